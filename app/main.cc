@@ -1,0 +1,69 @@
+// vantry-update: removes the previous generation's members from an archive.
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "app/menu.h"
+#include "console/console.h"
+#include "console/terminal.h"
+#include "system/tempfile.h"
+
+namespace {
+
+const char kUsage[] =
+    "Usage: vantry-update\n"
+    "Removes the previous generation's members (*.BRF) from an archive (*.BRC)\n"
+    "with your archiver, after checking its listing for new members (names\n"
+    "containing BRE). Interactive: it runs in a terminal and takes no arguments.\n"
+    "The archiver comes from the second field of VANTRY.DEF in the current\n"
+    "folder (PKZIP without one); commands run through $COMSPEC, else /bin/sh.\n"
+    "See vantry-update(1).\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The program takes no arguments; these two are what every command answers.
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::printf("vantry-update (Vantry Update) Ver 8.00a\n");
+      return 0;
+    }
+    if (std::strcmp(argv[i], "--help") == 0) {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+  }
+
+  Screen& screen = TheScreen();
+  if (!StartTerminal(screen)) {
+    std::fputs("vantry-update: needs a terminal on standard input and output\n", stderr);
+    return 1;
+  }
+  SetHost(&TerminalHost());
+  SetExitCleanup(&RemoveListingFileFromSignal);
+
+  int status = 0;
+  int signal_number = 0;
+  try {
+    try {
+      RunProgram();
+    } catch (const Fault& fault) {
+      FatalError(fault.number, fault.place);
+    } catch (const std::bad_alloc&) {
+      FatalError(7, 1);
+    }
+  } catch (const ProgramEnd& end) {
+    status = end.status;
+    signal_number = end.signal;
+  }
+  RemoveListingFile();
+  EndTerminal(screen);
+  if (signal_number == SIGTERM || signal_number == SIGHUP) {
+    // Die of the signal itself, so the caller sees what ended the program.
+    std::signal(signal_number, SIG_DFL);
+    std::raise(signal_number);
+  }
+  return status;
+}

@@ -1,0 +1,36 @@
+#include "app/menu.h"
+
+#include "app/settings.h"
+#include "console/console.h"
+#include "screen/screen.h"
+#include "text/text.h"
+#include "update/update.h"
+
+MenuAction MenuChoice(std::string_view selection) {
+  if (Upper(selection) == "EX") return MenuAction::kLeave;
+  const double value = NumericValue(selection);
+  if (value == 1) return MenuAction::kUpdate;
+  if (value == 2) return MenuAction::kLeave;
+  return MenuAction::kAgain;
+}
+
+void RunProgram() {
+  ProgramName = "Vantry Update";
+  ProgramVersion = "Ver 8.00a";
+  LoadSettings();
+  for (;;) {
+    ShowTitleBox("Update");
+    NewLine();
+    NewLine();
+    PrintText("   1.  Remove Brevanta v7.xx files from archive");
+    NewLine();
+    PrintText("   2.  Exit");
+    NewLine();
+    const std::string selection = PromptLine("Enter your selection: ", 2);
+    const MenuAction action = MenuChoice(selection);
+    if (action == MenuAction::kLeave) break;
+    if (action == MenuAction::kUpdate) RemoveOldFiles();
+  }
+  ShowTitleBox("");
+  EndProgram(0);
+}

@@ -1,0 +1,13 @@
+// The main menu: the program's only loop.
+#pragma once
+
+#include <string_view>
+
+enum class MenuAction { kUpdate, kLeave, kAgain };
+
+// What a selection typed at the menu asks for.
+MenuAction MenuChoice(std::string_view selection);
+
+// Sets the name and version, loads the settings and shows the menu until
+// the user leaves; then the empty title box stays on the screen.
+void RunProgram();

@@ -1,0 +1,69 @@
+#include "app/menu.h"
+
+#include <gtest/gtest.h>
+
+#include "console/console.h"
+#include "fake_host.h"
+#include "screen/screen.h"
+#include "temp_folder.h"
+
+TEST(Menu, SelectionsAndWhatTheyDo) {
+  struct Case { const char* selection; MenuAction action; };
+  const Case cases[] = {
+      {"ex", MenuAction::kLeave}, {"Ex", MenuAction::kLeave}, {"eX", MenuAction::kLeave},
+      {"EX", MenuAction::kLeave}, {"2", MenuAction::kLeave}, {"2x", MenuAction::kLeave},
+      {"+2", MenuAction::kLeave}, {"&2", MenuAction::kLeave},
+      {"1", MenuAction::kUpdate}, {" 1", MenuAction::kUpdate}, {"+1", MenuAction::kUpdate},
+      {"1.", MenuAction::kUpdate}, {"1a", MenuAction::kUpdate}, {"&1", MenuAction::kUpdate},
+      {"E", MenuAction::kAgain}, {"1.5", MenuAction::kAgain}, {"0", MenuAction::kAgain},
+      {"3", MenuAction::kAgain}, {"-1", MenuAction::kAgain}, {"", MenuAction::kAgain},
+      {"10", MenuAction::kAgain}, {"x", MenuAction::kAgain},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.action, MenuChoice(c.selection)) << c.selection;
+}
+
+class MenuRun : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetConsole(host); }
+  // Runs the program on the scripted keys; returns its exit status.
+  int Run() {
+    try {
+      RunProgram();
+    } catch (const ProgramEnd& end) {
+      return end.status;
+    }
+    return -1;
+  }
+  TempFolder folder;
+  FakeHost host;
+};
+
+TEST_F(MenuRun, MenuShowsTheEntriesUnderTheBox) {
+  host.Type("3\r");
+  EXPECT_THROW(Run(), OutOfKeys);
+  EXPECT_EQ("Update", RowText(2).substr(39, 6));
+  EXPECT_EQ(std::string(80, ' '), RowText(4));
+  EXPECT_EQ(std::string(80, ' '), RowText(5));
+  EXPECT_EQ("   1.  Remove Brevanta v7.xx files from archive" + std::string(33, ' '), RowText(6));
+  EXPECT_EQ("   2.  Exit" + std::string(69, ' '), RowText(7));
+  EXPECT_EQ("Enter your selection: //" + std::string(56, ' '), RowText(24));
+  EXPECT_EQ(3, TheScreen().cells[23][0].attr);
+  EXPECT_EQ(7, TheScreen().cells[5][3].attr);
+}
+
+TEST_F(MenuRun, LeavingShowsTheEmptyTitleBox) {
+  host.Type("3\rE\r\r100\rex\r");
+  EXPECT_EQ(0, Run());
+  EXPECT_TRUE(host.keys.empty());
+  EXPECT_EQ("\xB3" "Vantry Update" + std::string(56, ' ') + "Ver 8.00a" "\xB3", RowText(2));
+  for (int row = 4; row <= 25; ++row) EXPECT_EQ(std::string(80, ' '), RowText(row));
+  EXPECT_EQ(4, TheScreen().row);
+  EXPECT_EQ(1, TheScreen().column);
+}
+
+TEST_F(MenuRun, BreakAtThePromptEndsWithoutTouchingTheScreen) {
+  host.Type("1");
+  host.Key(FakeHost::kBreak);
+  EXPECT_EQ(0, Run());
+  EXPECT_EQ("Enter your selection: 1/", RowText(24).substr(0, 24));
+}

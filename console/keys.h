@@ -1,0 +1,30 @@
+// Turns the bytes a terminal sends into the DOS key codes PollKey returns.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// What Ctrl+C decodes to: not a key for the program, but the break request.
+extern const std::string kBreakKey;
+
+struct KeyDecoder {
+  bool utf8 = true;      // the terminal sends UTF-8 (else Latin-1 bytes)
+  std::string pending;   // the start of a sequence still incomplete
+};
+
+// Decodes bytes as they arrive; complete keys are appended to keys. A
+// sequence split over several calls decodes as if it came in one.
+void DecodeKeys(KeyDecoder& decoder, std::string_view bytes,
+                std::vector<std::string>& keys);
+
+// Milliseconds to wait for more bytes before FlushKeys, or -1 when nothing
+// pending needs a time-out.
+int PendingTimeout(const KeyDecoder& decoder, int escape_delay_ms);
+
+// No more bytes came in time: a lone Escape becomes key 27, Escape and a
+// letter Alt with that letter; what is left of an unknown sequence is dropped.
+void FlushKeys(KeyDecoder& decoder, std::vector<std::string>& keys);
+
+// ESCDELAY from the environment, else 25 ms.
+int EscapeDelay();

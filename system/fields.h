@@ -1,0 +1,27 @@
+// Reading a text file field by field, as file 1: the settings and the
+// archive listing. Buffered, so a listing of any size reads in linear time
+// and fixed memory.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Opens an existing file, its DOS-style name upper-cased and looked up.
+void OpenInput(std::string_view name, int place);
+
+// Opens a host path exactly as given, with no lookup.
+void OpenInputPath(const std::string& path, int place);
+
+// The next field: separated by commas or line ends, leading spaces skipped,
+// optionally in double quotes. Error 62 when nothing but spaces is left,
+// 15 when the field is longer than 32,750 characters.
+std::string ReadField(int place);
+
+// True when no byte is left or the next is ^Z. Consumes nothing.
+bool AtEndOfFile();
+
+// Skips spaces and reports whether the end (or ^Z) follows them.
+bool OnlySpacesLeft();
+
+// Closes file 1; nothing happens when it is not open.
+void CloseFile();

@@ -1,0 +1,32 @@
+// DOS-style file names on the host's file system: "\" or "/" between
+// folders, every part looked up without regard to case, DOS wildcards.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The name, as the host stores it, of the first regular file matching the
+// pattern (in byte order of host names), or "" when none does or the search
+// fails in any way.
+std::string FindFirstFile(std::string_view pattern);
+
+// The same file as a host path: the pattern's folder part resolved to the
+// host's folder names, joined with the found name ("arc/book.brc"); just
+// the name when the pattern has no folder part; "" when none matches.
+std::string FindFirstPath(std::string_view pattern);
+
+// The host path (as FindFirstPath) of the file an exact name or a pattern
+// names. Errors: 68 a drive, 76 a missing folder, 53 no match.
+std::string LocateFile(std::string_view pattern, int place);
+
+// Deletes every regular file matching the pattern. Errors: 5 empty pattern,
+// 68 a drive, 76 a missing folder, 53 no match, 75 a read-only file.
+void DeleteFiles(std::string_view pattern, int place);
+
+// Whether a host name matches a DOS pattern part (no folders), ignoring
+// ASCII case.
+bool MatchesDosPattern(std::string_view pattern, std::string_view name);
+
+// The error number for a failed system call; folder is true when the call
+// was looking for a folder on the way.
+int ErrorNumber(int errno_value, bool folder = false);

@@ -1,0 +1,39 @@
+// A scoped temporary folder that is also the current folder while it lives.
+#pragma once
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+struct TempFolder {
+  std::filesystem::path path;
+  std::filesystem::path previous;
+
+  TempFolder() {
+    char name[] = "/tmp/vantry-test-XXXXXX";
+    path = mkdtemp(name);
+    previous = std::filesystem::current_path();
+    std::filesystem::current_path(path);
+  }
+  ~TempFolder() {
+    std::filesystem::current_path(previous);
+    std::error_code ignored;
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all, ignored);
+    std::filesystem::remove_all(path, ignored);
+  }
+  // Writes a file below the folder, creating the folders on the way.
+  void Write(const std::string& name, const std::string& content) const {
+    std::filesystem::path file = path / name;
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << content;
+  }
+  std::string Read(const std::string& name) const {
+    std::ifstream in(path / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  bool Exists(const std::string& name) const { return std::filesystem::exists(path / name); }
+};

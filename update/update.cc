@@ -1,0 +1,102 @@
+#include "update/update.h"
+
+#include "app/settings.h"
+#include "console/console.h"
+#include "screen/screen.h"
+#include "system/command.h"
+#include "system/fields.h"
+#include "system/files.h"
+#include "system/tempfile.h"
+#include "text/text.h"
+
+namespace {
+
+std::string Checked(std::string text, int place) {
+  if (text.size() > kMaxString) Fail(15, place);
+  return text;
+}
+
+// Asks until the answer is not empty; then it is trimmed, so a switch of
+// spaces only becomes an empty switch.
+std::string AskSwitch(std::string_view prompt) {
+  std::string answer;
+  while (answer.empty()) answer = PromptLine(prompt, 10);
+  return TrimLeft(TrimRight(answer));
+}
+
+// The listing file goes away on every way out of the update.
+struct ListingGuard {
+  ~ListingGuard() { RemoveListingFile(); }
+};
+
+}  // namespace
+
+std::string ListingCommand(std::string_view archiver, std::string_view list_switch,
+                           std::string_view archive_path, std::string_view listing_path) {
+  return Checked(std::string(archiver) + " " + std::string(list_switch) + " " +
+                     QuoteWord(archive_path) + " > " + QuoteWord(listing_path),
+                 401);
+}
+
+std::string DeletionCommand(std::string_view archiver, std::string_view delete_switch,
+                            std::string_view archive_path) {
+  return Checked(std::string(archiver) + " " + std::string(delete_switch) + " " +
+                     QuoteWord(archive_path) + " " + QuoteWord("*.BRF"),
+                 402);
+}
+
+bool ShowsNewMember(std::string_view field, std::string_view archive_path) {
+  std::string text = Upper(field);
+  const std::string own = Upper(archive_path);
+  if (!own.empty()) {
+    // Blanked with a character that cannot join its neighbours into "BRE".
+    for (std::size_t at = text.find(own); at != std::string::npos; at = text.find(own, at + own.size()))
+      text.replace(at, own.size(), own.size(), '/');
+  }
+  return Contains(text, "BRE");
+}
+
+void RemoveOldFiles() {
+  ShowTitleBox("Update");
+  std::string ArchiveFile;
+  std::string archive_path;
+  while (ArchiveFile.empty()) {
+    std::string name = TrimLeft(TrimRight(Upper(PromptLine("Enter the archive to update: ", 40))));
+    if (Contains(name, ".")) name = BeforeFirst(name, ".");
+    ArchiveFile = FindFirstFile(name + ".BRC");
+    // The archiver is handed the archive's own path, so that a same-named
+    // archive in the current folder is never the one changed.
+    archive_path = FindFirstPath(name + ".BRC");
+    if (archive_path.empty()) ArchiveFile.clear();
+  }
+  const std::string Archiver = TrimLeft(BeforeFirst(ArchiveCommand, " "));
+  const std::string DeleteSwitch =
+      AskSwitch("Enter the command to Delete files from archive {usually -d}: ");
+  const std::string ListSwitch =
+      AskSwitch("Enter the command to LIST files in archive {usually -v or -l}: ");
+  Beep();
+  const std::string key =
+      PromptLine("Last chance!!!!!  Press {esc} to abort, or anything else to continue. ", kAnyKey);
+  if (key == "\x1b") return;
+
+  ShowTitleBox("Updating");
+  ListingGuard guard;
+  const std::string ListingFile = CreateListingFile(403);
+  RunCommand(ListingCommand(Archiver, ListSwitch, archive_path, ListingFile), 404);
+  bool NewFilesFound = false;
+  OpenInputPath(ListingFile, 405);
+  // Trailing spaces end an ordinary listing; they are no reason to fail.
+  while (!AtEndOfFile() && !OnlySpacesLeft()) {
+    if (ShowsNewMember(ReadField(406), archive_path)) NewFilesFound = true;
+  }
+  CloseFile();
+  RemoveListingFile();
+
+  const std::string deletion = DeletionCommand(Archiver, DeleteSwitch, archive_path);
+  if (NewFilesFound) {
+    RunCommand(deletion, 407);
+    return;
+  }
+  const std::string answer = PromptLine("Can't find NEW files in archive!  Continue??? {Y/N}: ", 1);
+  if (Upper(answer) == "Y") RunCommand(deletion, 408);
+}

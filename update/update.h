@@ -1,0 +1,24 @@
+// Menu entry 1: removing the previous generation's members ("*.BRF") from
+// one of the user's archives with the user's archiver.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Asks for the archive and the archiver's switches, offers a last chance,
+// lets the archiver list the archive, and has it delete the old members:
+// at once when the listing shows new members, else only when confirmed.
+void RemoveOldFiles();
+
+// The command that lists the archive into the listing file.
+std::string ListingCommand(std::string_view archiver, std::string_view list_switch,
+                           std::string_view archive_path, std::string_view listing_path);
+
+// The command that deletes the old members from the archive.
+std::string DeletionCommand(std::string_view archiver, std::string_view delete_switch,
+                            std::string_view archive_path);
+
+// Whether a field of the listing shows a new-generation member ("BRE" in
+// any case). The archive's own name, which archivers print in the listing's
+// header, does not count.
+bool ShowsNewMember(std::string_view field, std::string_view archive_path);

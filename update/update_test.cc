@@ -1,0 +1,215 @@
+#include "update/update.h"
+
+#include <stdlib.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/settings.h"
+#include "console/console.h"
+#include "fake_host.h"
+#include "screen/screen.h"
+#include "system/command.h"
+#include "temp_folder.h"
+
+namespace {
+
+std::vector<std::string> g_commands;
+std::string g_listing;           // what the fake archiver lists
+std::string g_listing_path;      // where it was asked to list to
+
+// Stands in for the interpreter: records the command and, for a listing,
+// writes the scripted listing where the command redirects it.
+void RecordCommand(std::string_view text, int) {
+  g_commands.emplace_back(text);
+  std::size_t at = text.rfind(" > ");
+  if (at == std::string_view::npos) return;
+  g_listing_path = std::string(text.substr(at + 3));
+  std::ofstream(g_listing_path, std::ios::binary) << g_listing;
+}
+
+class UpdateTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetConsole(host);
+    ProgramName = "Vantry Update";
+    ProgramVersion = "Ver 8.00a";
+    ArchiveCommand = "PKZIP -A";
+    unsetenv("COMSPEC");
+    std::filesystem::create_directory("tmp");
+    setenv("TMPDIR", (folder.path / "tmp").c_str(), 1);
+    SetCommandRunner(&RecordCommand);
+    g_commands.clear();
+    g_listing.clear();
+    g_listing_path.clear();
+    folder.Write("book.brc", "archive");
+  }
+  void TearDown() override {
+    SetCommandRunner(nullptr);
+    unsetenv("TMPDIR");
+  }
+  // Answers the four questions with the usual switches.
+  void Answer(const std::string& archive, const std::string& last_key = "x") {
+    host.Type(archive + "\r-d\r-v\r");
+    host.Key(last_key);
+  }
+  bool TempFolderEmpty() const { return std::filesystem::is_empty(folder.path / "tmp"); }
+  TempFolder folder;
+  FakeHost host;
+};
+
+}  // namespace
+
+TEST_F(UpdateTest, NewMembersInTheListingDeleteAtOnce) {
+  g_listing = "  Length  Name\r\n  100  CH1.BRE\r\n  90  CH1.BRF\r\n";
+  Answer("book");
+  RemoveOldFiles();
+  ASSERT_EQ(2u, g_commands.size());
+  EXPECT_EQ("PKZIP -v book.brc > " + g_listing_path, g_commands[0]);
+  EXPECT_EQ("PKZIP -d book.brc '*.BRF'", g_commands[1]);
+  EXPECT_EQ(folder.path / "tmp", std::filesystem::path(g_listing_path).parent_path());
+  EXPECT_TRUE(TempFolderEmpty());
+  EXPECT_EQ(1, host.beeps);
+  EXPECT_EQ("Updating", RowText(2).substr(38, 8));
+  EXPECT_TRUE(host.keys.empty());
+}
+
+TEST_F(UpdateTest, WithoutNewMembersOnlyYesDeletes) {
+  struct Case { std::string answer; bool deletes; };
+  const Case cases[] = {{"y", true}, {"Y", true}, {"n", false}, {"", false}, {"j", false}};
+  for (const Case& c : cases) {
+    g_commands.clear();
+    g_listing = "CH1.BRF\nCH2.BRF\nbook.brc\n";
+    Answer("book");
+    host.Type(c.answer + "\r");
+    RemoveOldFiles();
+    EXPECT_EQ(c.deletes ? 2u : 1u, g_commands.size()) << c.answer;
+    EXPECT_EQ("Can't find NEW files in archive!  Continue??? {Y/N}: ", RowText(24).substr(0, 53));
+    EXPECT_TRUE(TempFolderEmpty());
+  }
+}
+
+TEST_F(UpdateTest, LowerCaseAndCommaSeparatedNamesCount) {
+  const char* listings[] = {"x,new.bre,y", "\"a,b\",Chapter.bRe", "Length,Method\n1,abreast"};
+  for (const char* listing : listings) {
+    g_commands.clear();
+    g_listing = listing;
+    Answer("book");
+    RemoveOldFiles();
+    EXPECT_EQ(2u, g_commands.size()) << listing;
+  }
+}
+
+TEST_F(UpdateTest, EscapeAtTheLastChanceRunsNothing) {
+  Answer("book", "\x1b");
+  RemoveOldFiles();
+  EXPECT_TRUE(g_commands.empty());
+  EXPECT_TRUE(TempFolderEmpty());
+  EXPECT_EQ("Update", RowText(2).substr(39, 6));
+}
+
+TEST_F(UpdateTest, AsksForTheArchiveUntilOneIsFound) {
+  g_listing = "NEW.BRE";
+  host.Type("\rnosuch\r  .brc\r");
+  Answer(" Book.zip ");
+  RemoveOldFiles();
+  ASSERT_EQ(2u, g_commands.size());
+  EXPECT_EQ("PKZIP -d book.brc '*.BRF'", g_commands[1]);
+}
+
+TEST_F(UpdateTest, ArchiveInASubfolderIsHandedWithItsPath) {
+  folder.Write("Arc/Book.brc", "other archive");
+  g_listing = "NEW.BRE";
+  Answer("arc/book");
+  RemoveOldFiles();
+  ASSERT_EQ(2u, g_commands.size());
+  EXPECT_EQ("PKZIP -d Arc/Book.brc '*.BRF'", g_commands[1]);
+}
+
+TEST_F(UpdateTest, ArchiveNamesThatNeedQuotingAreQuoted) {
+  std::filesystem::remove("book.brc");
+  folder.Write("a;rm -rf ~;'$(x).brc", "archive");
+  g_listing = "NEW.BRE";
+  Answer("*");
+  RemoveOldFiles();
+  ASSERT_EQ(2u, g_commands.size());
+  EXPECT_EQ("PKZIP -d 'a;rm -rf ~;'\\''$(x).brc' '*.BRF'", g_commands[1]);
+}
+
+TEST_F(UpdateTest, SwitchesAreTrimmedAndSpacesOnlyGiveAnEmptySwitch) {
+  g_listing = "NEW.BRE";
+  host.Type("book\r\r   \r\r -l \r");
+  host.Key("\r");
+  RemoveOldFiles();
+  ASSERT_EQ(2u, g_commands.size());
+  EXPECT_EQ("PKZIP -l book.brc > " + g_listing_path, g_commands[0]);
+  EXPECT_EQ("PKZIP  book.brc '*.BRF'", g_commands[1]);
+}
+
+TEST_F(UpdateTest, ArchiverIsTheFirstWordOfTheSettings) {
+  ArchiveCommand = "zip";
+  g_listing = "NEW.BRE";
+  Answer("book");
+  RemoveOldFiles();
+  EXPECT_EQ("zip -d book.brc '*.BRF'", g_commands[1]);
+}
+
+TEST_F(UpdateTest, TrailingSpacesEndTheListingNormally) {
+  const char* listings[] = {"CH1.BRF\r\n   ", "CH1.BRF,   \x1a junk", "", "   "};
+  for (const char* listing : listings) {
+    g_commands.clear();
+    g_listing = listing;
+    Answer("book");
+    host.Type("n\r");
+    RemoveOldFiles();
+    EXPECT_EQ(1u, g_commands.size()) << listing;
+  }
+}
+
+TEST_F(UpdateTest, TheArchivesOwnNameIsNoNewMember) {
+  std::filesystem::remove("book.brc");
+  folder.Write("BREAKS.BRC", "archive");
+  g_listing = "Listing archive: BREAKS.BRC\n--\nPath = BREAKS.BRC\nCH1.BRF\n";
+  Answer("breaks");
+  host.Type("n\r");
+  RemoveOldFiles();
+  EXPECT_EQ(1u, g_commands.size());
+  EXPECT_EQ("Can't find NEW files in archive!  Continue??? {Y/N}: ", RowText(24).substr(0, 53));
+}
+
+TEST_F(UpdateTest, ListingFileIsRemovedWhenTheScanFails) {
+  g_listing = std::string(40000, 'x');
+  Answer("book");
+  try {
+    RemoveOldFiles();
+    FAIL();
+  } catch (const Fault& fault) {
+    EXPECT_EQ(15, fault.number);
+  }
+  EXPECT_EQ(1u, g_commands.size());
+  EXPECT_TRUE(TempFolderEmpty());
+}
+
+TEST_F(UpdateTest, AFileNamedLikeTheOldListingIsLeftAlone) {
+  folder.Write("abcdef.ghi", "mine");
+  g_listing = "NEW.BRE";
+  Answer("book");
+  RemoveOldFiles();
+  EXPECT_EQ("mine", folder.Read("abcdef.ghi"));
+}
+
+TEST(UpdateScan, OwnNameIsSkippedButOnlyWhereItStands) {
+  struct Case { const char* field; const char* archive; bool shows; };
+  const Case cases[] = {
+      {"Listing archive: BREAKS.BRC", "BREAKS.BRC", false},
+      {"listing archive: arc/breaks.brc", "arc/BREAKS.brc", false},
+      {"BREAKS.BRC BREAKS.BRC", "BREAKS.BRC", false},
+      {"BREAKS.BRC ch1.bre", "BREAKS.BRC", true},
+      {"XBBREAKS.BRCRE", "BREAKS.BRC", false},  // no "BRE" across the gap
+      {"CH1.BRE", "", true},
+      {"CH1.BRF", "book.brc", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.shows, ShowsNewMember(c.field, c.archive)) << c.field;
+}
