@@ -11,6 +11,12 @@ extern const std::string kBreakKey;
 struct KeyDecoder {
   bool utf8 = true;      // the terminal sends UTF-8 (else Latin-1 bytes)
   std::string pending;   // the start of a sequence still incomplete
+  bool after_cr = false;  // the last byte was CR: an LF right after it is the same Enter
+  // A cursor-position report is due: the next one is taken into report_row
+  // and report_column instead of being read as a key.
+  bool want_report = false;
+  int report_row = 0;
+  int report_column = 0;
 };
 
 // Decodes bytes as they arrive; complete keys are appended to keys. A
@@ -28,3 +34,8 @@ void FlushKeys(KeyDecoder& decoder, std::vector<std::string>& keys);
 
 // ESCDELAY from the environment, else 25 ms.
 int EscapeDelay();
+
+// The Unicode character a CP437 code shows (code 0 shows as a space).
+char32_t Cp437ToUnicode(unsigned char code);
+// The CP437 code of a Unicode character of the upper half (128..255), or -1.
+int UnicodeToCp437(char32_t character);

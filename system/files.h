@@ -19,8 +19,9 @@ std::string FindFirstPath(std::string_view pattern);
 // names. Errors: 68 a drive, 76 a missing folder, 53 no match.
 std::string LocateFile(std::string_view pattern, int place);
 
-// Deletes every regular file matching the pattern. Errors: 5 empty pattern,
-// 68 a drive, 76 a missing folder, 53 no match, 75 a read-only file.
+// Deletes every regular file matching the pattern (for a name without
+// wildcards, the one FindFirstFile finds). Errors: 5 empty pattern, 68 a
+// drive, 76 a missing folder, 53 no match, 75 a read-only file.
 void DeleteFiles(std::string_view pattern, int place);
 
 // Whether a host name matches a DOS pattern part (no folders), ignoring

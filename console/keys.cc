@@ -1,0 +1,325 @@
+#include "console/keys.h"
+
+#include <cstdlib>
+
+const std::string kBreakKey("\0\x46", 2);
+
+namespace {
+
+constexpr char kEsc = '\x1b';
+
+// Code page 437 as Unicode, all 256 codes.
+constexpr char32_t kCp437[256] = {
+    0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,  // 00
+    0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
+    0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,  // 10
+    0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,
+    0x0020, 0x0021, 0x0022, 0x0023, 0x0024, 0x0025, 0x0026, 0x0027,  // 20
+    0x0028, 0x0029, 0x002A, 0x002B, 0x002C, 0x002D, 0x002E, 0x002F,
+    0x0030, 0x0031, 0x0032, 0x0033, 0x0034, 0x0035, 0x0036, 0x0037,  // 30
+    0x0038, 0x0039, 0x003A, 0x003B, 0x003C, 0x003D, 0x003E, 0x003F,
+    0x0040, 0x0041, 0x0042, 0x0043, 0x0044, 0x0045, 0x0046, 0x0047,  // 40
+    0x0048, 0x0049, 0x004A, 0x004B, 0x004C, 0x004D, 0x004E, 0x004F,
+    0x0050, 0x0051, 0x0052, 0x0053, 0x0054, 0x0055, 0x0056, 0x0057,  // 50
+    0x0058, 0x0059, 0x005A, 0x005B, 0x005C, 0x005D, 0x005E, 0x005F,
+    0x0060, 0x0061, 0x0062, 0x0063, 0x0064, 0x0065, 0x0066, 0x0067,  // 60
+    0x0068, 0x0069, 0x006A, 0x006B, 0x006C, 0x006D, 0x006E, 0x006F,
+    0x0070, 0x0071, 0x0072, 0x0073, 0x0074, 0x0075, 0x0076, 0x0077,  // 70
+    0x0078, 0x0079, 0x007A, 0x007B, 0x007C, 0x007D, 0x007E, 0x2302,
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,  // 80
+    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,
+    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,  // 90
+    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,
+    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,  // A0
+    0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,  // B0
+    0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,
+    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,  // C0
+    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,
+    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,  // D0
+    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
+    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,  // E0
+    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,
+    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,  // F0
+    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
+};
+
+// DOS scan codes of the extended keys.
+enum Scan : unsigned char {
+  kShiftTab = 15,
+  kF1 = 59, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10,
+  kHome = 71, kUp = 72, kPgUp = 73, kLeft = 75, kRight = 77,
+  kEnd = 79, kDown = 80, kPgDn = 81, kInsert = 82, kDelete = 83,
+  kF11 = 133, kF12 = 134,
+};
+
+// The escape sequences terminals send, in the shape Normalize gives them:
+// xterm and VT220 CSI and SS3 forms, the Linux console's "ESC [ [", rxvt's
+// lower-case arrows. Modifier parameters and rxvt's $ ^ @ finals are
+// folded away before the look-up.
+struct Sequence {
+  const char* bytes;
+  unsigned char scan;
+};
+constexpr Sequence kSequences[] = {
+    {"\x1b[A", kUp},      {"\x1b[B", kDown},    {"\x1b[C", kRight},
+    {"\x1b[D", kLeft},    {"\x1b[H", kHome},    {"\x1b[F", kEnd},
+    {"\x1b[P", kF1},      {"\x1b[Q", kF2},      {"\x1b[R", kF3},
+    {"\x1b[S", kF4},      {"\x1b[Z", kShiftTab},
+    {"\x1b[a", kUp},      {"\x1b[b", kDown},    {"\x1b[c", kRight},
+    {"\x1b[d", kLeft},
+    {"\x1bOA", kUp},      {"\x1bOB", kDown},    {"\x1bOC", kRight},
+    {"\x1bOD", kLeft},    {"\x1bOH", kHome},    {"\x1bOF", kEnd},
+    {"\x1bOP", kF1},      {"\x1bOQ", kF2},      {"\x1bOR", kF3},
+    {"\x1bOS", kF4},
+    {"\x1bOa", kUp},      {"\x1bOb", kDown},    {"\x1bOc", kRight},
+    {"\x1bOd", kLeft},
+    {"\x1b[[A", kF1},     {"\x1b[[B", kF2},     {"\x1b[[C", kF3},
+    {"\x1b[[D", kF4},     {"\x1b[[E", kF5},
+    {"\x1b[1~", kHome},   {"\x1b[2~", kInsert}, {"\x1b[3~", kDelete},
+    {"\x1b[4~", kEnd},    {"\x1b[5~", kPgUp},   {"\x1b[6~", kPgDn},
+    {"\x1b[7~", kHome},   {"\x1b[8~", kEnd},
+    {"\x1b[11~", kF1},    {"\x1b[12~", kF2},    {"\x1b[13~", kF3},
+    {"\x1b[14~", kF4},    {"\x1b[15~", kF5},    {"\x1b[17~", kF6},
+    {"\x1b[18~", kF7},    {"\x1b[19~", kF8},    {"\x1b[20~", kF9},
+    {"\x1b[21~", kF10},   {"\x1b[23~", kF11},   {"\x1b[24~", kF12},
+};
+
+// Alt scan codes of the letters a..z.
+constexpr unsigned char kAltLetter[26] = {
+    30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+    49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44,
+};
+
+// Long enough for every key; an unknown sequence beyond it is still
+// swallowed up to its final byte, just not stored.
+constexpr std::size_t kMaxSequence = 32;
+
+std::string Extended(unsigned char scan) {
+  return std::string{'\0', static_cast<char>(scan)};
+}
+
+bool IsParameter(unsigned char b) { return b >= 0x30 && b <= 0x3F; }
+bool IsIntermediate(unsigned char b) { return b >= 0x20 && b <= 0x2F; }
+bool IsFinal(unsigned char b) { return b >= 0x40 && b <= 0x7E; }
+bool IsLetter(unsigned char b) { return (b | 0x20) >= 'a' && (b | 0x20) <= 'z'; }
+
+// A complete CSI or SS3 sequence in its table shape: only the first
+// parameter kept, and dropped too when it is the "1" that precedes a
+// modifier; rxvt's $ ^ @ finals read as ~; SS3 keeps only its final.
+std::string Normalize(std::string_view seq) {
+  char final = seq.back();
+  std::string shape(seq.substr(0, 2));
+  if (seq[1] == 'O') return shape + final;
+  std::string_view body = seq.substr(2, seq.size() - 3);
+  if (final == '$' || final == '^' || final == '@') final = '~';
+  std::string_view first = body.substr(0, body.find(';'));
+  if (final != '~' && first == "1") first = {};
+  shape += first;
+  shape += final;
+  return shape;
+}
+
+// A cursor-position report, ESC [ row ; column R.
+bool ReadReport(std::string_view seq, int& row, int& column) {
+  std::string_view body = seq.substr(2, seq.size() - 3);
+  std::size_t semicolon = body.find(';');
+  if (seq.back() != 'R' || semicolon == std::string_view::npos || semicolon == 0 ||
+      semicolon + 1 == body.size()) {
+    return false;
+  }
+  int values[2] = {0, 0};
+  int index = 0;
+  for (char c : body) {
+    if (c == ';') {
+      if (++index > 1) return false;
+    } else if (c >= '0' && c <= '9') {
+      if (values[index] < 10000) values[index] = values[index] * 10 + (c - '0');
+    } else {
+      return false;
+    }
+  }
+  row = values[0];
+  column = values[1];
+  return true;
+}
+
+void FinishSequence(KeyDecoder& d, std::vector<std::string>& keys) {
+  std::string seq;
+  seq.swap(d.pending);
+  if (seq.size() > kMaxSequence) return;  // too long for any key
+  if (d.want_report && seq[1] == '[' &&
+      ReadReport(seq, d.report_row, d.report_column)) {
+    d.want_report = false;
+    return;
+  }
+  std::string shape = seq[2] == '[' ? seq : Normalize(seq);
+  for (const Sequence& known : kSequences) {
+    if (shape == known.bytes) {
+      keys.push_back(Extended(known.scan));
+      return;
+    }
+  }
+  // Unknown: swallowed.
+}
+
+void Emit(std::vector<std::string>& keys, char32_t character) {
+  int code = UnicodeToCp437(character);
+  if (code >= 0) keys.push_back(std::string(1, static_cast<char>(code)));
+}
+
+// The number of bytes a UTF-8 sequence with this lead byte has, or 0.
+std::size_t Utf8Length(unsigned char lead) {
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
+void FinishUtf8(KeyDecoder& d, std::vector<std::string>& keys) {
+  const std::string& p = d.pending;
+  static constexpr char32_t kLeadMask[5] = {0, 0, 0x1F, 0x0F, 0x07};
+  static constexpr char32_t kSmallest[5] = {0, 0, 0x80, 0x800, 0x10000};
+  char32_t character = static_cast<unsigned char>(p[0]) & kLeadMask[p.size()];
+  for (std::size_t i = 1; i < p.size(); ++i) {
+    character = (character << 6) | (static_cast<unsigned char>(p[i]) & 0x3F);
+  }
+  bool valid = character >= kSmallest[p.size()] && character <= 0x10FFFF &&
+               (character < 0xD800 || character > 0xDFFF);
+  if (valid) Emit(keys, character);
+  d.pending.clear();
+}
+
+// A byte with nothing pending.
+void Start(KeyDecoder& d, unsigned char b, std::vector<std::string>& keys) {
+  bool lf_after_cr = b == '\n' && d.after_cr;
+  d.after_cr = b == '\r';
+  if (b == kEsc) {
+    d.pending.assign(1, kEsc);
+  } else if (b == 3) {
+    keys.push_back(kBreakKey);
+  } else if (b == 0 || lf_after_cr) {
+    // NUL is no key; LF after CR is the rest of the same Enter.
+  } else if (b == '\r' || b == '\n') {
+    keys.push_back("\r");
+  } else if (b == 127 || b == 8) {
+    keys.push_back("\b");
+  } else if (b < 128) {
+    keys.push_back(std::string(1, static_cast<char>(b)));
+  } else if (!d.utf8) {
+    Emit(keys, b);  // Latin-1: the byte is the character
+  } else if (Utf8Length(b) != 0) {
+    d.pending.assign(1, static_cast<char>(b));
+  }
+  // Any other byte cannot start a UTF-8 character and is dropped.
+}
+
+void Feed(KeyDecoder& d, unsigned char b, std::vector<std::string>& keys) {
+  std::string& p = d.pending;
+  if (p.empty()) {
+    Start(d, b, keys);
+    return;
+  }
+  d.after_cr = false;
+  if (p[0] != kEsc) {  // inside a UTF-8 character
+    if ((b & 0xC0) != 0x80) {
+      p.clear();  // broken off: dropped
+      Start(d, b, keys);
+      return;
+    }
+    p += static_cast<char>(b);
+    if (p.size() == Utf8Length(static_cast<unsigned char>(p[0]))) FinishUtf8(d, keys);
+    return;
+  }
+  if (p.size() == 1) {
+    if (b == '[' || b == 'O') {
+      p += static_cast<char>(b);
+      return;
+    }
+    p.clear();
+    if (IsLetter(b)) {
+      keys.push_back(Extended(kAltLetter[(b | 0x20) - 'a']));
+      return;
+    }
+    keys.push_back(std::string(1, kEsc));
+    Start(d, b, keys);
+    return;
+  }
+  if (p[1] == 'O') {  // SS3, perhaps with a modifier digit
+    if ((b >= '0' && b <= '9') || b == ';') {
+      if (p.size() <= kMaxSequence) p += static_cast<char>(b);
+      return;
+    }
+    if (IsFinal(b)) {
+      p += static_cast<char>(b);
+      FinishSequence(d, keys);
+      return;
+    }
+    p.clear();
+    Start(d, b, keys);
+    return;
+  }
+  // CSI.
+  if (p.size() == 2 && b == '[') {  // the Linux console's F1..F5
+    p += static_cast<char>(b);
+    return;
+  }
+  bool linux_function = p.size() >= 3 && p[2] == '[';
+  bool has_intermediate = p.size() > 2 && IsIntermediate(static_cast<unsigned char>(p.back()));
+  if (linux_function && IsFinal(b)) {
+    p += static_cast<char>(b);
+    FinishSequence(d, keys);
+  } else if (!linux_function && b == '$' && p.size() > 2 && !has_intermediate) {
+    p += static_cast<char>(b);  // rxvt's shifted keys end in $
+    FinishSequence(d, keys);
+  } else if (!linux_function && (IsParameter(b) || IsIntermediate(b))) {
+    if (p.size() <= kMaxSequence) p += static_cast<char>(b);
+  } else if (!linux_function && IsFinal(b)) {
+    p += static_cast<char>(b);
+    FinishSequence(d, keys);
+  } else {
+    p.clear();  // broken off by a byte no sequence holds: dropped
+    Start(d, b, keys);
+  }
+}
+
+}  // namespace
+
+void DecodeKeys(KeyDecoder& decoder, std::string_view bytes,
+                std::vector<std::string>& keys) {
+  for (char c : bytes) Feed(decoder, static_cast<unsigned char>(c), keys);
+}
+
+int PendingTimeout(const KeyDecoder& decoder, int escape_delay_ms) {
+  const std::string& p = decoder.pending;
+  if (p == "\x1b" || p == "\x1bO") return escape_delay_ms;
+  // A CSI or a UTF-8 character waits for its end: typed keys never come of it.
+  return -1;
+}
+
+void FlushKeys(KeyDecoder& decoder, std::vector<std::string>& keys) {
+  if (decoder.pending == "\x1b") {
+    keys.push_back(std::string(1, kEsc));
+  } else if (decoder.pending == "\x1bO") {
+    keys.push_back(Extended(kAltLetter['o' - 'a']));
+  }
+  decoder.pending.clear();
+}
+
+int EscapeDelay() {
+  const char* text = std::getenv("ESCDELAY");
+  if (text == nullptr || *text == '\0') return 25;
+  char* end = nullptr;
+  long value = std::strtol(text, &end, 10);
+  if (*end != '\0' || value < 0) return 25;
+  return value > 10000 ? 10000 : static_cast<int>(value);
+}
+
+char32_t Cp437ToUnicode(unsigned char code) { return kCp437[code]; }
+
+int UnicodeToCp437(char32_t character) {
+  for (int code = 128; code < 256; ++code) {
+    if (kCp437[code] == character) return code;
+  }
+  return -1;
+}

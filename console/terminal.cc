@@ -1,0 +1,484 @@
+#include "console/terminal.h"
+
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "console/keys.h"
+#include "console/mirror.h"
+
+namespace {
+
+// ---- State the signal handlers share with the program ----
+
+volatile sig_atomic_t g_terminating = 0;  // SIGTERM, SIGHUP or SIGQUIT
+volatile sig_atomic_t g_interrupted = 0;  // SIGINT: a break
+volatile sig_atomic_t g_resized = 0;      // SIGWINCH
+volatile sig_atomic_t g_raw = 0;          // the terminal is in the program's modes
+void (*volatile g_cleanup)() = nullptr;
+int g_wake[2] = {-1, -1};  // self-pipe: handlers wake the wait loop through it
+termios g_original;
+
+// Puts back what the program changed in the terminal's display modes; in
+// one piece so a crash handler can write it without building anything.
+constexpr char kRestoreModes[] = "\x1b[0m\x1b(B\x1b[?7h\x1b[?25h";
+// Hidden cursor, and no autowrap so that the terminal never wraps or
+// scrolls on its own, not even after its last cell.
+constexpr char kTakeModes[] = "\x1b[?25l\x1b[?7l";
+
+constexpr int kTerminatingSignals[] = {SIGTERM, SIGHUP, SIGQUIT};
+constexpr int kCrashSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+constexpr int kBeepMs = 440;        // 8 ticks of the 18.2 Hz clock
+constexpr int kReportWaitMs = 150;  // for the cursor-position report at start
+
+struct Terminal {
+  bool started = false;
+  termios raw;
+  TerminalView view;
+  KeyDecoder decoder;
+  std::deque<std::string> keys;
+  bool break_pending = false;
+  bool hung_up = false;        // the terminal went away: ends like SIGHUP
+  int escape_delay = 25;
+  long long flush_at = -1;     // when a lone Escape stops waiting for more
+  bool linux_console = false;
+  Screen* screen = nullptr;    // the last screen presented, for repaints
+  std::string out;
+  struct sigaction saved[std::size(kTerminatingSignals) + std::size(kCrashSignals) + 2];
+};
+
+Terminal g_tty;
+
+// ---- Low level: async-signal-safe pieces first ----
+
+// Writes everything, retrying after interruptions. False when the terminal
+// is gone. Safe in a signal handler.
+bool WriteAll(const char* data, std::size_t size) {
+  while (size > 0) {
+    ssize_t n = write(STDOUT_FILENO, data, size);
+    if (n > 0) {
+      data += n;
+      size -= static_cast<std::size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && errno == EAGAIN) {
+      pollfd p = {STDOUT_FILENO, POLLOUT, 0};
+      if (poll(&p, 1, 1000) <= 0) return false;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+void Wake() {
+  int saved_errno = errno;
+  ssize_t ignored = write(g_wake[1], "x", 1);
+  (void)ignored;
+  errno = saved_errno;
+}
+
+// The one routine that gives the terminal back its modes. Safe to call
+// twice and from a signal handler.
+void RestoreModes(bool write_modes) {
+  if (!g_raw) return;
+  g_raw = 0;
+  if (write_modes) WriteAll(kRestoreModes, sizeof kRestoreModes - 1);
+  tcsetattr(STDIN_FILENO, TCSANOW, &g_original);
+}
+
+void OnCrash(int sig) {
+  RestoreModes(true);
+  if (g_cleanup != nullptr) g_cleanup();
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+void OnTerminate(int sig) {
+  // Asked a second time: the program is not listening, so go now.
+  if (g_terminating != 0) OnCrash(sig);
+  g_terminating = sig;
+  Wake();
+}
+
+void OnInterrupt(int) {
+  g_interrupted = 1;
+  Wake();
+}
+
+void OnResize(int) {
+  g_resized = 1;
+  Wake();
+}
+
+void InstallHandlers() {
+  std::size_t slot = 0;
+  auto install = [&slot](int sig, void (*handler)(int), int flags) {
+    struct sigaction action = {};
+    action.sa_handler = handler;
+    action.sa_flags = flags;
+    sigemptyset(&action.sa_mask);
+    sigaction(sig, &action, &g_tty.saved[slot++]);
+  };
+  for (int sig : kTerminatingSignals) install(sig, OnTerminate, SA_RESTART);
+  for (int sig : kCrashSignals) install(sig, OnCrash, SA_RESETHAND | SA_NODEFER);
+  install(SIGINT, OnInterrupt, SA_RESTART);
+  install(SIGWINCH, OnResize, SA_RESTART);
+}
+
+// The same order as InstallHandlers.
+void RestoreHandlers() {
+  std::size_t slot = 0;
+  for (int sig : kTerminatingSignals) sigaction(sig, &g_tty.saved[slot++], nullptr);
+  for (int sig : kCrashSignals) sigaction(sig, &g_tty.saved[slot++], nullptr);
+  sigaction(SIGINT, &g_tty.saved[slot++], nullptr);
+  sigaction(SIGWINCH, &g_tty.saved[slot++], nullptr);
+}
+
+// ---- Output ----
+
+long long NowMs() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+void Flush() {
+  Terminal& t = g_tty;
+  if (!t.out.empty() && !WriteAll(t.out.data(), t.out.size())) t.hung_up = true;
+  t.out.clear();
+}
+
+void ReadSize() {
+  TerminalView& view = g_tty.view;
+  winsize size = {};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    view.rows = size.ws_row;
+    view.columns = size.ws_col;
+  } else {
+    view.rows = kRows;
+    view.columns = kColumns;
+  }
+}
+
+void PresentScreen(Screen& screen) {
+  Terminal& t = g_tty;
+  t.screen = &screen;
+  if (g_resized) {
+    // The terminal may have reflowed or cut what it showed.
+    g_resized = 0;
+    ReadSize();
+    t.view.repaint = true;
+  }
+  RenderScreen(screen, t.view, t.out);
+  for (auto& row : screen.written) std::fill(std::begin(row), std::end(row), false);
+  screen.events.clear();
+  Flush();
+}
+
+// The cursor at the print position, or as near as a small terminal allows.
+void PlaceAtPrintPosition(const Screen& screen) {
+  TerminalView& view = g_tty.view;
+  PlaceCursor(view, std::min(screen.row, view.rows), std::min(screen.column, view.columns),
+              g_tty.out);
+}
+
+// ---- Input ----
+
+void Queue(const std::vector<std::string>& keys) {
+  Terminal& t = g_tty;
+  for (const std::string& key : keys) {
+    if (key == kBreakKey) {
+      t.break_pending = true;
+      t.keys.clear();
+    } else if (!t.break_pending) {
+      t.keys.push_back(key);
+    }
+  }
+}
+
+void Decode(const char* bytes, std::size_t size) {
+  Terminal& t = g_tty;
+  std::vector<std::string> keys;
+  DecodeKeys(t.decoder, std::string_view(bytes, size), keys);
+  Queue(keys);
+  int timeout = PendingTimeout(t.decoder, t.escape_delay);
+  t.flush_at = timeout < 0 ? -1 : NowMs() + timeout;
+}
+
+// One read of what is there. False when nothing more is waiting.
+bool ReadOnce() {
+  char buffer[256];
+  ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return false;
+  if (n <= 0) {  // end of file or EIO: the terminal hung up
+    g_tty.hung_up = true;
+    return false;
+  }
+  Decode(buffer, static_cast<std::size_t>(n));
+  return n == static_cast<ssize_t>(sizeof buffer);
+}
+
+// Reads whatever the terminal has sent, never waiting.
+void ReadAvailable() {
+  while (!g_tty.hung_up) {
+    pollfd p = {STDIN_FILENO, POLLIN, 0};
+    int ready = poll(&p, 1, 0);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return;
+    if (!(p.revents & POLLIN)) {
+      g_tty.hung_up = true;  // POLLHUP or POLLERR alone
+      return;
+    }
+    if (!ReadOnce()) return;
+  }
+}
+
+void FlushPending() {
+  Terminal& t = g_tty;
+  std::vector<std::string> keys;
+  FlushKeys(t.decoder, keys);
+  Queue(keys);
+  t.flush_at = -1;
+}
+
+// Acts on what the signal handlers left behind.
+void CheckSignals() {
+  char drain[64];
+  while (read(g_wake[0], drain, sizeof drain) > 0) {
+  }
+  if (g_interrupted) {
+    g_interrupted = 0;
+    g_tty.break_pending = true;
+    g_tty.keys.clear();
+  }
+}
+
+// At the places the program waits: a resize repaints from the screen.
+void RepaintIfResized() {
+  if (g_resized && g_tty.screen != nullptr && g_raw) PresentScreen(*g_tty.screen);
+}
+
+void ThrowIfEnding() {
+  if (int sig = g_terminating) throw ProgramEnd{128 + sig, sig};
+  if (g_tty.hung_up) throw ProgramEnd{128 + SIGHUP, SIGHUP};
+}
+
+// ---- The host ----
+
+class TerminalHostImpl : public Host {
+ public:
+  void Present(Screen& screen) override { PresentScreen(screen); }
+
+  std::string TakeKey() override {
+    Terminal& t = g_tty;
+    CheckSignals();
+    ReadAvailable();
+    if (t.flush_at >= 0 && NowMs() >= t.flush_at) FlushPending();
+    if (t.break_pending || t.keys.empty()) return "";
+    std::string key = std::move(t.keys.front());
+    t.keys.pop_front();
+    return key;
+  }
+
+  bool TakeBreak() override {
+    CheckSignals();
+    ReadAvailable();  // a Ctrl+C typed while output was going on
+    bool pending = g_tty.break_pending;
+    g_tty.break_pending = false;
+    return pending;
+  }
+
+  void WaitForKey() override {
+    Terminal& t = g_tty;
+    for (;;) {
+      CheckSignals();
+      ThrowIfEnding();
+      if (!t.keys.empty() || t.break_pending) return;
+      RepaintIfResized();
+      int timeout = -1;
+      if (t.flush_at >= 0) timeout = static_cast<int>(std::max(0LL, t.flush_at - NowMs()));
+      pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {g_wake[0], POLLIN, 0}};
+      int ready = poll(fds, 2, timeout);
+      if (ready < 0) {
+        if (errno != EINTR) t.hung_up = true;
+        continue;
+      }
+      if (ready == 0) {
+        FlushPending();
+      } else if (fds[0].revents & POLLIN) {
+        ReadOnce();
+      } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+        t.hung_up = true;
+      }
+    }
+  }
+
+  void Beep() override {
+    Terminal& t = g_tty;
+    long long start = NowMs();
+    // The Linux console's bell takes a pitch and a length; its defaults
+    // go back at once, as the ring already has its own.
+    t.out += t.linux_console ? "\x1b[10;800]\x1b[11;250]\a\x1b[10]\x1b[11]" : "\a";
+    Flush();
+    for (;;) {
+      CheckSignals();
+      ThrowIfEnding();
+      RepaintIfResized();
+      long long left = start + kBeepMs - NowMs();
+      if (left <= 0) return;
+      pollfd p = {g_wake[0], POLLIN, 0};
+      poll(&p, 1, static_cast<int>(left));
+    }
+  }
+
+  void Release(Screen& screen) override {
+    PresentScreen(screen);
+    PlaceAtPrintPosition(screen);
+    Flush();
+    RestoreModes(true);
+    g_tty.view.attr = -1;
+  }
+
+  void Reclaim(Screen&) override {
+    Terminal& t = g_tty;
+    tcsetattr(STDIN_FILENO, TCSANOW, &t.raw);
+    g_raw = 1;
+    // What the child printed stays; only what the program writes from now
+    // on is sent.
+    ForgetView(t.view);
+    t.out += kTakeModes;
+    Flush();
+  }
+};
+
+bool LocaleIsUtf8() {
+  const char* current = std::setlocale(LC_CTYPE, nullptr);
+  std::string saved = current != nullptr ? current : "C";
+  // Only to learn the codeset: the program itself stays in the C locale.
+  std::setlocale(LC_CTYPE, "");
+  const char* codeset = nl_langinfo(CODESET);
+  bool utf8 = codeset != nullptr &&
+              (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+  std::setlocale(LC_CTYPE, saved.c_str());
+  return utf8;
+}
+
+// Asks where the terminal's cursor stands. Keys typed meanwhile are kept.
+bool AskCursorPosition(int& row, int& column) {
+  Terminal& t = g_tty;
+  t.decoder.want_report = true;
+  t.out += "\x1b[6n";
+  Flush();
+  long long deadline = NowMs() + kReportWaitMs;
+  while (t.decoder.want_report && !t.hung_up) {
+    long long left = deadline - NowMs();
+    if (left <= 0) return false;  // a late report is still swallowed
+    pollfd p = {STDIN_FILENO, POLLIN, 0};
+    int ready = poll(&p, 1, static_cast<int>(left));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return false;
+    if (!(p.revents & POLLIN)) return false;
+    ReadOnce();
+  }
+  if (t.decoder.want_report) return false;
+  row = t.decoder.report_row;
+  column = t.decoder.report_column;
+  return row > 0 && column > 0;
+}
+
+}  // namespace
+
+bool StartTerminal(Screen& screen) {
+  Terminal& t = g_tty;
+  if (t.started) return true;
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return false;
+  if (tcgetattr(STDIN_FILENO, &g_original) != 0) return false;
+  if (g_wake[0] < 0 && pipe2(g_wake, O_NONBLOCK | O_CLOEXEC) != 0) return false;
+  t.started = true;
+
+  t.view = TerminalView{};
+  t.view.utf8 = LocaleIsUtf8();
+  t.decoder = KeyDecoder{};
+  t.decoder.utf8 = t.view.utf8;
+  t.keys.clear();
+  t.break_pending = false;
+  t.hung_up = false;
+  t.escape_delay = EscapeDelay();
+  const char* term = std::getenv("TERM");
+  t.linux_console = term != nullptr && std::strncmp(term, "linux", 5) == 0;
+  g_terminating = 0;
+  g_interrupted = 0;
+  g_resized = 0;
+  InstallHandlers();
+
+  // Raw: every byte as typed, no echo, Ctrl+C as a byte, output unchanged.
+  t.raw = g_original;
+  t.raw.c_iflag &= ~(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON);
+  t.raw.c_oflag &= ~OPOST;
+  t.raw.c_cflag |= CS8;
+  t.raw.c_lflag &= ~(ECHO | ICANON | IEXTEN | ISIG);
+  t.raw.c_cc[VMIN] = 1;
+  t.raw.c_cc[VTIME] = 0;
+  tcsetattr(STDIN_FILENO, TCSANOW, &t.raw);
+  g_raw = 1;
+  ReadSize();
+  t.out += kTakeModes;
+
+  int row = 0;
+  int column = 0;
+  if (AskCursorPosition(row, column)) {
+    t.view.cursor_row = row;
+    t.view.cursor_column = column;
+    screen.row = std::clamp(row, 1, kRows);
+    screen.column = std::clamp(column, 1, kColumns);
+  } else {
+    screen.row = kRows;
+    screen.column = 1;
+  }
+  return true;
+}
+
+void EndTerminal(Screen& screen) {
+  Terminal& t = g_tty;
+  if (!t.started) return;
+  t.started = false;
+  if (g_raw) {
+    PresentScreen(screen);
+    PlaceAtPrintPosition(screen);
+    t.out += kRestoreModes;
+    // The shell's prompt starts on a line of its own.
+    if (screen.column != 1 || screen.scroll_deferred) t.out += "\r\n";
+    Flush();
+  }
+  RestoreModes(false);
+  RestoreHandlers();
+  t.screen = nullptr;
+}
+
+Host& TerminalHost() {
+  static TerminalHostImpl host;
+  return host;
+}
+
+int TerminatingSignal() {
+  if (int sig = g_terminating) return sig;
+  return g_tty.hung_up ? SIGHUP : 0;
+}
+
+void SetExitCleanup(void (*cleanup)()) { g_cleanup = cleanup; }

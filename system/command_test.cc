@@ -1,0 +1,241 @@
+#include "system/command.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "fake_host.h"
+
+namespace {
+
+using Words = std::vector<std::string>;
+
+// Sets an environment variable for one test and puts the old value back.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value != nullptr) {
+      setenv(name, value, 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ~ScopedEnv() {
+    if (old_) {
+      setenv(name_, old_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+class CommandTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    const char* helpers = std::getenv("VANTRY_TEST_HELPERS");
+    if (helpers != nullptr) {
+      helpers_ = helpers;
+    } else {  // run by hand: next to this file
+      std::string here = __FILE__;
+      helpers_ = here.substr(0, here.rfind('/')) + "/../tests/helpers";
+    }
+    const char* tmp = std::getenv("TMPDIR");
+    std::string base = (tmp != nullptr && *tmp != '\0') ? tmp : "/tmp";
+    std::string pattern = base + "/vantry-command-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(pattern.data()));
+    root_ = pattern;
+    record_ = root_ + "/record";
+    setenv("VANTRY_RECORD", record_.c_str(), 1);
+    ResetConsole(host_);
+  }
+  void TearDown() override {
+    unsetenv("VANTRY_RECORD");
+    unsetenv("VANTRY_RECORD_PRINT");
+    ASSERT_EQ(0, std::system(("rm -rf '" + root_ + "'").c_str()));
+  }
+
+  std::string Recorder() const { return helpers_ + "/record-args"; }
+
+  // Every call the recorder saw: its arguments, in order.
+  std::vector<Words> Calls() const {
+    std::ifstream in(record_, std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    std::string data = all.str();
+    std::vector<Words> calls;
+    std::size_t at = 0;
+    while (at < data.size()) {
+      std::size_t line = data.find('\n', at);
+      int count = std::stoi(data.substr(at, line - at));
+      at = line + 1;
+      Words words;
+      for (int i = 0; i < count; ++i) {
+        std::size_t end = data.find('\0', at);
+        words.push_back(data.substr(at, end - at));
+        at = end + 1;
+      }
+      calls.push_back(words);
+    }
+    return calls;
+  }
+
+  bool Exists(const std::string& name) const {
+    struct stat st;
+    return lstat((root_ + "/" + name).c_str(), &st) == 0;
+  }
+
+  FakeHost host_;
+  std::string helpers_;
+  std::string root_;
+  std::string record_;
+};
+
+TEST(Command, Interpreter) {
+  struct Case {
+    const char* comspec;  // nullptr: unset
+    const char* interpreter;
+  } cases[] = {
+      {nullptr, "/bin/sh"},
+      {"", "/bin/sh"},
+      {" \t ", "/bin/sh"},
+      {"/bin/bash", "/bin/bash"},
+      {" \t/usr/bin/zsh", "/usr/bin/zsh"},
+      {"C:\\COMMAND.COM", "C:\\COMMAND.COM"},
+  };
+  for (const Case& c : cases) {
+    ScopedEnv env("COMSPEC", c.comspec);
+    EXPECT_EQ(c.interpreter, Interpreter()) << (c.comspec ? c.comspec : "(unset)");
+  }
+}
+
+TEST(Command, IsPosixShell) {
+  struct Case {
+    const char* path;
+    bool posix;
+  } cases[] = {
+      {"/bin/sh", true},         {"/bin/bash", true},       {"dash", true},
+      {"/usr/bin/ash", true},    {"/bin/ksh", true},        {"/bin/mksh", true},
+      {"/usr/bin/zsh", true},    {"/bin/busybox", true},    {"C:\\COMMAND.COM", false},
+      {"/usr/bin/fish", false},  {"/opt/sh/cmd", false},    {"/bin/shell", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.posix, IsPosixShell(c.path)) << c.path;
+}
+
+TEST(Command, QuoteWord) {
+  struct Case {
+    std::string word;
+    std::string posix;
+    std::string dos;
+  } cases[] = {
+      {"BOOK.BRC", "BOOK.BRC", "BOOK.BRC"},
+      {"arc/a-b_c+d,e:f@g%h=i", "arc/a-b_c+d,e:f@g%h=i", "\"arc/a-b_c+d,e:f@g%h=i\""},
+      {"", "''", "\"\""},
+      {"*.BRF", "'*.BRF'", "*.BRF"},
+      {"a b", "'a b'", "\"a b\""},
+      {"it's", "'it'\\''s'", "it's"},
+      {"$(touch x)", "'$(touch x)'", "\"$(touch x)\""},
+      {"a;b", "'a;b'", "\"a;b\""},
+      {"a&b|c<d>e^f", "'a&b|c<d>e^f'", "\"a&b|c<d>e^f\""},
+      {"~", "'~'", "~"},
+      {"C:\\X", "'C:\\X'", "C:\\X"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.posix, QuoteWord(c.word, true)) << c.word;
+    EXPECT_EQ(c.dos, QuoteWord(c.word, false)) << c.word;
+  }
+  ScopedEnv env("COMSPEC", nullptr);
+  EXPECT_EQ("'a b'", QuoteWord("a b"));
+}
+
+// The words reach the program through the real shell exactly as they were,
+// and nothing in them runs.
+TEST_F(CommandTest, QuotedWordsArriveWhole) {
+  ScopedEnv env("COMSPEC", nullptr);
+  Words words = {
+      "plain",
+      "a b",
+      "it's",
+      "\"double\"",
+      "$(touch " + root_ + "/x)",
+      "`touch " + root_ + "/y`",
+      "a;touch " + root_ + "/z",
+      "*",
+      "*.BRF",
+      "~",
+      "",
+      "$HOME",
+      "tab\there",
+      "new\nline",
+      "back\\slash",
+      "!bang #hash {a,b} & | > <",
+      "\x80\xe9\xff",
+      "'",
+  };
+  std::string text = QuoteWord(Recorder());
+  for (const std::string& w : words) text += " " + QuoteWord(w);
+  RunCommand(text, 4);
+  EXPECT_EQ(std::vector<Words>{words}, Calls());
+  EXPECT_FALSE(Exists("x"));
+  EXPECT_FALSE(Exists("y"));
+  EXPECT_FALSE(Exists("z"));
+  EXPECT_EQ(1, host_.releases);
+}
+
+TEST_F(CommandTest, ShellRedirectsOutput) {
+  ScopedEnv env("COMSPEC", "  /bin/sh");
+  setenv("VANTRY_RECORD_PRINT", "listing line", 1);
+  std::string listing = root_ + "/listing file.lst";
+  RunCommand(QuoteWord(Recorder()) + " -v BOOK.BRC > " + QuoteWord(listing), 4);
+  EXPECT_EQ((std::vector<Words>{{"-v", "BOOK.BRC"}}), Calls());
+  std::ifstream in(listing);
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ("listing line", line);
+}
+
+TEST_F(CommandTest, OtherInterpretersGetSlashCAndTheWholeText) {
+  ScopedEnv env("COMSPEC", Recorder().c_str());
+  std::string text = "PKZIP -d BOOK.BRC *.BRF " + std::string(200, 'x');
+  RunCommand(text, 4);
+  RunCommand("", 4);  // no text: the interpreter on its own
+  EXPECT_EQ((std::vector<Words>{{"/C", text}, {}}), Calls());
+}
+
+TEST_F(CommandTest, MissingInterpreterIsFault53) {
+  ScopedEnv env("COMSPEC", (root_ + "/no-such-shell").c_str());
+  try {
+    RunCommand("true", 17);
+    ADD_FAILURE() << "no fault";
+  } catch (const Fault& fault) {
+    EXPECT_EQ(53, fault.number);
+    EXPECT_EQ(17, fault.place);
+  }
+  EXPECT_EQ(1, host_.releases);  // handed over and taken back all the same
+}
+
+std::vector<std::pair<std::string, int>> g_runs;
+
+TEST_F(CommandTest, RunnerReplacesTheInterpreter) {
+  ScopedEnv env("COMSPEC", Recorder().c_str());
+  SetCommandRunner([](std::string_view text, int place) { g_runs.emplace_back(text, place); });
+  RunCommand("PKZIP -v BOOK.BRC", 3);
+  SetCommandRunner(nullptr);
+  EXPECT_EQ((std::vector<std::pair<std::string, int>>{{"PKZIP -v BOOK.BRC", 3}}), g_runs);
+  EXPECT_TRUE(Calls().empty());
+  EXPECT_EQ(0, host_.releases);
+}
+
+}  // namespace

@@ -1,0 +1,214 @@
+#include "system/fields.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "console/console.h"
+#include "system/files.h"
+#include "text/text.h"
+
+namespace {
+
+constexpr int kEndOfText = 26;  // ^Z
+constexpr int kNoByte = -1;
+
+// File 1. The buffer is static: the reader needs the same memory for a
+// settings file as for a listing of hundreds of megabytes.
+struct Reader {
+  int fd = -1;
+  int place = 0;  // of the open, for read errors outside ReadField
+  std::size_t pos = 0;
+  std::size_t len = 0;
+  bool at_end = false;
+  unsigned char buffer[64 * 1024];
+};
+
+Reader g_file;
+
+// Makes at least one byte available; false at the end of the file.
+bool Fill(int place) {
+  Reader& f = g_file;
+  if (f.pos < f.len) return true;
+  if (f.fd < 0 || f.at_end) return false;
+  for (;;) {
+    ssize_t got = read(f.fd, f.buffer, sizeof f.buffer);
+    if (got > 0) {
+      f.pos = 0;
+      f.len = static_cast<std::size_t>(got);
+      return true;
+    }
+    if (got == 0) {
+      f.at_end = true;
+      return false;
+    }
+    if (errno != EINTR) Fail(ErrorNumber(errno), place);
+  }
+}
+
+int Peek(int place) {
+  return Fill(place) ? g_file.buffer[g_file.pos] : kNoByte;
+}
+
+void SkipSpaces(int place) {
+  while (Peek(place) == ' ') ++g_file.pos;
+}
+
+// Appends buffer bytes [from, to) to the field, within the longest string.
+void Take(std::string& field, std::size_t from, std::size_t to, int place) {
+  if (field.size() + (to - from) > kMaxString) Fail(15, place);
+  field.append(reinterpret_cast<const char*>(g_file.buffer + from), to - from);
+}
+
+// Consumes a line feed that directly follows a carriage return.
+void SkipLineFeed(int place) {
+  if (Peek(place) == '\n') ++g_file.pos;
+}
+
+std::string ReadQuoted(int place) {
+  Reader& f = g_file;
+  std::string field;
+  ++f.pos;  // the opening quote
+  while (Fill(place)) {
+    const void* hit = std::memchr(f.buffer + f.pos, '"', f.len - f.pos);
+    std::size_t stop = hit ? static_cast<std::size_t>(
+                                 static_cast<const unsigned char*>(hit) - f.buffer)
+                           : f.len;
+    Take(field, f.pos, stop, place);
+    f.pos = stop;
+    if (hit) {
+      ++f.pos;
+      break;
+    }
+  }
+  for (int c = Peek(place); c == ' ' || c == '\t'; c = Peek(place)) ++f.pos;
+  switch (Peek(place)) {
+    case ',':
+    case '\n':
+      ++f.pos;
+      break;
+    case '\r':
+      ++f.pos;
+      SkipLineFeed(place);
+      break;
+    default:
+      break;  // left for the next read
+  }
+  return field;
+}
+
+std::string ReadUnquoted(int place) {
+  Reader& f = g_file;
+  std::string field;
+  while (Fill(place)) {
+    std::size_t run = f.pos;
+    while (run < f.len) {
+      unsigned char c = f.buffer[run];
+      if (c == ',' || c == '\r' || c == '\n' || c == '\t' || c == kEndOfText) break;
+      ++run;
+    }
+    Take(field, f.pos, run, place);
+    f.pos = run;
+    if (run == f.len) continue;
+    unsigned char c = f.buffer[f.pos];
+    if (c == '\t') {
+      ++f.pos;  // tabs are dropped
+      continue;
+    }
+    if (c == kEndOfText) break;  // left in place: it is the end of the text
+    ++f.pos;
+    if (c == '\r') SkipLineFeed(place);
+    break;
+  }
+  return field;
+}
+
+// Takes over a freshly opened descriptor as file 1.
+void Adopt(int fd, int place) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    int error = errno;
+    close(fd);
+    Fail(ErrorNumber(error), place);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    close(fd);
+    Fail(53, place);
+  }
+  // Opened without blocking so that a FIFO swapped in cannot hang the open;
+  // regular files read the same either way.
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  g_file.fd = fd;
+  g_file.place = place;
+  g_file.pos = 0;
+  g_file.len = 0;
+  g_file.at_end = false;
+}
+
+// Whether the folder part of path exists, telling a missing file from a
+// missing folder on the way.
+bool FolderOfExists(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return true;
+  std::string folder = slash == 0 ? "/" : path.substr(0, slash);
+  struct stat st;
+  return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string UpperAscii(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - ('a' - 'A'));
+  }
+  return upper;
+}
+
+}  // namespace
+
+void OpenInput(std::string_view name, int place) {
+  CloseFile();
+  std::string path = LocateFile(UpperAscii(name), place);
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) Fail(ErrorNumber(errno), place);
+  Adopt(fd, place);
+}
+
+void OpenInputPath(const std::string& path, int place) {
+  CloseFile();
+  int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    int error = errno;
+    Fail(ErrorNumber(error, error == ENOENT && !FolderOfExists(path)), place);
+  }
+  Adopt(fd, place);
+}
+
+std::string ReadField(int place) {
+  if (g_file.fd < 0) Fail(51, place);
+  SkipSpaces(place);
+  int c = Peek(place);
+  if (c == kNoByte || c == kEndOfText) Fail(62, place);
+  if (c == '"') return ReadQuoted(place);
+  return ReadUnquoted(place);
+}
+
+bool AtEndOfFile() {
+  int c = Peek(g_file.place);
+  return c == kNoByte || c == kEndOfText;
+}
+
+bool OnlySpacesLeft() {
+  SkipSpaces(g_file.place);
+  return AtEndOfFile();
+}
+
+void CloseFile() {
+  if (g_file.fd >= 0) close(g_file.fd);
+  g_file.fd = -1;
+  g_file.pos = 0;
+  g_file.len = 0;
+  g_file.at_end = false;
+}
