@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "console/console.h"
@@ -100,16 +102,44 @@ std::string ReadQuoted(int place) {
   return field;
 }
 
+bool EndsUnquoted(unsigned char c) {
+  return c == ',' || c == '\r' || c == '\n' || c == '\t' || c == kEndOfText;
+}
+
+constexpr std::uint64_t kEveryByte = 0x0101010101010101ULL;
+constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+
+// Whether the 8 bytes at p may hold a byte that ends an unquoted field: one
+// below 32 (tab, line ends, ^Z and other controls) or a comma. Both tests
+// are exact about whether such a byte is there, whatever the byte order.
+bool MayEndUnquoted(const unsigned char* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  std::uint64_t below_space = (word - kEveryByte * ' ') & ~word & kHighBits;
+  std::uint64_t commas = word ^ (kEveryByte * ',');
+  std::uint64_t comma = (commas - kEveryByte) & ~commas & kHighBits;
+  return (below_space | comma) != 0;
+}
+
+// The first byte in [from, to) that ends an unquoted field, else to. Eight
+// bytes at a time: a listing is mostly long runs of field text.
+std::size_t FindUnquotedEnd(const unsigned char* bytes, std::size_t from, std::size_t to) {
+  std::size_t at = from;
+  for (;;) {
+    while (to - at >= 8 && !MayEndUnquoted(bytes + at)) at += 8;
+    std::size_t stop = std::min(at + 8, to);
+    for (; at < stop; ++at) {
+      if (EndsUnquoted(bytes[at])) return at;
+    }
+    if (at == to) return to;
+  }
+}
+
 std::string ReadUnquoted(int place) {
   Reader& f = g_file;
   std::string field;
   while (Fill(place)) {
-    std::size_t run = f.pos;
-    while (run < f.len) {
-      unsigned char c = f.buffer[run];
-      if (c == ',' || c == '\r' || c == '\n' || c == '\t' || c == kEndOfText) break;
-      ++run;
-    }
+    std::size_t run = FindUnquotedEnd(f.buffer, f.pos, f.len);
     Take(field, f.pos, run, place);
     f.pos = run;
     if (run == f.len) continue;

@@ -1,0 +1,93 @@
+// Bench driver for the listing scan: writes 7-Zip-like listings, and scans
+// one exactly as an update does, so it can be timed as a whole process
+// against grep and cat.
+//
+//   scan_bench generate FILE LINES lf|crlf
+//   scan_bench scan FILE [ARCHIVE]
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "console/console.h"
+#include "system/fields.h"
+#include "update/update.h"
+
+namespace {
+
+// Writes a listing in the layout of `7z l`: banner, header, one line per
+// member (every tenth a new-generation member), footer.
+int Generate(const char* path, long lines, bool crlf) {
+  std::FILE* out = std::fopen(path, "wb");
+  if (out == nullptr) {
+    std::perror(path);
+    return 1;
+  }
+  static char buffer[1 << 20];
+  std::setvbuf(out, buffer, _IOFBF, sizeof buffer);
+  const char* eol = crlf ? "\r\n" : "\n";
+  auto line = [&](const char* text) { std::fprintf(out, "%s%s", text, eol); };
+  line("");
+  line("7-Zip [64] 16.02 : Copyright (c) 1999-2016 Igor Pavlov : 2016-05-21");
+  line("p7zip Version 16.02 (locale=C.UTF-8,Utf16=on,HugeFiles=on,64 bits,8 CPUs x64)");
+  line("");
+  line("Scanning the drives for archives:");
+  line("1 file, 207654321 bytes (199 MiB)");
+  line("");
+  line("Listing archive: BOOK.BRC");
+  line("");
+  line("--");
+  line("Path = BOOK.BRC");
+  line("Type = zip");
+  line("Physical Size = 207654321");
+  line("");
+  line("   Date      Time    Attr         Size   Compressed  Name");
+  line("------------------- ----- ------------ ------------  ------------------------");
+  long long total = 0;
+  long long packed = 0;
+  for (long i = 0; i < lines; ++i) {
+    long size = 10000 + (i * 7919) % 90000;
+    long comp = size / 2 + (i * 31) % 1000;
+    total += size;
+    packed += comp;
+    std::fprintf(out, "2026-12-01 10:%02ld:%02ld ....A %12ld %12ld  VOLUME%02ld/CHAPTER%07ld.%s%s",
+                 (i / 60) % 60, i % 60, size, comp, (i / 100000) % 100, i,
+                 i % 10 == 9 ? "BRE" : "BRF", eol);
+  }
+  line("------------------- ----- ------------ ------------  ------------------------");
+  std::fprintf(out, "2026-12-01 10:59:59         %12lld %12lld  %ld files%s", total, packed, lines, eol);
+  return std::fclose(out) == 0 ? 0 : 1;
+}
+
+// The scan of an update, call for call.
+int Scan(const std::string& path, const std::string& archive_path) {
+  long fields = 0;
+  long hits = 0;
+  try {
+    OpenInputPath(path, 405);
+    while (!AtEndOfFile() && !OnlySpacesLeft()) {
+      ++fields;
+      if (ShowsNewMember(ReadField(406), archive_path)) ++hits;
+    }
+    CloseFile();
+  } catch (const Fault& fault) {
+    std::fprintf(stderr, "scan: error %d at %d\n", fault.number, fault.place);
+    return 1;
+  }
+  std::printf("fields=%ld new=%ld found=%d\n", fields, hits, hits > 0);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 5 && std::strcmp(argv[1], "generate") == 0)
+    return Generate(argv[2], std::atol(argv[3]), std::strcmp(argv[4], "crlf") == 0);
+  if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "scan") == 0)
+    return Scan(argv[2], argc == 4 ? argv[3] : "BOOK.BRC");
+  std::fprintf(stderr,
+               "usage: scan_bench generate FILE LINES lf|crlf\n"
+               "       scan_bench scan FILE [ARCHIVE]\n");
+  return 2;
+}

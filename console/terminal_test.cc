@@ -1,0 +1,375 @@
+#include "console/terminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "console/console.h"
+
+namespace {
+
+// One turn of the conversation with the program: wait until its output
+// holds expect, then answer.
+struct Turn {
+  std::string expect;
+  std::string reply;   // bytes typed on the terminal
+  int signal = 0;      // or a signal sent to the program
+  bool hang_up = false;  // or the terminal closed
+};
+
+struct Outcome {
+  std::string output;  // everything the program wrote to the terminal
+  std::string report;  // what the program side wrote to its report pipe
+  int status = -1;
+};
+
+long long NowMs() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+bool SameModes(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+// Runs program in a child whose controlling terminal is a fresh 25x80
+// pseudo-terminal, and plays the terminal's side from script. The program
+// writes its findings to the report fd; its return value is the exit status.
+Outcome Converse(const std::function<int(int report)>& program, const std::vector<Turn>& script) {
+  Outcome outcome;
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  EXPECT_GE(master, 0);
+  grantpt(master);
+  unlockpt(master);
+  std::string slave = ptsname(master);
+  winsize size = {};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  ioctl(master, TIOCSWINSZ, &size);
+  int report[2];
+  EXPECT_EQ(0, pipe(report));
+
+  pid_t child = fork();
+  if (child == 0) {
+    close(master);
+    close(report[0]);
+    setsid();
+    int tty = open(slave.c_str(), O_RDWR);
+    dup2(tty, 0);
+    dup2(tty, 1);
+    if (tty > 1) close(tty);
+    TheScreen() = Screen{};  // earlier tests leave theirs behind
+    SetHost(nullptr);
+    int status = 99;
+    try {
+      status = program(report[1]);
+    } catch (const ProgramEnd& end) {
+      std::string text = " end " + std::to_string(end.status) + " " + std::to_string(end.signal);
+      ssize_t ignored = write(report[1], text.data(), text.size());
+      (void)ignored;
+      status = 0;
+    } catch (...) {
+    }
+    _exit(status);
+  }
+  close(report[1]);
+
+  std::size_t turn = 0;
+  std::size_t seen = 0;  // output already matched by earlier turns
+  bool closed = false;
+  long long give_up = NowMs() + 10000;  // only against a hang
+  for (;;) {
+    while (!closed && turn < script.size() &&
+           outcome.output.find(script[turn].expect, seen) != std::string::npos) {
+      const Turn& t = script[turn++];
+      seen = outcome.output.find(t.expect, seen) + t.expect.size();
+      if (!t.reply.empty()) {
+        ssize_t ignored = write(master, t.reply.data(), t.reply.size());
+        (void)ignored;
+      }
+      if (t.signal != 0) kill(child, t.signal);
+      if (t.hang_up) {
+        close(master);
+        closed = true;
+      }
+    }
+    if (closed) break;
+    pollfd p = {master, POLLIN, 0};
+    if (poll(&p, 1, 50) > 0) {
+      char buffer[4096];
+      ssize_t n = read(master, buffer, sizeof buffer);
+      if (n <= 0) break;  // the program's side is closed: it has ended
+      outcome.output.append(buffer, static_cast<std::size_t>(n));
+    } else if (NowMs() > give_up) {
+      ADD_FAILURE() << "the program hung; turn " << turn;
+      kill(child, SIGKILL);
+      break;
+    }
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  char buffer[256];
+  ssize_t n;
+  while ((n = read(report[0], buffer, sizeof buffer)) > 0) {
+    outcome.report.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(report[0]);
+  if (!closed) close(master);
+  EXPECT_EQ(script.size(), turn) << "not every turn came";
+  return outcome;
+}
+
+void Report(int fd, const std::string& text) {
+  ssize_t ignored = write(fd, text.data(), text.size());
+  (void)ignored;
+}
+
+// A key, with extended keys written as "0:scan".
+std::string Name(const std::string& key) {
+  if (key.size() == 2 && key[0] == '\0') return "0:" + std::to_string(key[1] & 0xFF);
+  if (key == "\x1b") return "esc";
+  return key;
+}
+
+TEST(Terminal, StartsWhereTheCursorIsAndEndsAsItWas) {
+  Outcome o = Converse(
+      [](int report) {
+        termios before;
+        tcgetattr(0, &before);
+        Screen& screen = TheScreen();
+        if (!StartTerminal(screen)) return 1;
+        termios raw;
+        tcgetattr(0, &raw);
+        Host& host = TerminalHost();
+        Report(report, std::to_string(screen.row) + "," + std::to_string(screen.column));
+        Report(report, (raw.c_lflag & (ECHO | ICANON | ISIG)) == 0 ? " raw" : " cooked");
+        for (int got = 0; got < 3;) {
+          host.WaitForKey();
+          std::string key = host.TakeKey();
+          if (!key.empty()) {
+            Report(report, " " + Name(key));
+            ++got;
+          }
+        }
+        SetHost(&host);
+        PrintText("x");
+        EndTerminal(screen);
+        EndTerminal(screen);  // a second time changes nothing
+        termios after;
+        tcgetattr(0, &after);
+        Report(report, SameModes(before, after) ? " restored" : " changed");
+        return 0;
+      },
+      {{"\x1b[6n", "a\x1b[5;10Rb"}, {"", "\x1b[A"}});
+  EXPECT_EQ(0, o.status);
+  // The keys typed around the report are kept, the report itself is not one.
+  EXPECT_EQ("5,10 raw a b 0:72 restored", o.report);
+  EXPECT_EQ(0u, o.output.find("\x1b[?25l\x1b[?7l\x1b[6n"));
+  // "x" at the print position, the modes back, and a fresh line for the
+  // shell because the print position is not in column 1.
+  std::string end = "x\x1b[0m\x1b(B\x1b[?7h\x1b[?25h\r\n";
+  ASSERT_GE(o.output.size(), end.size());
+  EXPECT_EQ(end, o.output.substr(o.output.size() - end.size()));
+}
+
+TEST(Terminal, FallsBackToAFreshLineWithoutAReport) {
+  Outcome o = Converse(
+      [](int report) {
+        Screen& screen = TheScreen();
+        if (!StartTerminal(screen)) return 1;
+        Report(report, std::to_string(screen.row) + "," + std::to_string(screen.column));
+        EndTerminal(screen);
+        return 0;
+      },
+      {{"\x1b[6n", ""}});
+  EXPECT_EQ("25,1", o.report);
+}
+
+TEST(Terminal, BreakAndEscape) {
+  struct Case {
+    const char* what;
+    std::vector<Turn> script;
+    const char* report;
+  };
+  const Case cases[] = {
+      {"ctrl-c drops the keys typed ahead", {{"\x1b[6n", "\x1b[1;1Rq\x03z"}}, " break"},
+      {"SIGINT is a break too", {{"\x1b[6n", "\x1b[1;1R"}, {"wait", "", SIGINT}}, " break"},
+      {"lone escape after the delay", {{"\x1b[6n", "\x1b[1;1R"}, {"wait", "\x1b"}}, " esc"},
+      {"escape sequence split", {{"\x1b[6n", "\x1b[1;1R"}, {"wait", "\x1b[1;"}, {"", "5D"}},
+       " 0:75"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Outcome o = Converse(
+        [](int report) {
+          setenv("ESCDELAY", "5", 1);
+          Screen& screen = TheScreen();
+          if (!StartTerminal(screen)) return 1;
+          Host& host = TerminalHost();
+          Report(report, "");
+          // Tells the terminal side it may go on; the program does not
+          // look at its own output.
+          std::string wait = "wait";
+          ssize_t ignored = write(1, wait.data(), wait.size());
+          (void)ignored;
+          for (;;) {
+            host.WaitForKey();
+            if (host.TakeBreak()) {
+              Report(report, " break");
+              break;
+            }
+            std::string key = host.TakeKey();
+            if (!key.empty()) {
+              Report(report, " " + Name(key));
+              break;
+            }
+          }
+          EndTerminal(screen);
+          return 0;
+        },
+        c.script);
+    EXPECT_EQ(c.report, o.report);
+  }
+}
+
+TEST(Terminal, SignalsAndHangUpEndTheWait) {
+  struct Case {
+    const char* what;
+    Turn ending;
+    bool beeping;  // waiting in Beep instead of for a key
+    const char* report;
+  };
+  const Case cases[] = {
+      {"SIGTERM", {"wait", "", SIGTERM}, false, " end 143 15"},
+      {"SIGHUP", {"wait", "", SIGHUP}, false, " end 129 1"},
+      {"SIGQUIT", {"wait", "", SIGQUIT}, false, " end 131 3"},
+      {"terminal closed", {"wait", "", 0, true}, false, " end 129 1"},
+      {"SIGTERM while beeping", {"wait", "", SIGTERM}, true, " end 143 15"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    bool beeping = c.beeping;
+    Outcome o = Converse(
+        [beeping](int report) {
+          Screen& screen = TheScreen();
+          if (!StartTerminal(screen)) return 1;
+          std::string wait = "wait";
+          ssize_t ignored = write(1, wait.data(), wait.size());
+          (void)ignored;
+          try {
+            for (;;) {
+              if (beeping) {
+                TerminalHost().Beep();
+              } else {
+                TerminalHost().WaitForKey();
+              }
+            }
+          } catch (const ProgramEnd& end) {
+            Report(report, " end " + std::to_string(end.status) + " " +
+                               std::to_string(end.signal));
+            Report(report, TerminatingSignal() == end.signal ? "" : " other signal");
+          }
+          EndTerminal(screen);
+          return 0;
+        },
+        {{"\x1b[6n", "\x1b[3;3R"}, c.ending});
+    EXPECT_EQ(0, o.status);
+    EXPECT_EQ(c.report, o.report);
+  }
+}
+
+int g_cleanup_report = -1;
+void CleanUp() { Report(g_cleanup_report, " cleanup"); }
+
+TEST(Terminal, CrashRestoresTheTerminalAndDies) {
+  for (int sig : {SIGSEGV, SIGABRT}) {
+    SCOPED_TRACE(sig);
+    Outcome o = Converse(
+        [sig](int report) {
+          rlimit no_core = {0, 0};
+          setrlimit(RLIMIT_CORE, &no_core);
+          Screen& screen = TheScreen();
+          if (!StartTerminal(screen)) return 1;
+          g_cleanup_report = report;
+          SetExitCleanup(&CleanUp);
+          raise(sig);
+          return 0;
+        },
+        {{"\x1b[6n", "\x1b[3;3R"}});
+    EXPECT_EQ(128 + sig, o.status);
+    EXPECT_EQ(" cleanup", o.report);
+    std::string restore = "\x1b[0m\x1b(B\x1b[?7h\x1b[?25h";
+    ASSERT_GE(o.output.size(), restore.size());
+    EXPECT_EQ(restore, o.output.substr(o.output.size() - restore.size()));
+  }
+}
+
+TEST(Terminal, ReleaseHandsOverAndReclaimTakesBack) {
+  Outcome o = Converse(
+      [](int report) {
+        termios before;
+        tcgetattr(0, &before);
+        Screen& screen = TheScreen();
+        if (!StartTerminal(screen)) return 1;
+        Host& host = TerminalHost();
+        SetHost(&host);
+        ClearScreen();
+        PrintText("before");
+        host.Release(screen);
+        termios released;
+        tcgetattr(0, &released);
+        Report(report, SameModes(before, released) ? "released" : "still raw");
+        std::string child = "CHILD";
+        ssize_t ignored = write(1, child.data(), child.size());
+        (void)ignored;
+        host.Reclaim(screen);
+        termios reclaimed;
+        tcgetattr(0, &reclaimed);
+        Report(report, (reclaimed.c_lflag & (ECHO | ICANON | ISIG)) == 0 ? " raw" : " cooked");
+        MoveCursor(3, 1, 0);
+        PrintText("after");
+        host.Present(screen);
+        EndTerminal(screen);
+        return 0;
+      },
+      {{"\x1b[6n", "\x1b[3;3R"}});
+  EXPECT_EQ("released raw", o.report);
+  // Handed over with the cursor shown after "before"; taken back with it
+  // hidden; afterwards only the new text is sent, with the colours set
+  // again as the child may have changed them.
+  EXPECT_NE(std::string::npos,
+            o.output.find("before\x1b[0m\x1b(B\x1b[?7h\x1b[?25hCHILD\x1b[?25l\x1b[?7l"
+                          "\x1b[3H\x1b[0;37;40m\x1b(Bafter"));
+}
+
+TEST(Terminal, RefusesWithoutATerminal) {
+  pid_t child = fork();
+  if (child == 0) {
+    int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    _exit(StartTerminal(TheScreen()) ? 1 : 0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(0, WEXITSTATUS(status));
+}
+
+}  // namespace

@@ -1,0 +1,346 @@
+# Shared harness of the end-to-end tests: the real program in an 80x25 tmux
+# window, typed at with send-keys and read back with capture-pane.
+#
+# A test file is run as `bash NAME_test.sh /path/to/vantry-update`. It
+# sources this file, calls e2e_setup "$@", runs its cases with run_case and
+# ends with e2e_finish. Every case runs in a subshell: a failed check prints
+# what it expected, what it saw and the screen, and ends that case only.
+# Waits poll the screen or a file against a deadline; nothing sleeps blindly.
+
+E2E_LIB_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+
+# Fixed texts of the program's screens.
+PROGRAM_NAME='Vantry Update'
+PROGRAM_VERSION='Ver 8.00a'
+MENU_PROMPT='Enter your selection: //'
+MENU_ENTRY_1='   1.  Remove Brevanta v7.xx files from archive'
+MENU_ENTRY_2='   2.  Exit'
+ARCHIVE_PROMPT='Enter the archive to update: '
+DELETE_PROMPT='Enter the command to Delete files from archive {usually -d}: '
+LIST_PROMPT='Enter the command to LIST files in archive {usually -v or -l}: '
+LAST_CHANCE='Last chance!!!!!  Press {esc} to abort, or anything else to continue.'
+CONFIRM_PROMPT="Can't find NEW files in archive!  Continue??? {Y/N}: "
+E2E_MARK='[end lqkx]'
+
+# ---------------------------------------------------------------- set-up
+
+# e2e_setup BINARY: checks the tools, makes the test's own folder (with a
+# TMPDIR of its own for the program) and arranges the clean-up.
+e2e_setup() {
+  if [ $# -lt 1 ]; then
+    echo "usage: bash $0 /path/to/vantry-update" >&2
+    exit 2
+  fi
+  BIN=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+  if [ ! -x "$BIN" ]; then
+    echo "not an executable program: $1" >&2
+    exit 2
+  fi
+  local tool
+  for tool in tmux perl; do
+    command -v "$tool" >/dev/null || { echo "$tool is not installed" >&2; exit 2; }
+  done
+  unset TMUX TMUX_PANE COMSPEC
+  export LC_ALL=C.UTF-8  # the harness's own reading of the screen is UTF-8
+  local base=${TMPDIR:-/tmp}
+  ((${#base} <= 60)) || base=/tmp  # tmux's socket path must stay short
+  E2E_DIR=$(mktemp -d "$base/vantry-e2e.XXXXXX") || exit 2
+  E2E_TMP=$E2E_DIR/tmp
+  mkdir "$E2E_TMP" "$E2E_DIR/bin"
+  E2E_SOCKET=$E2E_DIR/tmux-none
+  E2E_PASSED=0
+  E2E_FAILED=0
+  E2E_FAILED_NAMES=()
+  trap e2e_cleanup EXIT
+  # The pane runs this: terminal settings before and after, the exit
+  # status, then it stays open so that the last screen can be read. Right
+  # after the program it prints E2E_MARK where the cursor stands: it shows
+  # where the program left the cursor, and, being made of letters that the
+  # line-drawing set turns into glyphs, also whether the character set and
+  # the colours were put back.
+  cat >"$E2E_DIR/bin/run-in-pane" <<'EOF'
+#!/bin/bash
+run=$1 workdir=$2
+shift 2
+cd "$workdir" || { echo cd-failed >"$run/status"; exec sleep 600; }
+stty -g >"$run/stty.before" 2>&1
+"$@"
+status=$?
+stty -g >"$run/stty.after" 2>&1
+printf '%s' "$E2E_MARK"
+echo "$status" >"$run/status.new" && mv "$run/status.new" "$run/status"
+exec sleep 600
+EOF
+}
+
+e2e_cleanup() {
+  local socket
+  for socket in "$E2E_DIR"/tmux-*; do
+    [ -S "$socket" ] && tmux -S "$socket" kill-server >/dev/null 2>&1
+  done
+  [ -n "${E2E_DIR:-}" ] && rm -rf "$E2E_DIR"
+}
+
+# The sockets live in the test's folder, so nothing is left behind in tmux's.
+tmux_() { tmux -u -S "$E2E_SOCKET" -f /dev/null "$@"; }
+
+# new_folder NAME: makes a fresh folder inside the test's folder and prints
+# its path; use as dir=$(new_folder NAME) || fail ...
+new_folder() { mktemp -d "$E2E_DIR/$1.XXXXXX"; }
+
+# app_start WORKDIR [VAR=value ...] [-- COMMAND ...]: starts the program (or
+# COMMAND) in WORKDIR in a new 80x25 window, under C.UTF-8 unless LANG and
+# LC_ALL are given, with the test's TMPDIR and no COMSPEC. Sets RUN, the
+# folder where the pane leaves stty.before, stty.after and status.
+app_start() {
+  local workdir=$1
+  shift
+  local -a vars=() command=("$BIN")
+  while [ $# -gt 0 ]; do
+    if [ "$1" = -- ]; then
+      shift
+      command=("$@")
+      break
+    fi
+    vars+=("$1")
+    shift
+  done
+  RUN=$(mktemp -d "$E2E_DIR/run.XXXXXX") || fail "cannot make a run folder"
+  # The previous run's server goes; each run has a server of its own, as a
+  # server just told to stop may still hold its socket for a moment.
+  tmux_ kill-server >/dev/null 2>&1
+  E2E_SOCKET=$E2E_DIR/tmux-${RUN##*.}
+  tmux_ new-session -d -x 80 -y 25 -s e2e -- \
+    env -u COMSPEC -u LC_CTYPE -u LC_MESSAGES -u LANGUAGE \
+    LANG=C.UTF-8 LC_ALL=C.UTF-8 TMPDIR="$E2E_TMP" E2E_MARK="$E2E_MARK" "${vars[@]}" \
+    bash "$E2E_DIR/bin/run-in-pane" "$RUN" "$workdir" "${command[@]}" ||
+    fail "tmux could not start the window"
+}
+
+# ---------------------------------------------------------------- keys
+
+send_text() { tmux_ send-keys -t e2e -l -- "$1" || fail "send-keys failed"; }
+send_keys() { tmux_ send-keys -t e2e "$@" || fail "send-keys failed"; }
+# type_line TEXT: the text, then Enter.
+type_line() {
+  [ -n "$1" ] && send_text "$1"
+  send_keys Enter
+}
+
+# ---------------------------------------------------------------- screen
+
+# The screen as 25 lines of text (line-drawing cells as box glyphs, trailing
+# blanks dropped), the colours (see screen-cells), or tmux's plain capture.
+screen_text() { tmux_ capture-pane -p -e -N -t e2e | perl "$E2E_LIB_DIR/screen-cells" text; }
+screen_colours() { tmux_ capture-pane -p -e -N -t e2e | perl "$E2E_LIB_DIR/screen-cells" colours; }
+screen_raw() { tmux_ capture-pane -p -t e2e; }
+screen_row() { screen_text | sed -n "$1p"; }
+cursor_visible() { tmux_ display -p -t e2e '#{cursor_flag}'; }
+
+# repeat TEXT N
+repeat() {
+  local out='' i
+  for ((i = 0; i < $2; i++)); do out+=$1; done
+  printf '%s' "$out"
+}
+
+BOX_TOP="┌$(repeat ─ 78)┐"
+BOX_BOTTOM="└$(repeat ─ 78)┘"
+
+# box_middle TITLE: the middle row of the title box (titles of even length:
+# those the program uses), laid out as the program's formula lays it out.
+box_middle() {
+  local title=$1
+  local gap=$((40 - (${#PROGRAM_NAME} + ${#PROGRAM_VERSION}) / 2 - ${#title} / 2))
+  local middle="$PROGRAM_NAME$(repeat ' ' $((gap - 1)))$title"
+  local k=$((80 - (${#middle} + ${#PROGRAM_VERSION})))
+  printf '%s' "│$middle$(repeat ' ' $((k - 2)))$PROGRAM_VERSION│"
+}
+
+# The whole menu screen, 25 lines.
+menu_screen() {
+  local row
+  for ((row = 1; row <= 25; row++)); do
+    case $row in
+      1) echo "$BOX_TOP" ;;
+      2) box_middle Update; echo ;;
+      3) echo "$BOX_BOTTOM" ;;
+      6) echo "$MENU_ENTRY_1" ;;
+      7) echo "$MENU_ENTRY_2" ;;
+      24) echo "$MENU_PROMPT" ;;
+      *) echo ;;
+    esac
+  done
+}
+
+# The screen the program leaves behind: the box with no title and the
+# cursor at row 4, column 1, where the pane's end mark then stands.
+goodbye_screen() {
+  echo "$BOX_TOP"
+  box_middle ''
+  echo
+  echo "$BOX_BOTTOM"
+  echo "$E2E_MARK"
+  local row
+  for ((row = 5; row <= 25; row++)); do echo; done
+}
+
+# ---------------------------------------------------------------- waiting
+
+E2E_TIMEOUT=${E2E_TIMEOUT:-10}
+
+# wait_until DESCRIPTION COMMAND...: polls COMMAND until it succeeds; fails
+# with DESCRIPTION after E2E_TIMEOUT seconds.
+wait_until() {
+  local what=$1
+  shift
+  local deadline=$((${EPOCHREALTIME/./} + E2E_TIMEOUT * 1000000))
+  while ! "$@"; do
+    if ((${EPOCHREALTIME/./} > deadline)); then
+      fail "timed out after ${E2E_TIMEOUT}s waiting for $what"
+    fi
+    sleep 0.03
+  done
+}
+
+row_is() { [ "$(screen_row "$1")" = "$2" ]; }
+row_starts() { [[ "$(screen_row "$1")" == "$2"* ]]; }
+screen_has() { screen_text | grep -qF -- "$1"; }
+exited() { [ -f "$RUN/status" ]; }
+
+wait_row() { wait_until "row $1 to read '$2'" row_is "$1" "$2"; }
+wait_row_starts() { wait_until "row $1 to start with '$2'" row_starts "$1" "$2"; }
+wait_screen() { wait_until "the screen to show '$1'" screen_has "$1"; }
+wait_menu() { wait_row 24 "$MENU_PROMPT"; }
+
+# wait_exit: waits for the program to end; sets STATUS to its exit status.
+wait_exit() {
+  wait_until "the program to end" exited
+  STATUS=$(cat "$RUN/status")
+}
+
+# ---------------------------------------------------------------- checks
+
+# fail MESSAGE: reports and ends the current case (or the whole test).
+fail() {
+  {
+    echo "FAIL: $*"
+    if tmux_ has-session -t e2e 2>/dev/null; then
+      echo "--- screen (rows 1-25) ---"
+      screen_text | cat -n
+      echo "---"
+    fi
+  }
+  exit 1
+}
+
+assert_eq() {
+  [ "$1" = "$2" ] || fail "$3: expected '$1', got '$2'"
+}
+
+# assert_screen EXPECTED WHAT: the whole screen, row by row.
+assert_screen() {
+  local actual
+  actual=$(screen_text)
+  if [ "$actual" != "$1" ]; then
+    echo "--- expected screen (<) and actual screen (>) differ:"
+    diff <(echo "$1") <(echo "$actual")
+    fail "$2"
+  fi
+}
+
+assert_same_file() {
+  cmp -s "$1" "$2" || fail "$3: $2 is no longer byte for byte $1"
+}
+
+assert_empty_dir() {
+  local left
+  left=$(ls -A "$1")
+  [ -z "$left" ] || fail "$2: $1 holds: $left"
+}
+
+# The terminal as it was before the program: stty settings, the cursor
+# shown, and the end mark printed after it in plain letters and colours.
+assert_terminal_restored() {
+  [ -s "$RUN/stty.before" ] || fail "no terminal settings recorded before the run"
+  assert_eq "$(cat "$RUN/stty.before")" "$(cat "$RUN/stty.after")" "stty -g after the program"
+  assert_eq 1 "$(cursor_visible)" "cursor shown after the program (tmux cursor_flag)"
+  wait_until "the end mark '$E2E_MARK' after the program (in plain letters, not line drawing)" mark_shown
+  local colours
+  colours=$(screen_colours | sed -n "$(mark_row)p")
+  assert_eq "${E2E_MARK//[^ ]/d}" "${colours: -${#E2E_MARK}}" \
+    "colours of the end mark printed after the program (d: the terminal's default)"
+}
+mark_shown() { screen_text | grep -qF -- "$E2E_MARK"; }
+
+# mark_row: the row where the end mark stands.
+mark_row() { screen_text | grep -nF -- "$E2E_MARK" | tail -1 | cut -d: -f1; }
+
+# expect_exit STATUS: the program ends with STATUS and restores the terminal.
+expect_exit() {
+  wait_exit
+  assert_eq "$1" "$STATUS" "exit status"
+  assert_terminal_restored
+}
+
+# ---------------------------------------------------------------- cases
+
+# run_case NAME COMMAND...: runs one case in a subshell and counts it.
+run_case() {
+  local name=$1
+  shift
+  echo "--- case: $name"
+  if ("$@"); then
+    E2E_PASSED=$((E2E_PASSED + 1))
+    echo "ok: $name"
+  else
+    E2E_FAILED=$((E2E_FAILED + 1))
+    E2E_FAILED_NAMES+=("$name")
+    echo "FAILED: $name"
+  fi
+}
+
+e2e_finish() {
+  local name
+  for name in "${E2E_FAILED_NAMES[@]}"; do echo "failed case: $name"; done
+  echo "$E2E_PASSED passed, $E2E_FAILED failed"
+  [ "$E2E_FAILED" -eq 0 ]
+}
+
+# ---------------------------------------------------------------- recorder
+
+# make_recorder [NAME]: an archiver that records its arguments (through
+# tests/helpers/record-args) and where its standard output goes, and lists
+# a new member (CH1.BRE) so that the deletion follows without a question.
+# Sets RECORDER to its path and starts a fresh record; app_start needs
+# "${RECORDER_ENV[@]}" for it to record.
+make_recorder() {
+  local name=${1:-archiver}
+  local helper=$E2E_LIB_DIR/../helpers/record-args
+  [ -f "$helper" ] || fail "missing $helper"
+  RECORD_LOG=$E2E_DIR/record.log
+  rm -f "$RECORD_LOG" "$RECORD_LOG.stdout"
+  RECORDER_ENV=(VANTRY_RECORD="$RECORD_LOG" VANTRY_RECORD_PRINT='  CH1.BRE')
+  cat >"$E2E_DIR/bin/$name" <<SCRIPT
+#!/bin/sh
+out=\$(readlink /proc/\$\$/fd/1)
+mode=\$(stat -L -c %a /proc/\$\$/fd/1)
+printf '%s %s\n' "\$mode" "\$out" >>"\$VANTRY_RECORD.stdout"
+exec sh '$helper' "\$@"
+SCRIPT
+  chmod +x "$E2E_DIR/bin/$name"
+  RECORDER=$E2E_DIR/bin/$name
+}
+
+# recorded_runs: one line per run of the recorder, each argument in [ ].
+recorded_runs() {
+  [ -f "$RECORD_LOG" ] || return 0
+  perl -e 'local $/; my $d = <STDIN>;
+    while ($d =~ /\G(\d+)\n/gc) {
+      my @a; for (1 .. $1) { $d =~ /\G([^\0]*)\0/gc; push @a, "[$1]"; }
+      print join(" ", @a), "\n";
+    }' <"$RECORD_LOG"
+}
+
+# recorded_outputs: for each run, the mode and path of its standard output.
+recorded_outputs() { cat "$RECORD_LOG.stdout" 2>/dev/null; }

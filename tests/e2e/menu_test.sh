@@ -1,0 +1,187 @@
+# The main menu in a real 80x25 terminal: its text and colours, the
+# selections, the ways out, and the terminal put back afterwards.
+source "$(dirname "$0")/lib.sh"
+e2e_setup "$@"
+
+# paint TEXT COLOUR: the colour line screen-cells prints for TEXT in COLOUR.
+paint() { sed "s/[^ ]/$2/g" <<<"$1"; }
+
+# column_of TEXT ROW: the column where TEXT last starts in ROW.
+column_of() {
+  local line
+  line=$(screen_row "$2")
+  [[ "$line" == *"$1"* ]] || { echo none; return; }
+  local before=${line%"$1"*}
+  echo $((${#before} + 1))
+}
+
+# Every non-blank cell of the menu: frame and prompt cyan (6), entries grey (7).
+menu_colours() {
+  local row
+  for ((row = 1; row <= 25; row++)); do
+    case $row in
+      1) paint "$BOX_TOP" 6 ;;
+      2) paint "$(box_middle Update)" 6 ;;
+      3) paint "$BOX_BOTTOM" 6 ;;
+      6) paint "$MENU_ENTRY_1" 7 ;;
+      7) paint "$MENU_ENTRY_2" 7 ;;
+      24) paint "$MENU_PROMPT" 6 ;;
+      *) echo ;;
+    esac
+  done
+}
+
+menu_screen_case() {
+  local dir
+  dir=$(new_folder menu) || fail "cannot make a folder"
+  app_start "$dir"
+  wait_menu
+  assert_screen "$(menu_screen)" "the menu screen"
+  assert_eq 40 "$(column_of Update 2)" "column of the title"
+  assert_eq 71 "$(column_of "$PROGRAM_VERSION" 2)" "column of the version"
+  # Under UTF-8 the frame is Unicode box drawing, not the VT100 set.
+  assert_eq "$BOX_TOP" "$(screen_raw | sed -n 1p)" "row 1 as tmux holds it"
+  local colours
+  colours=$(screen_colours)
+  if [ "$colours" != "$(menu_colours)" ]; then
+    diff <(menu_colours) <(echo "$colours")
+    fail "menu colours (6 cyan, 7 grey, d default, ! bold/blink/..., # background)"
+  fi
+  # A typed character is grey between the cyan prompt and mask.
+  send_text E
+  wait_row 24 'Enter your selection: E/'
+  assert_eq "$(paint 'Enter your selection: ' 6)76" "$(screen_colours | sed -n 24p)" "colours of row 24 after typing E"
+  type_line ''
+  wait_menu
+  type_line ex
+  expect_exit 0
+}
+run_case "menu screen: text, box glyphs and colours" menu_screen_case
+
+# Each of these shows the menu again; 'ex' then leaves.
+again_case() {
+  local dir selection
+  dir=$(new_folder again) || fail "cannot make a folder"
+  : >"$dir/BOOK.BRC"
+  app_start "$dir"
+  wait_menu
+  for selection in 3 E '' 0 -1 1; do
+    if [ -n "$selection" ]; then
+      send_text "$selection"
+      wait_row 24 "Enter your selection: $selection$(repeat / $((2 - ${#selection})))"
+    fi
+    send_keys Enter
+    if [ "$selection" = 1 ]; then
+      # Entry 1 asks for an archive; Escape at the last chance comes back.
+      wait_row 24 "$ARCHIVE_PROMPT$(repeat / 40)"
+      type_line book
+      wait_row_starts 24 "$DELETE_PROMPT"
+      type_line -d
+      wait_row_starts 24 "$LIST_PROMPT"
+      type_line -v
+      wait_row 24 "$LAST_CHANCE"
+      send_keys Escape
+    fi
+    wait_menu
+    assert_screen "$(menu_screen)" "the menu again after selection '$selection'"
+  done
+  type_line ex
+  expect_exit 0
+  assert_screen "$(goodbye_screen)" "the screen left behind"
+}
+run_case "selections 3, E, Enter, 0, -1 and 1 show the menu again" again_case
+
+leave_case() {
+  local dir
+  dir=$(new_folder leave) || fail "cannot make a folder"
+  app_start "$dir"
+  wait_menu
+  type_line "$1"
+  expect_exit 0
+  assert_screen "$(goodbye_screen)" "the screen left after '$1'"
+  assert_eq 2 "$(column_of "$PROGRAM_NAME" 2)" "column of the name"
+  assert_eq 71 "$(column_of "$PROGRAM_VERSION" 2)" "column of the version"
+  assert_eq "$(paint "$(box_middle '')" 6)" "$(screen_colours | sed -n 2p)" "colours of the empty-title box"
+}
+for selection in ex Ex eX 2 ' 2'; do
+  run_case "'$selection' leaves with the empty-title box" leave_case "$selection"
+done
+
+ctrl_c_case() {
+  local dir
+  dir=$(new_folder ctrlc) || fail "cannot make a folder"
+  app_start "$dir"
+  wait_menu
+  send_text E
+  wait_row 24 'Enter your selection: E/'
+  send_keys C-c
+  expect_exit 0
+  # The screen stays as it was; the cursor moved to the start of row 25.
+  local expected
+  expected=$(menu_screen | sed '24s|.*|Enter your selection: E/|; 25s|.*|'"$E2E_MARK"'|')
+  assert_screen "$expected" "the screen after Ctrl+C"
+}
+run_case "Ctrl+C at the prompt leaves at once" ctrl_c_case
+
+# Extended keys, Tab, Backspace on an empty field and '~' type nothing.
+ignored_keys_case() {
+  local dir key
+  dir=$(new_folder keys) || fail "cannot make a folder"
+  app_start "$dir"
+  wait_menu
+  for key in Up Down Left Right Home End PPage NPage IC DC F1 F2 F5 F10 F11 F12 Tab BSpace; do
+    send_keys "$key"
+  done
+  send_text '~'
+  send_text 2
+  wait_row 24 'Enter your selection: 2/'
+  assert_screen "$(menu_screen | sed '24s|.*|Enter your selection: 2/|')" "the menu after the ignored keys"
+  send_keys Enter
+  expect_exit 0
+}
+run_case "arrows, function keys, Tab, Backspace and ~ type nothing" ignored_keys_case
+
+# Not on a terminal: one line on standard error, status 1, nothing drawn.
+no_terminal_case() {
+  local out=$E2E_DIR/no-terminal.out err=$E2E_DIR/no-terminal.err status
+  "$BIN" </dev/null >"$out" 2>"$err"
+  status=$?
+  assert_eq 1 "$status" "exit status without a terminal"
+  assert_eq 1 "$(wc -l <"$err")" "lines on standard error"
+  grep -q terminal "$err" || fail "standard error does not mention a terminal: $(cat "$err")"
+  [ ! -s "$out" ] || fail "standard output is not empty: $(cat -v "$out")"
+}
+run_case "standard input and output not a terminal" no_terminal_case
+
+# In the window, with only one of the two redirected.
+half_terminal_case() {
+  local dir
+  dir=$(new_folder half) || fail "cannot make a folder"
+  app_start "$dir" -- bash -c "$1" vantry "$BIN"
+  expect_exit 1
+  local text
+  text=$(screen_text | grep -v '^$')
+  assert_eq 2 "$(wc -l <<<"$text")" "lines on the screen (the message and the end mark)"
+  grep -q terminal <<<"$text" || fail "no message about a terminal"
+  grep -qE '[─│┌┐└┘]' <<<"$text" && fail "a box was drawn"
+  true
+}
+run_case "standard input not a terminal" half_terminal_case 'exec "$1" </dev/null'
+run_case "standard output not a terminal" half_terminal_case 'exec "$1" >/dev/null'
+
+# Without UTF-8 the frame is drawn with the VT100 line-drawing set: tmux
+# holds such cells as the letters lqkxmj marked as line drawing, which
+# screen-cells turns into the glyphs; plain letters would stay letters.
+plain_locale_case() {
+  local dir
+  dir=$(new_folder plain) || fail "cannot make a folder"
+  app_start "$dir" LANG=C LC_ALL=C
+  wait_menu
+  assert_screen "$(menu_screen)" "the menu under LANG=C"
+  type_line 2
+  expect_exit 0
+  assert_screen "$(goodbye_screen)" "the screen left under LANG=C"
+}
+run_case "LANG=C: the frame still draws as lines" plain_locale_case
+
+e2e_finish
