@@ -60,6 +60,8 @@ run_case "a name with a space, taken with *" args_case \
   'my book.brc' '*' -d -v '[-v] [my book.brc]' '[-d] [my book.brc] [*.BRF]'
 run_case "a name with a quote, \$( ) and ;" args_case \
   "it's;\$(touch x).brc" '*' -d -v "[-v] [it's;\$(touch x).brc]" "[-d] [it's;\$(touch x).brc] [*.BRF]"
+run_case "a UTF-8 name, whose bytes hold CP437 letters, taken with *" args_case \
+  'bär.brc' '*' -d -v '[-v] [bär.brc]' '[-d] [bär.brc] [*.BRF]'
 # The switches are the user's own words: '-l -s' gives two arguments, and
 # spaces alone trim to nothing, which leaves no argument.
 run_case "switches passed as typed" args_case \

@@ -58,21 +58,22 @@ menu_screen_case() {
 }
 run_case "menu screen: text, box glyphs and colours" menu_screen_case
 
-# Each of these shows the menu again; 'ex' then leaves.
+# Each of these shows the menu again, or (update) starts the update, which
+# Escape at the last chance leaves; 'ex' then leaves the program.
 again_case() {
-  local dir selection
+  local dir entry selection
   dir=$(new_folder again) || fail "cannot make a folder"
   : >"$dir/BOOK.BRC"
   app_start "$dir"
   wait_menu
-  for selection in 3 E '' 0 -1 1; do
+  for entry in 3:menu E:menu :menu 0:menu -1:menu 1:update ' 1:update' +1:update 1.:update 1a:update; do
+    selection=${entry%:*}
     if [ -n "$selection" ]; then
       send_text "$selection"
       wait_row 24 "Enter your selection: $selection$(repeat / $((2 - ${#selection})))"
     fi
     send_keys Enter
-    if [ "$selection" = 1 ]; then
-      # Entry 1 asks for an archive; Escape at the last chance comes back.
+    if [ "${entry#*:}" = update ]; then
       wait_row 24 "$ARCHIVE_PROMPT$(repeat / 40)"
       type_line book
       wait_row_starts 24 "$DELETE_PROMPT"
@@ -89,7 +90,7 @@ again_case() {
   expect_exit 0
   assert_screen "$(goodbye_screen)" "the screen left behind"
 }
-run_case "selections 3, E, Enter, 0, -1 and 1 show the menu again" again_case
+run_case "selections 3, E, Enter, 0, -1 show the menu; 1, ' 1', +1, 1., 1a the update" again_case
 
 leave_case() {
   local dir
@@ -123,11 +124,18 @@ ctrl_c_case() {
 }
 run_case "Ctrl+C at the prompt leaves at once" ctrl_c_case
 
-# Extended keys, Tab, Backspace on an empty field and '~' type nothing.
+# Backspace, as DEL or ^H, takes a character back; extended keys, Tab,
+# Backspace on an empty field and '~' type nothing.
 ignored_keys_case() {
   local dir key
   dir=$(new_folder keys) || fail "cannot make a folder"
   app_start "$dir"
+  wait_menu
+  send_text 3E
+  wait_row 24 'Enter your selection: 3E'
+  send_keys BSpace
+  wait_row 24 'Enter your selection: 3/'
+  send_keys C-h
   wait_menu
   for key in Up Down Left Right Home End PPage NPage IC DC F1 F2 F5 F10 F11 F12 Tab BSpace; do
     send_keys "$key"
@@ -139,7 +147,7 @@ ignored_keys_case() {
   send_keys Enter
   expect_exit 0
 }
-run_case "arrows, function keys, Tab, Backspace and ~ type nothing" ignored_keys_case
+run_case "Backspace erases; arrows, function keys, Tab and ~ type nothing" ignored_keys_case
 
 # Not on a terminal: one line on standard error, status 1, nothing drawn.
 no_terminal_case() {

@@ -47,10 +47,11 @@ book() {
   cp "$WORK/$path" "$ORIG/$path"
 }
 
-# start_update NAME: starts the program, chooses entry 1 and answers the
-# questions up to the last chance.
+# start_update NAME: starts the program (with the variables in START_ENV),
+# chooses entry 1 and answers the questions up to the last chance.
+START_ENV=()
 start_update() {
-  app_start "$WORK"
+  app_start "$WORK" "${START_ENV[@]}"
   wait_menu
   type_line 1
   wait_row 24 "$ARCHIVE_PROMPT$(repeat / 40)"
@@ -77,10 +78,12 @@ expect_question() {
   assert_eq "$(box_middle Updating)" "$(screen_row 2)" "title box while asking"
 }
 
-# finish: leaves the program and checks what every update must leave: no
+# finish: back at the menu, redrawn whole over whatever the archiver
+# printed; leaves the program and checks what every update must leave: no
 # listing file in TMPDIR, the user's abcdef.ghi as it was.
 finish() {
   wait_menu
+  assert_screen "$(menu_screen)" "the menu after the update"
   type_line ex
   expect_exit 0
   assert_empty_dir "$E2E_TMP" "the temporary folder after the run"
@@ -192,20 +195,25 @@ disk_files_case() {
   assert_same_file "$ORIG/OLD.BRF" "$WORK/OLD.BRF" "OLD.BRF on disk"
 }
 
-# The archiver named in VANTRY.DEF is not installed: the shell says so under
-# the "Updating" box, the empty listing leads to the question, and even 'y'
-# changes nothing.
+# missing_archiver_case NAME [VAR=value ...]: the archiver NAME is not
+# installed: the shell says so under the "Updating" box, the empty listing
+# leads to the question, and even 'y' changes nothing. A NAME with the
+# letters lqkxjm shows that the shell's message is not drawn in the
+# line-drawing set.
 missing_archiver_case() {
+  local name=$1
+  shift
+  START_ENV=("$@")
   new_case missing
-  write_settings "$WORK" 'nosucharchiver -A'
+  write_settings "$WORK" "$name -A"
   book BOOK.BRC "${NEW_BOOK[@]}"
   start_update book
   send_keys Enter
   expect_question
   local below
   below=$(screen_text | sed -n '4,23p')
-  grep -q 'nosucharchiver.*not found' <<<"$below" ||
-    fail "no 'nosucharchiver: not found' from the shell under the box"
+  grep -qE -- "$name: (command )?not found" <<<"$below" ||
+    fail "no '$name: not found' from the shell under the box"
   type_line y
   finish
   assert_same_file "$ORIG/BOOK.BRC" "$WORK/BOOK.BRC" "the archive"

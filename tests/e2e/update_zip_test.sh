@@ -14,5 +14,8 @@ archive_members() { unzip -Z1 "$1" | sort; }
 archive_ok() { unzip -tq "$1" >/dev/null; }
 
 run_update_cases
-run_case "archiver not installed: the shell's message, the question, no change" missing_archiver_case
+run_case "archiver not installed: the shell's message, the question, no change" \
+  missing_archiver_case nosucharchiver
+run_case "the same under LANG=C, where the frame uses the line-drawing set" \
+  missing_archiver_case missing-lqkxjm LANG=C LC_ALL=C
 e2e_finish
