@@ -57,6 +57,8 @@ void HoldSignals(SavedSignals& saved) {
   sigset_t child;
   sigemptyset(&child);
   sigaddset(&child, SIGCHLD);
+  // Handing the terminal over and back is done from a background group.
+  sigaddset(&child, SIGTTOU);
   sigprocmask(SIG_BLOCK, &child, &saved.mask);
 }
 
@@ -67,7 +69,12 @@ void RestoreSignals(const SavedSignals& saved) {
 }
 
 // In the child, between fork and exec: async-signal-safe calls only.
-[[noreturn]] void StartChild(char* const* argv, int report_fd) {
+[[noreturn]] void StartChild(char* const* argv, int report_fd, bool foreground) {
+  // A group of its own, so that a signal meant for the command reaches the
+  // archiver too and not just the interpreter; it also takes the terminal,
+  // so that Ctrl+C and a hang-up reach it directly.
+  setpgid(0, 0);
+  if (foreground) tcsetpgrp(STDIN_FILENO, getpid());
   struct sigaction standard = {};
   standard.sa_handler = SIG_DFL;
   sigemptyset(&standard.sa_mask);
@@ -105,12 +112,19 @@ int WaitForChild(pid_t child) {
   int forwarded = 0;
   for (;;) {
     int status = 0;
-    pid_t done = waitpid(child, &status, WNOHANG);
+    pid_t done = waitpid(child, &status, WNOHANG | WUNTRACED);
+    if (done == child && WIFSTOPPED(status)) {
+      // The program does no job control; Ctrl+Z must not leave it waiting
+      // for a stopped archiver.
+      killpg(child, SIGCONT);
+      continue;
+    }
     if (done == child) break;
     if (done < 0 && errno != EINTR) break;  // nothing left to wait for
     int sig = TerminatingSignal();
     if (sig != 0 && forwarded == 0) {
-      kill(child, sig);
+      if (killpg(child, sig) != 0) kill(child, sig);
+      if (sig != SIGCONT) killpg(child, SIGCONT);  // a stopped one must see it
       forwarded = sig;
     }
     // Wakes on SIGCHLD or on a handled signal; the timeout covers a signal
@@ -197,9 +211,14 @@ void RunCommand(std::string_view text, int place) {
   SavedSignals saved;
   HoldSignals(saved);
 
+  const bool foreground = tcgetpgrp(STDIN_FILENO) == getpgrp();
   pid_t child = fork();
-  if (child == 0) StartChild(argv.data(), report[1]);
+  if (child == 0) StartChild(argv.data(), report[1], foreground);
   int fork_error = child < 0 ? errno : 0;
+  if (child > 0) {
+    setpgid(child, child);  // also here, so that neither side races the other
+    if (foreground) tcsetpgrp(STDIN_FILENO, child);
+  }
   close(report[1]);
   int exec_error = 0;
   int forwarded = 0;
@@ -208,6 +227,7 @@ void RunCommand(std::string_view text, int place) {
     forwarded = WaitForChild(child);
   }
   close(report[0]);
+  if (foreground) tcsetpgrp(STDIN_FILENO, getpgrp());
 
   RestoreSignals(saved);
   CurrentHost().Reclaim(screen);

@@ -6,9 +6,10 @@
 # and the cursor shown. Prints one table row per run and fails if any does.
 #
 # Runs go in parallel (FAULT_JOBS at a time, 8 unless set), each with its
-# own tmux server and folders. Runs that need a user who may not write
-# somewhere use the user "nobody" when started as root (root writes
-# anywhere), or are skipped with the reason when that is not possible.
+# own tmux server and folders; FAULT_ONLY=REGEX picks runs by name. Runs
+# that need a user who may not write somewhere use the user "nobody" when
+# started as root (root writes anywhere), or are skipped with the reason
+# when that is not possible.
 source "$(dirname "$0")/lib.sh"
 e2e_setup "$@"
 for tool in zip unzip pgrep sha256sum; do
@@ -18,8 +19,6 @@ done
 
 NEW_BOOK=(CH1.BRF CH2.BRF CH1.BRE README.TXT)  # both generations
 OLD_BOOK=(CH1.BRF CH2.BRF README.TXT)          # the old one only
-NEW_BOOK_AFTER=$'CH1.BRE\nREADME.TXT'          # NEW_BOOK without *.BRF
-OLD_BOOK_AFTER='README.TXT'
 SETTINGS_ZIP='zip -A'
 
 # ---------------------------------------------------------------- users
@@ -29,11 +28,21 @@ FAULT_ROOT=$(mktemp -d /tmp/vantry-fault.XXXXXX) || exit 2
 chmod 711 "$FAULT_ROOT"
 trap 'e2e_cleanup; rm -rf "$FAULT_ROOT"' EXIT
 
+# The runs start a copy of the program: a build running alongside may
+# relink the original while they run. It stands where another user can
+# run it too.
+mkdir "$FAULT_ROOT/bin" && chmod 755 "$FAULT_ROOT/bin"
+PROGRAM=$FAULT_ROOT/bin/vantry-update
+for attempt in 1 2 3 4 5; do  # a copy taken while the linker writes does not run
+  cp "$BIN" "$PROGRAM" && chmod 755 "$PROGRAM" && "$PROGRAM" --version >/dev/null 2>&1 && break
+  ((attempt < 5)) || { echo "cannot copy a working $BIN" >&2; exit 2; }
+  sleep 1
+done
+
 # AS_OTHER: the command prefix that runs the program as a user without
-# root's powers; OTHER_BIN the program as that user can run it; OTHER_SKIP
-# why permission runs cannot work here (empty when they can).
+# root's powers; OTHER_SKIP why permission runs cannot work here (empty
+# when they can).
 AS_OTHER=()
-OTHER_BIN=$BIN
 OTHER_SKIP=
 if [ "$(id -u)" = 0 ]; then
   if ! id nobody >/dev/null 2>&1; then
@@ -42,10 +51,7 @@ if [ "$(id -u)" = 0 ]; then
     OTHER_SKIP="running as root and setpriv (util-linux) is missing"
   else
     AS_OTHER=(setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups)
-    mkdir "$FAULT_ROOT/bin" && chmod 755 "$FAULT_ROOT/bin"
-    cp "$BIN" "$FAULT_ROOT/bin/vantry-update" && chmod 755 "$FAULT_ROOT/bin/vantry-update"
-    OTHER_BIN=$FAULT_ROOT/bin/vantry-update
-    "${AS_OTHER[@]}" test -x "$OTHER_BIN" 2>/dev/null ||
+    "${AS_OTHER[@]}" test -x "$PROGRAM" 2>/dev/null ||
       OTHER_SKIP="running as root and nobody cannot run the program from $FAULT_ROOT"
   fi
 fi
@@ -71,9 +77,10 @@ case_folders() {
 # note TEXT: one observation for the table's "happened" column.
 note() { printf '%s\n' "$*" >>"$CASE/happened"; }
 
-# settings TEXT: VANTRY.DEF holding TEXT (printf format, no arguments).
-settings() { printf "$1" >"$WORK/VANTRY.DEF"; }
-zip_settings() { settings "Brevanta\n${1:-$SETTINGS_ZIP}\nC:\\\\BREVANTA\n80\n25\n"; }
+# zip_settings [COMMAND]: VANTRY.DEF of five lines, the second COMMAND.
+zip_settings() {
+  printf 'Brevanta\n%s\nC:\\BREVANTA\n80\n25\n' "${1:-$SETTINGS_ZIP}" >"$WORK/VANTRY.DEF"
+}
 
 # book MEMBER...: BOOK.BRC in the working folder, built with zip from small
 # text members; its copy goes to orig/.
@@ -86,15 +93,13 @@ book() {
   cp -p "$WORK/BOOK.BRC" "$ORIG/BOOK.BRC"
 }
 
-# fixture [SETTINGS_COMMAND] [new|old|none]: VANTRY.DEF naming the archiver
-# (zip unless told), BOOK.BRC with both generations (new) or the old one,
-# and two files of the user's own that nothing may touch.
+# fixture [SETTINGS_COMMAND|none] [new|old]: VANTRY.DEF naming the
+# archiver (zip unless told; none: no VANTRY.DEF), BOOK.BRC with both
+# generations (new) or the old one only, and two files of the user's own
+# that nothing may touch.
 fixture() {
   [ "${1-}" = none ] || zip_settings "${1:-$SETTINGS_ZIP}"
-  case ${2:-new} in
-    new) book "${NEW_BOOK[@]}" ;;
-    old) book "${OLD_BOOK[@]}" ;;
-  esac
+  if [ "${2:-new}" = old ]; then book "${OLD_BOOK[@]}"; else book "${NEW_BOOK[@]}"; fi
   echo "the user's own file" >"$WORK/abcdef.ghi"
   echo "notes" >"$WORK/notes.txt"
 }
@@ -152,17 +157,17 @@ gone() {
 # start [VAR=value ...]: starts the program in the working folder (as the
 # other user when AS_USER=other is given first).
 start() {
-  local -a command=("$BIN")
+  local -a command=("$PROGRAM")
   if [ "${1-}" = AS_USER=other ]; then
     shift
-    command=("${AS_OTHER[@]}" "$OTHER_BIN")
+    command=("${AS_OTHER[@]}" "$PROGRAM")
   fi
   app_start "$WORK" "$@" -- "${command[@]}"
   echo "$E2E_SOCKET" >>"$CASE/sockets"
 }
 
-# to_prompt WHERE [SWITCH_FOR_LIST]: from the start to the menu, the
-# archive, delete or list prompt, or the last chance.
+# to_prompt WHERE: from the start to the menu, the archive, delete or list
+# prompt, or (anything else) the last chance.
 to_prompt() {
   wait_menu
   [ "$1" = menu ] && return
@@ -175,7 +180,7 @@ to_prompt() {
   type_line -d
   wait_row 24 "$LIST_PROMPT$(repeat / 10)"
   [ "$1" = list ] && return
-  type_line "${2:--sf}"
+  type_line -sf
   wait_row 24 "$LAST_CHANCE"
 }
 
@@ -192,8 +197,8 @@ program_pid() {
 
 at_menu_or_question() { row_is 24 "$MENU_PROMPT" || row_starts 24 "$CONFIRM_PROMPT"; }
 
-# after_update: waits for the menu or the confirmation, answers it with
-# ANSWER when asked, and notes which came. Sets ASKED to yes or no.
+# after_update ANSWER: waits for the menu or the confirmation, answers it
+# with ANSWER when asked, and notes which came. Sets ASKED to yes or no.
 after_update() {
   wait_until "the menu or the confirmation" at_menu_or_question
   if row_starts 24 "$CONFIRM_PROMPT"; then
@@ -275,7 +280,11 @@ nothing_lost() {
   wait_until "every fake archiver to end" archivers_ended
   local state
   state=$(archive_state)
-  note "archive $state"
+  case $state in
+    same) note "archive unchanged" ;;
+    deleted) note "archive: *.BRF deleted, sound" ;;
+    *) note "archive $state" ;;
+  esac
   case $want in
     same-or-deleted) [[ $state == same || $state == deleted ]] ||
       fail "archive: expected unchanged or its *.BRF members deleted, found $state" ;;
@@ -298,6 +307,16 @@ listing_present() { compgen -G "$E2E_TMP/vantry-*.lst" >/dev/null; }
 
 # ---------------------------------------------------------------- archivers failing
 
+# shell_says NAME: the shell's complaint about the archiver NAME stands
+# under the box ('not found', or 'Permission denied' when a folder on PATH
+# is closed to the user).
+shell_says() {
+  local line
+  line=$(screen_text | sed -n 4,23p | grep -m1 "$1: ")
+  [ -n "$line" ] || fail "no word from the shell about $1 under the box"
+  note "'$line'"
+}
+
 archiver_missing() {
   fixture 'nosucharchiver -A'
   take_snapshot
@@ -305,9 +324,7 @@ archiver_missing() {
   to_prompt last
   send_keys Enter
   wait_until "the confirmation" row_starts 24 "$CONFIRM_PROMPT"
-  screen_text | sed -n 4,23p | grep -q 'nosucharchiver.*not found' ||
-    fail "no 'nosucharchiver: not found' under the box"
-  note "shell's 'not found' shown"
+  shell_says nosucharchiver
   after_update y
   leave
   nothing_lost same
@@ -329,6 +346,12 @@ archiver_killed() {
 # the deletion shows that the scan read everything.
 listing_huge() {
   E2E_TIMEOUT=180
+  local free
+  free=$(df -Pk "$E2E_TMP" | awk 'NR == 2 { print $4 }')
+  if ((free < 500000)); then
+    echo "SKIP: only ${free} KB free in $E2E_TMP for a 200 MB listing" >"$CASE/skip"
+    exit 0
+  fi
   fixture "$(fake_archiver "yes '  docs/item-0001.txt' | head -c 209715200; printf '  CH1.BRE\n  CH2.BRE\n'; exit 0")" new
   take_snapshot
   start
@@ -435,7 +458,7 @@ folder_read_only() {
   fixture
   local zip_does
   zip_does=$(zip_alone_on_a_copy 644 555)
-  note "zip alone: archive $zip_does"
+  note "zip alone: archive $zip_does ($(tail -1 "$CASE/trial.log"))"
   own_for_other "$WORK"
   chmod 555 "$WORK"
   take_snapshot
@@ -445,7 +468,6 @@ folder_read_only() {
   after_update n
   leave
   nothing_lost same
-  chmod 755 "$WORK"
 }
 
 # ---------------------------------------------------------------- settings
@@ -458,9 +480,8 @@ settings_folder() {
   to_prompt last
   send_keys Enter
   wait_until "the confirmation" row_starts 24 "$CONFIRM_PROMPT"
-  screen_text | sed -n 4,23p | grep -q 'PKZIP.*not found' ||
-    fail "the archiver run is not the default PKZIP"
-  note "menu shown; PKZIP run"
+  note "menu shown"
+  shell_says PKZIP
   after_update n
   leave
   nothing_lost same
@@ -496,13 +517,15 @@ one_huge_field() {
 }
 open_quote() { printf 'Brevanta\n"zip -A\nC:\\BREVANTA\n80\n25\n'; }
 
+menu_or_end() { exited || row_is 24 "$MENU_PROMPT"; }
+
 # Random bytes: an error report or the menu, never a crash.
 settings_binary() {
   fixture none
   head -c 4096 /dev/urandom >"$WORK/VANTRY.DEF"
   take_snapshot
   start
-  wait_until "the menu or the end" eval 'exited || row_is 24 "$MENU_PROMPT"'
+  wait_until "the menu or the end" menu_or_end
   if exited; then
     wait_exit
     note "status $STATUS"
@@ -669,6 +692,13 @@ run_one() {
 
 run_all() {
   local jobs=${FAULT_JOBS:-8} id
+  if [ -n "${FAULT_ONLY:-}" ]; then  # FAULT_ONLY=REGEX: only the runs whose names match
+    local -a chosen=()
+    for id in "${CASE_IDS[@]}"; do
+      [[ ${CASE_NAME[$id]} =~ $FAULT_ONLY ]] && chosen+=("$id")
+    done
+    CASE_IDS=("${chosen[@]}")
+  fi
   for id in "${CASE_IDS[@]}"; do
     while (($(jobs -rp | wc -l) >= jobs)); do wait -n; done
     run_one "$id" &
@@ -677,7 +707,7 @@ run_all() {
 }
 
 print_table() {
-  local id result happened failed=0 width=0
+  local id result happened failed=0 skipped=0 width=0
   for id in "${CASE_IDS[@]}"; do
     ((${#CASE_NAME[$id]} > width)) && width=${#CASE_NAME[$id]}
   done
@@ -687,6 +717,7 @@ print_table() {
     happened=$(awk 'NR > 1 { printf "; " } { printf "%s", $0 }' "$CASE/happened" 2>/dev/null)
     if [ -f "$CASE/skip" ]; then
       result=SKIP
+      skipped=$((skipped + 1))
       happened=$(sed 's/^SKIP: //' "$CASE/skip")
     elif [ "$(cat "$CASE/rc" 2>/dev/null)" = 0 ]; then
       result=PASS
@@ -704,9 +735,13 @@ print_table() {
       cat "$CASE/log"
     fi
   done
-  echo "${#CASE_IDS[@]} runs, $failed failed"
+  echo "${#CASE_IDS[@]} runs, $failed failed, $skipped skipped"
   [ "$failed" -eq 0 ]
 }
+
+declare -A PROMPT_LABEL=([menu]="menu prompt" [archive]="archive prompt"
+  [delete]="delete-switch prompt" [list]="list-switch prompt" [last]="last chance"
+  [confirm]="confirmation")
 
 # The slowest first, so that they overlap the rest.
 add_case "listing of 200 MB" "scan reads it all, no question, *.BRF deleted" listing_huge
@@ -717,7 +752,7 @@ for sig in TERM HUP; do
 done
 add_case "window killed while listing" "program ends, listing file removed, archive unchanged" kill_window listing
 
-add_case "archiver missing" "shell's 'not found', question, archive unchanged" archiver_missing
+add_case "archiver missing" "the shell's 'not found', question, 'y': archive unchanged" archiver_missing
 add_case "archiver killed by SIGKILL while listing" "question, 'n': archive unchanged" archiver_killed
 add_case "listing of 1 MB random bytes" "no crash; question ('n': unchanged) or *.BRF deleted" listing_garbage
 add_case "listing with a 40,000-character line" "error 15, status 15, listing file removed, archive unchanged" listing_long_line
@@ -735,12 +770,12 @@ add_case "COMSPEC names a missing file" "error 53 at the listing command, status
 for sig in TERM HUP; do
   status=$((128 + $(kill -l "$sig")))
   for where in menu archive delete list last confirm; do
-    add_case "SIG$sig at the $where prompt" "status $status, no message, archive unchanged" signal_at "$sig" "$where"
+    add_case "SIG$sig at the ${PROMPT_LABEL[$where]}" "status $status, no message, archive unchanged" signal_at "$sig" "$where"
   done
 done
 add_case "window killed at the last chance" "program ends, nothing left, archive unchanged" kill_window last
 for where in menu archive delete list last confirm; do
-  add_case "Ctrl+C at the $where prompt" "status 0 at once, archive unchanged" ctrl_c_at "$where"
+  add_case "Ctrl+C at the ${PROMPT_LABEL[$where]}" "status 0 at once, archive unchanged" ctrl_c_at "$where"
 done
 add_case "paste of 200 characters at the archive prompt" "exactly the first 40 shown, nothing doubled or left over" paste_at_archive
 
