@@ -1,19 +1,21 @@
 #!/usr/bin/env python3
 """Measuring helpers for bench/run.
 
-  measure.py race RUNS NAME 'COMMAND' [NAME 'COMMAND' ...]
+  measure.py race RUNS [--ratio A/B ...] NAME 'COMMAND' [NAME 'COMMAND' ...]
       Runs the commands in turn (A B C A B C ...) RUNS times after one warm-up
-      round; their output goes to a pipe that is read and dropped (never to
-      /dev/null: grep stops at the first match when it sees /dev/null).
-      Prints per command: NAME wall_min wall_median cpu_median maxrss_kb.
+      round. Their output goes to a pipe that is read and dropped, unless the
+      command ends in '>/dev/null' (not for grep: it stops at the first match
+      when its output is /dev/null). Prints "time NAME min median cpu" in
+      milliseconds, and for each --ratio "ratio A/B median min max" of the
+      rounds' wall-time ratios.
 
-  measure.py menu RUNS BINARY FOLDER
-      Starts the program in a pseudo-terminal of 80x25 and answers its cursor
-      position request; prints the bytes and the time until the menu screen
-      stands, and the bytes written in answer to one typed key.
-
-  measure.py dialog RUNS
-      The same for `dialog --msgbox`: bytes and time until its first frame.
+  measure.py screens RUNS BINARY FOLDER
+      In turn, RUNS times: starts the program (in FOLDER) in a pseudo-terminal
+      of 80x25, answering its cursor position request, until the menu screen
+      stands, then types one key; `dialog --msgbox` until its first frame;
+      /bin/echo, the floor of spawning anything. Prints "NAME median min max"
+      for the bytes and milliseconds to each first frame, the bytes echoing
+      the key, and the program/dialog time ratio of each round.
 """
 
 import fcntl
@@ -33,32 +35,45 @@ QUIET_S = 0.25      # no output for this long: the frame is complete
 TIMEOUT_S = 10.0    # a run that never settles is given up
 
 
-def race(runs, pairs):
-    names = pairs[0::2]
-    commands = [shlex.split(c) for c in pairs[1::2]]
+def race(runs, args):
+    ratios = []
+    while args and args[0] == "--ratio":
+        ratios.append(args[1].split("/"))
+        args = args[2:]
+    names = args[0::2]
+    commands = []
+    for text in args[1::2]:
+        argv = shlex.split(text)
+        to_null = argv[-1:] == [">/dev/null"]
+        commands.append((argv[:-1] if to_null else argv, to_null))
     walls = {n: [] for n in names}
     cpus = {n: [] for n in names}
-    rss = {n: 0 for n in names}
     for round_number in range(runs + 1):
-        for name, argv in zip(names, commands):
+        for name, (argv, to_null) in zip(names, commands):
+            out = subprocess.DEVNULL if to_null else subprocess.PIPE
             start = time.perf_counter()
-            child = subprocess.Popen(argv, stdout=subprocess.PIPE)
-            while child.stdout.read(1 << 16):
-                pass
+            child = subprocess.Popen(argv, stdout=out)
+            if not to_null:
+                while child.stdout.read(1 << 16):
+                    pass
             _, status, usage = os.wait4(child.pid, 0)
             wall = time.perf_counter() - start
-            child.returncode = os.waitstatus_to_exitcode(status)
-            if child.returncode != 0 and not argv[0].endswith("grep"):
-                sys.exit(f"{name}: exit status {child.returncode}")
+            code = os.waitstatus_to_exitcode(status)
+            if code != 0 and not (code == 1 and "grep" in argv):
+                sys.exit(f"{name}: exit status {code}")
             if round_number == 0:
                 continue  # warm-up: the file into the page cache
             walls[name].append(wall)
             cpus[name].append(usage.ru_utime + usage.ru_stime)
-            rss[name] = max(rss[name], usage.ru_maxrss)
     for name in names:
-        print(f"{name} {min(walls[name]) * 1000:.1f} "
+        print(f"time {name} {min(walls[name]) * 1000:.1f} "
               f"{statistics.median(walls[name]) * 1000:.1f} "
-              f"{statistics.median(cpus[name]) * 1000:.1f} {rss[name]}")
+              f"{statistics.median(cpus[name]) * 1000:.1f}")
+    # Each round's pair ran back to back, so its ratio holds when the
+    # machine's speed drifts between rounds.
+    for a, b in ratios:
+        pair = [x / y for x, y in zip(walls[a], walls[b])]
+        print(f"ratio {a}/{b} {statistics.median(pair):.2f} {min(pair):.2f} {max(pair):.2f}")
 
 
 def spawn(argv, folder, env):
@@ -69,8 +84,9 @@ def spawn(argv, folder, env):
             fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
             os.chdir(folder)
             os.execvpe(argv[0], argv, env)
-        finally:
-            os._exit(127)
+        except OSError as error:
+            os.write(2, f"cannot start {argv[0]}: {error}\r\n".encode())
+        os._exit(127)
     return pid, master
 
 
@@ -124,55 +140,58 @@ def terminal_env():
     return env
 
 
-def menu(runs, binary, folder):
-    frames, times, keys = [], [], []
-    prompt = b"Enter your selection: "
+PROMPT = b"Enter your selection: "
+DIALOG = ["dialog", "--msgbox", "Remove Brevanta v7.xx files from archive", "5", "60"]
+
+
+def first_frame(argv, folder, want=None):
+    """Spawns argv; returns (bytes until its first frame stands, seconds
+    from the spawn to the frame's last byte, pid, master)."""
+    start = time.perf_counter()
+    pid, master = spawn(argv, folder, terminal_env())
+    out, last = read_until_quiet(master, True, start + TIMEOUT_S, want)
+    if last is None or (want is not None and want not in out):
+        finish(pid, master)
+        sys.exit(f"{argv[0]}: no frame (output {out[:80]!r})")
+    return out, last - start, pid, master
+
+
+def screens(runs, binary, folder):
+    """The program, dialog and a floor (/bin/echo through the same
+    pseudo-terminal) in turn, runs times."""
+    binary = os.path.abspath(binary)
+    figures = {k: [] for k in ("menu_bytes", "menu_ms", "key_bytes", "dialog_bytes",
+                               "dialog_ms", "floor_ms", "ratio_ms")}
     for _ in range(runs):
-        start = time.perf_counter()
-        pid, master = spawn([binary], folder, terminal_env())
-        out, last = read_until_quiet(master, True, start + TIMEOUT_S, prompt)
-        if prompt not in out or last is None:
-            finish(pid, master)
-            sys.exit("menu: the prompt never showed")
-        frames.append(len(out))
-        times.append(last - start)
+        menu_out, menu_s, pid, master = first_frame([binary], folder, PROMPT)
         os.write(master, b"3")
         echo, _ = read_until_quiet(master, True, time.perf_counter() + 2.0)
-        keys.append(len(echo))
         finish(pid, master)
-    print(f"menu_bytes {statistics.median(frames):.0f} {min(frames)} {max(frames)}")
-    print(f"menu_ms {statistics.median(times) * 1000:.1f} {min(times) * 1000:.1f} "
-          f"{max(times) * 1000:.1f}")
-    print(f"key_bytes {statistics.median(keys):.0f} {min(keys)} {max(keys)}")
-    print("menu_sample " + repr(out))
+        dialog_out, dialog_s, pid, master = first_frame(DIALOG, "/")
+        finish(pid, master)
+        _, floor_s, pid, master = first_frame(["/bin/echo", "x"], "/")
+        finish(pid, master)
+        figures["menu_bytes"].append(len(menu_out))
+        figures["menu_ms"].append(menu_s * 1000)
+        figures["key_bytes"].append(len(echo))
+        figures["dialog_bytes"].append(len(dialog_out))
+        figures["dialog_ms"].append(dialog_s * 1000)
+        figures["floor_ms"].append(floor_s * 1000)
+        figures["ratio_ms"].append(menu_s / dialog_s)
+    for name, values in figures.items():
+        digits = 0 if name.endswith("_bytes") else 2
+        print(f"{name} {statistics.median(values):.{digits}f} {min(values):.{digits}f} "
+              f"{max(values):.{digits}f}")
+    print("menu_sample " + repr(menu_out))
     print("key_sample " + repr(echo))
-
-
-def dialog(runs):
-    frames, times = [], []
-    argv = ["dialog", "--msgbox", "Remove Brevanta v7.xx files from archive", "5", "60"]
-    for _ in range(runs):
-        start = time.perf_counter()
-        pid, master = spawn(argv, "/", terminal_env())
-        out, last = read_until_quiet(master, False, start + TIMEOUT_S)
-        finish(pid, master)
-        if last is None:
-            sys.exit("dialog: nothing drawn")
-        frames.append(len(out))
-        times.append(last - start)
-    print(f"dialog_bytes {statistics.median(frames):.0f} {min(frames)} {max(frames)}")
-    print(f"dialog_ms {statistics.median(times) * 1000:.1f} {min(times) * 1000:.1f} "
-          f"{max(times) * 1000:.1f}")
-    print("dialog_sample " + repr(out))
+    print("dialog_sample " + repr(dialog_out))
 
 
 def main(argv):
-    if len(argv) >= 4 and argv[1] == "race" and len(argv[3:]) % 2 == 0:
+    if len(argv) >= 5 and argv[1] == "race":
         race(int(argv[2]), argv[3:])
-    elif len(argv) == 5 and argv[1] == "menu":
-        menu(int(argv[2]), argv[3], argv[4])
-    elif len(argv) == 3 and argv[1] == "dialog":
-        dialog(int(argv[2]))
+    elif len(argv) == 5 and argv[1] == "screens":
+        screens(int(argv[2]), argv[3], argv[4])
     else:
         sys.exit(__doc__)
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -31,10 +32,9 @@ struct Reader {
 
 Reader g_file;
 
-// Makes at least one byte available; false at the end of the file.
-bool Fill(int place) {
+// Reads the next buffer; false at the end of the file.
+bool Refill(int place) {
   Reader& f = g_file;
-  if (f.pos < f.len) return true;
   if (f.fd < 0 || f.at_end) return false;
   for (;;) {
     ssize_t got = read(f.fd, f.buffer, sizeof f.buffer);
@@ -49,6 +49,11 @@ bool Fill(int place) {
     }
     if (errno != EINTR) Fail(ErrorNumber(errno), place);
   }
+}
+
+// Makes at least one byte available; false at the end of the file.
+bool Fill(int place) {
+  return g_file.pos < g_file.len || Refill(place);
 }
 
 int Peek(int place) {
@@ -107,36 +112,65 @@ bool EndsUnquoted(unsigned char c) {
 }
 
 constexpr std::uint64_t kEveryByte = 0x0101010101010101ULL;
-constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+constexpr std::uint64_t kLowBits = 0x7F7F7F7F7F7F7F7FULL;
+static_assert(std::endian::native == std::endian::little ||
+              std::endian::native == std::endian::big);
 
-// Whether the 8 bytes at p may hold a byte that ends an unquoted field: one
-// below 32 (tab, line ends, ^Z and other controls) or a comma. Both tests
-// are exact about whether such a byte is there, whatever the byte order.
-bool MayEndUnquoted(const unsigned char* p) {
+// The high bit of every byte of the 8 at p that is below 32 (tab, line
+// ends, ^Z and other controls) or a comma. Exact byte by byte: no sum
+// carries into the next byte.
+std::uint64_t EndMarks(const unsigned char* p) {
   std::uint64_t word;
   std::memcpy(&word, p, sizeof word);
-  std::uint64_t below_space = (word - kEveryByte * ' ') & ~word & kHighBits;
+  std::uint64_t controls = ~(((word & kLowBits) + kEveryByte * 0x60) | word | kLowBits);
   std::uint64_t commas = word ^ (kEveryByte * ',');
-  std::uint64_t comma = (commas - kEveryByte) & ~commas & kHighBits;
-  return (below_space | comma) != 0;
+  std::uint64_t comma = ~(((commas & kLowBits) + kLowBits) | commas | kLowBits);
+  return controls | comma;
+}
+
+// The offset of the first marked byte in a nonzero mask of 8 bytes.
+std::size_t FirstMarked(std::uint64_t marks) {
+  if constexpr (std::endian::native == std::endian::big)
+    return static_cast<std::size_t>(std::countl_zero(marks)) / 8;
+  return static_cast<std::size_t>(std::countr_zero(marks)) / 8;
 }
 
 // The first byte in [from, to) that ends an unquoted field, else to. Eight
 // bytes at a time: a listing is mostly long runs of field text.
 std::size_t FindUnquotedEnd(const unsigned char* bytes, std::size_t from, std::size_t to) {
   std::size_t at = from;
-  for (;;) {
-    while (to - at >= 8 && !MayEndUnquoted(bytes + at)) at += 8;
-    std::size_t stop = std::min(at + 8, to);
-    for (; at < stop; ++at) {
-      if (EndsUnquoted(bytes[at])) return at;
+  while (to - at >= 8) {
+    std::uint64_t marks = EndMarks(bytes + at);
+    if (marks == 0) {
+      at += 8;
+      continue;
     }
-    if (at == to) return to;
+    at += FirstMarked(marks);
+    if (EndsUnquoted(bytes[at])) return at;
+    ++at;  // another control byte, kept in the field
   }
+  for (; at < to; ++at) {
+    if (EndsUnquoted(bytes[at])) return at;
+  }
+  return to;
 }
 
 std::string ReadUnquoted(int place) {
   Reader& f = g_file;
+  // Most fields end inside the buffer without a tab: one copy, no growth.
+  if (Fill(place)) {
+    std::size_t end = FindUnquotedEnd(f.buffer, f.pos, f.len);
+    if (end < f.len && f.buffer[end] != '\t') {
+      if (end - f.pos > kMaxString) Fail(15, place);
+      std::string field(reinterpret_cast<const char*>(f.buffer + f.pos), end - f.pos);
+      f.pos = end;
+      unsigned char c = f.buffer[end];
+      if (c == kEndOfText) return field;  // left in place: it is the end of the text
+      ++f.pos;
+      if (c == '\r') SkipLineFeed(place);
+      return field;
+    }
+  }
   std::string field;
   while (Fill(place)) {
     std::size_t run = FindUnquotedEnd(f.buffer, f.pos, f.len);

@@ -35,34 +35,52 @@ struct ListingGuard {
 };
 
 constexpr std::uint64_t kEveryByte = 0x0101010101010101ULL;
-constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+constexpr std::uint64_t kLowBits = 0x7F7F7F7F7F7F7F7FULL;
 
-// Whether the 8 bytes at p hold a "B" or a "b". Exact, whatever the byte
-// order: or-ing in 0x20 makes exactly those two bytes 0x62.
-bool MayHoldB(const unsigned char* p) {
+std::uint64_t Load(const unsigned char* p) {
   std::uint64_t word;
   std::memcpy(&word, p, sizeof word);
-  std::uint64_t x = (word | (kEveryByte * 0x20)) ^ (kEveryByte * 'b');
-  return ((x - kEveryByte) & ~x & kHighBits) != 0;
+  return word;
+}
+
+// The high bit of every byte of word that is zero, exactly; no carry goes
+// from byte to byte, so the result means the same in either byte order.
+std::uint64_t ZeroBytes(std::uint64_t word) {
+  return ~(((word & kLowBits) + kLowBits) | word | kLowBits);
+}
+
+// Marks the bytes of the 8 at p that equal ch (below 128), a letter in
+// either case.
+std::uint64_t Matches(const unsigned char* p, unsigned char ch) {
+  const bool letter = (ch | 0x20) >= 'a' && (ch | 0x20) <= 'z';
+  if (letter) return ZeroBytes((Load(p) | (kEveryByte * 0x20)) ^ (kEveryByte * (ch | 0x20)));
+  return ZeroBytes(Load(p) ^ (kEveryByte * ch));
 }
 
 // Whether Upper(text) contains "BRE". Upper turns only "b", "r" and "e"
-// into "B", "R" and "E", so the letters are matched in either case.
+// into "B", "R" and "E", so the letters are matched in either case, eight
+// starting points at a time.
 bool HoldsBre(std::string_view text) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t size = text.size();
-  if (size < 3) return false;
   std::size_t at = 0;
-  for (;;) {
-    while (size - at >= 8 && !MayHoldB(bytes + at)) at += 8;
-    const std::size_t stop = std::min(at + 8, size - 2);
-    for (; at < stop; ++at) {
-      if ((bytes[at] | 0x20) == 'b' && (bytes[at + 1] | 0x20) == 'r' &&
-          (bytes[at + 2] | 0x20) == 'e')
-        return true;
-    }
-    if (at >= size - 2) return false;
+  for (; at + 10 <= size; at += 8) {
+    std::uint64_t b = Matches(bytes + at, 'b');
+    if (b != 0 && (b & Matches(bytes + at + 1, 'r') & Matches(bytes + at + 2, 'e')) != 0)
+      return true;
   }
+  if (size >= 10) {
+    // The last starting points, in one word that overlaps the ones before.
+    at = size - 10;
+    return (Matches(bytes + at, 'b') & Matches(bytes + at + 1, 'r') &
+            Matches(bytes + at + 2, 'e')) != 0;
+  }
+  for (; at + 3 <= size; ++at) {
+    if ((bytes[at] | 0x20) == 'b' && (bytes[at + 1] | 0x20) == 'r' &&
+        (bytes[at + 2] | 0x20) == 'e')
+      return true;
+  }
+  return false;
 }
 
 // Upper of every byte, taken from Upper itself.
@@ -82,12 +100,26 @@ bool HoldsUpper(std::string_view text, std::string_view part) {
   const auto& upper = UpperTable();
   const auto* t = reinterpret_cast<const unsigned char*>(text.data());
   const auto* p = reinterpret_cast<const unsigned char*>(part.data());
-  const unsigned char first = upper[p[0]];
-  for (std::size_t at = 0; at + part.size() <= text.size(); ++at) {
-    if (upper[t[at]] != first) continue;
-    std::size_t k = 1;
-    while (k < part.size() && upper[t[at + k]] == upper[p[k]]) ++k;
-    if (k == part.size()) return true;
+  const std::size_t starts = text.size() - part.size() + 1;
+  auto matches_at = [&](std::size_t at) {
+    for (std::size_t k = 0; k < part.size(); ++k) {
+      if (upper[t[at + k]] != upper[p[k]]) return false;
+    }
+    return true;
+  };
+  std::size_t at = 0;
+  // A plain first character (every byte that upper-cases to it is itself or
+  // its other case) lets eight starting points be passed over at a time.
+  if (p[0] < 128) {
+    for (; at + 8 <= starts; at += 8) {
+      if (Matches(t + at, p[0]) == 0) continue;
+      for (std::size_t k = at; k < at + 8; ++k) {
+        if (matches_at(k)) return true;
+      }
+    }
+  }
+  for (; at < starts; ++at) {
+    if (matches_at(at)) return true;
   }
   return false;
 }
