@@ -167,6 +167,8 @@ void RemoveOldFiles() {
     // archive in the current folder is never the one changed.
     archive_path = FindFirstPath(name + ".BRC");
     if (archive_path.empty()) ArchiveFile.clear();
+    // An archiver would take a name such as "-r.brc" for a switch.
+    if (archive_path.starts_with('-')) archive_path = "./" + archive_path;
   }
   const std::string Archiver = TrimLeft(BeforeFirst(ArchiveCommand, " "));
   const std::string DeleteSwitch =

@@ -138,6 +138,16 @@ TEST_F(UpdateTest, ArchiveNamesThatNeedQuotingAreQuoted) {
   EXPECT_EQ("PKZIP -d 'a;rm -rf ~;'\\''$(x).brc' '*.BRF'", g_commands[1]);
 }
 
+TEST_F(UpdateTest, ArchiveNamedLikeASwitchIsHandedAsAPath) {
+  std::filesystem::remove("book.brc");
+  folder.Write("-rf.brc", "archive");
+  g_listing = "NEW.BRE";
+  Answer("*");
+  RemoveOldFiles();
+  ASSERT_EQ(2u, g_commands.size());
+  EXPECT_EQ("PKZIP -d ./-rf.brc '*.BRF'", g_commands[1]);
+}
+
 TEST_F(UpdateTest, SwitchesAreTrimmedAndSpacesOnlyGiveAnEmptySwitch) {
   g_listing = "NEW.BRE";
   host.Type("book\r\r   \r\r -l \r");
