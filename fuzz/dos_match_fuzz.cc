@@ -3,12 +3,12 @@
 // length must keep a few properties that need no reference, and must stay
 // fast (run with -max_len 4096 and a short -timeout).
 //
-// The rules: pattern and name are split at their last "."; name part is
-// matched against name part and extension against extension; "*" matches
-// any run of characters within its part; "?" matches exactly one
-// character, or nothing once its part of the name is used up (DOS pads
-// names with blanks, so "AB?" matches "AB" and "A?*" matches "A", but
-// "A?B" does not match "AB"); ASCII letters match either case.
+// The rules: pattern and name are split at their last "."; base is matched
+// against base and extension against extension; "*" matches any run of
+// characters within its half; "?" matches exactly one character, or
+// nothing once that half of the name is used up (DOS pads names with
+// blanks, so "AB?" matches "AB" and "A?*" matches "A", but "A?B" does not
+// match "AB"); ASCII letters match either case.
 //
 // Input: two bytes (little-endian) that choose where the rest is cut, then
 // the pattern and the name.
@@ -29,9 +29,9 @@ constexpr std::size_t kReferenceLength = 64;
 
 char Fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-// One part against its pattern. memo[i][j]: 0 unknown, 1 no, 2 yes for
+// One half (base or extension) against its pattern. memo[i][j]: 0 unknown, 1 no, 2 yes for
 // pattern from i against name from j; it keeps the recursion polynomial.
-struct PartMatcher {
+struct HalfMatcher {
   std::string_view pattern;
   std::string_view name;
   std::vector<signed char> memo;
@@ -54,8 +54,8 @@ struct PartMatcher {
   }
 };
 
-bool PartReference(std::string_view pattern, std::string_view name) {
-  PartMatcher m{pattern, name, {}};
+bool HalfReference(std::string_view pattern, std::string_view name) {
+  HalfMatcher m{pattern, name, {}};
   m.memo.assign((pattern.size() + 1) * (name.size() + 1), 0);
   return m.Match(0, 0);
 }
@@ -71,7 +71,7 @@ std::string_view After(std::string_view text) {
 }
 
 bool Reference(std::string_view pattern, std::string_view name) {
-  return PartReference(Before(pattern), Before(name)) && PartReference(After(pattern), After(name));
+  return HalfReference(Before(pattern), Before(name)) && HalfReference(After(pattern), After(name));
 }
 
 std::string Flipped(std::string_view text) {

@@ -1,8 +1,8 @@
 // The field reader on arbitrary files, read the two ways the program reads:
-// as the settings loader (five fields) and as the listing scan (fields until
-// only spaces are left). Each reading is compared with a plain in-memory
-// model of the reader's rules; a difference, a fault other than the ones
-// the reading allows, or an over-long field aborts.
+// as the settings loader (five fields; faults 62 and 15 allowed) and as the
+// listing scan (fields until only spaces are left; fault 15 allowed). Each
+// reading is compared with a plain in-memory model of the reader's rules; a
+// difference, another fault, or an over-long field aborts.
 //
 // Input: the file's bytes. An input that starts with 0x7F is stretched
 // instead: the bytes after its first two are repeated until the file holds
@@ -21,7 +21,6 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "console/console.h"
 #include "system/fields.h"
@@ -30,13 +29,6 @@
 namespace {
 
 constexpr int kEndOfText = 26;
-
-// The same reading, result by result: the fields, then the fault number
-// that ended it (0 when none did).
-struct Reading {
-  std::vector<std::string> fields;
-  int fault = 0;
-};
 
 // The reader's rules on a string: spaces skipped, quoted or unquoted field,
 // comma, CR, CR LF or LF alone as separators, tabs dropped outside quotes,
@@ -114,6 +106,12 @@ void Check(bool ok, const char* what) {
   std::abort();
 }
 
+[[noreturn]] void Differ(const char* how, std::size_t field, const char* what) {
+  std::fprintf(stderr, "field_reader_fuzz: %s reading: %s differs from the model at field %zu\n",
+               how, what, field);
+  std::abort();
+}
+
 // Overwrites, then cuts to size: cheaper than emptying the file first.
 void WriteFile(const std::string& content) {
   std::size_t done = 0;
@@ -127,79 +125,47 @@ void WriteFile(const std::string& content) {
         "cannot truncate the scratch file");
 }
 
-void Field(Reading& r) {
-  r.fields.push_back(ReadField(7));
-  Check(r.fields.back().size() <= kMaxString, "field longer than the longest string");
-}
-
-// As the settings loader reads: five fields.
-Reading ReadSettings() {
-  Reading r;
+// Reads the file with the reader and the model side by side, field by
+// field, and aborts at the first difference. The listing scan reads until
+// only spaces are left; the settings loader reads five fields.
+void Read(std::string_view text, bool listing) {
+  const char* how = listing ? "listing" : "settings";
+  Model model{text};
+  std::string expected;
+  std::string actual;
+  std::size_t fields = 0;
   OpenInputPath(g_path, 3);
-  try {
-    for (int i = 0; i < 5; ++i) Field(r);
-  } catch (const Fault& fault) {
-    r.fault = fault.number;
-    Check(fault.place == 7, "fault from another place than the read");
-  }
-  CloseFile();
-  return r;
-}
-
-Reading ModelSettings(std::string_view text) {
-  Reading r;
-  Model m{text};
-  std::string field;
-  for (int i = 0; i < 5; ++i) {
-    if (!m.Field(field, r.fault)) break;
-    r.fields.push_back(field);
-  }
-  return r;
-}
-
-// As the listing scan reads: until nothing but spaces is left.
-Reading ReadListing(std::size_t size) {
-  Reading r;
-  OpenInputPath(g_path, 3);
-  try {
-    while (!AtEndOfFile() && !OnlySpacesLeft()) {
-      Field(r);
-      // Every field consumes at least one byte, so this bounds the loop.
-      Check(r.fields.size() <= size, "more fields than bytes");
+  for (;;) {
+    if (listing) {
+      bool more = !AtEndOfFile() && !OnlySpacesLeft();
+      bool model_more = !model.AtEnd() && !model.OnlySpaces();
+      if (more != model_more) Differ(how, fields, "whether fields are left");
+      if (!more) break;
+    } else if (fields == 5) {
+      break;
     }
-  } catch (const Fault& fault) {
-    r.fault = fault.number;
+    int expected_fault = 0;
+    int fault = 0;
+    bool model_read = model.Field(expected, expected_fault);
+    try {
+      actual = ReadField(7);
+    } catch (const Fault& f) {
+      fault = f.number;
+      Check(f.place == 7, "fault from another place than the read");
+    }
+    if (fault != expected_fault) Differ(how, fields, "the fault");
+    if (fault != 0) {
+      Check(fault == 15 || (!listing && fault == 62),
+            listing ? "listing scan stopped with a fault other than 15"
+                    : "settings reading stopped with a fault other than 62 or 15");
+      break;
+    }
+    if (!model_read || actual != expected) Differ(how, fields, "the field");
+    Check(actual.size() <= kMaxString, "field longer than the longest string");
+    // Every field consumes at least one byte, so this bounds the loop.
+    Check(++fields <= text.size(), "more fields than bytes");
   }
   CloseFile();
-  return r;
-}
-
-Reading ModelListing(std::string_view text) {
-  Reading r;
-  Model m{text};
-  std::string field;
-  while (!m.AtEnd() && !m.OnlySpaces()) {
-    if (!m.Field(field, r.fault)) break;
-    r.fields.push_back(field);
-  }
-  return r;
-}
-
-void Compare(const Reading& expected, const Reading& actual, const char* how) {
-  if (expected.fault == actual.fault && expected.fields == actual.fields) return;
-  std::fprintf(stderr, "field_reader_fuzz: %s reading differs from the model\n", how);
-  std::fprintf(stderr, "  model: %zu fields, fault %d; reader: %zu fields, fault %d\n",
-               expected.fields.size(), expected.fault, actual.fields.size(), actual.fault);
-  for (std::size_t i = 0; i < expected.fields.size() || i < actual.fields.size(); ++i) {
-    bool same = i < expected.fields.size() && i < actual.fields.size() &&
-                expected.fields[i] == actual.fields[i];
-    if (same) continue;
-    std::fprintf(stderr, "  first difference at field %zu (lengths %zu and %zu)\n", i,
-                 i < expected.fields.size() ? expected.fields[i].size() : 0,
-                 i < actual.fields.size() ? actual.fields[i].size() : 0);
-    break;
-  }
-  std::abort();
 }
 
 }  // namespace
@@ -216,9 +182,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::string content(reinterpret_cast<const char*>(data), size);
+  static std::string content;  // kept: a stretched file is 64 KiB every run
+  content.assign(reinterpret_cast<const char*>(data), size);
   if (size >= 2 && data[0] == 0x7F) {
-    std::string unit = content.substr(2);
+    std::string_view unit(reinterpret_cast<const char*>(data + 2), size - 2);
     std::size_t want = 63 * 1024 + static_cast<std::size_t>(data[1]) * 16;
     content.clear();
     if (!unit.empty()) {
@@ -226,15 +193,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   WriteFile(content);
-
-  Reading settings = ReadSettings();
-  Check(settings.fault == 0 || settings.fault == 62 || settings.fault == 15,
-        "settings reading stopped with a fault other than 62 or 15");
-  Compare(ModelSettings(content), settings, "settings");
-
-  Reading listing = ReadListing(content.size());
-  Check(listing.fault == 0 || listing.fault == 15,
-        "listing scan stopped with a fault other than 15");
-  Compare(ModelListing(content), listing, "listing");
+  Read(content, false);
+  Read(content, true);
   return 0;
 }

@@ -2,7 +2,7 @@
 // read back by the shell's word rules is exactly one word, the same word,
 // with nothing left unquoted that a shell would split at or expand. A
 // sample of the inputs (every input when files are replayed) also goes
-// through a real /bin/sh, whose printf must give the word back.
+// through the real /bin/sh and bash, whose printf must give the word back.
 //
 // Input: the word. A word holding a NUL byte is quoted but not checked: an
 // argument is a C string, so no shell word can hold one, and the program's
@@ -21,6 +21,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "system/command.h"
 
@@ -31,10 +32,13 @@ constexpr unsigned kShellSample = 256;
 
 bool g_always_shell = false;
 unsigned g_count = 0;
+std::vector<std::string> g_shells;  // the real shells to check with
 
 [[noreturn]] void Report(const char* what, std::string_view word, std::string_view quoted) {
-  std::fprintf(stderr, "quote_word_fuzz: %s\n  word   (%zu bytes): \"%.*s\"\n  quoted (%zu bytes): %.*s\n",
-               what, word.size(), static_cast<int>(word.size()), word.data(), quoted.size(),
+  std::fprintf(stderr, "quote_word_fuzz: %s\n", what);
+  std::fprintf(stderr, "  word   (%zu bytes): %.*s\n", word.size(),
+               static_cast<int>(word.size()), word.data());
+  std::fprintf(stderr, "  quoted (%zu bytes): %.*s\n", quoted.size(),
                static_cast<int>(quoted.size()), quoted.data());
   std::abort();
 }
@@ -106,9 +110,9 @@ bool ReadShellWord(std::string_view text, std::string& word, const char*& why) {
   return started;
 }
 
-// What /bin/sh prints for printf '%s' and the quoted word; false when it
-// could not be run.
-bool ShellPrints(const std::string& quoted, std::string& out) {
+// What the shell prints for printf '%s' and the quoted word; false when it
+// could not be run or failed.
+bool ShellPrints(const std::string& shell_path, const std::string& quoted, std::string& out) {
   std::string script = "printf '%s' " + quoted;
   int pipe_fds[2];
   if (pipe(pipe_fds) != 0) return false;
@@ -117,14 +121,14 @@ bool ShellPrints(const std::string& quoted, std::string& out) {
   posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
   posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
   posix_spawn_file_actions_addclose(&actions, pipe_fds[1]);
-  char shell[] = "/bin/sh";
+  std::string shell = shell_path;
   char dash_c[] = "-c";
-  char* argv[] = {shell, dash_c, script.data(), nullptr};
+  char* argv[] = {shell.data(), dash_c, script.data(), nullptr};
   char locale[] = "LC_ALL=C";
   char path[] = "PATH=/usr/bin:/bin";
   char* envp[] = {locale, path, nullptr};
   pid_t child = 0;
-  int error = posix_spawn(&child, shell, &actions, nullptr, argv, envp);
+  int error = posix_spawn(&child, shell.c_str(), &actions, nullptr, argv, envp);
   posix_spawn_file_actions_destroy(&actions);
   close(pipe_fds[1]);
   if (error != 0) {
@@ -158,6 +162,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     struct stat st;
     if (arg[0] != '-' && stat(arg, &st) == 0 && S_ISREG(st.st_mode)) g_always_shell = true;
   }
+  for (const char* shell : {"/bin/sh", "/bin/bash"}) {
+    if (access(shell, X_OK) == 0) g_shells.push_back(shell);
+  }
   return 0;
 }
 
@@ -173,9 +180,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (back != word) Report("the shell's word differs from the word", word, quoted);
 
   if (g_always_shell || ++g_count % kShellSample == 0) {
-    std::string printed;
-    if (!ShellPrints(quoted, printed)) Report("/bin/sh failed on the quoted word", word, quoted);
-    if (printed != word) Report("/bin/sh printed another word", word, quoted);
+    for (const std::string& shell : g_shells) {
+      std::string printed;
+      if (!ShellPrints(shell, quoted, printed)) Report("the shell failed", word, quoted);
+      if (printed != word) Report("the shell printed another word", word, quoted);
+    }
   }
   return 0;
 }

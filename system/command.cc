@@ -158,7 +158,8 @@ bool IsPosixShell(std::string_view interpreter_path) {
 
 std::string QuoteWord(std::string_view word, bool posix_shell) {
   if (posix_shell) {
-    bool bare = !word.empty();
+    // zsh turns a leading "=" into a command's path.
+    bool bare = !word.empty() && word[0] != '=';
     for (char c : word) bare = bare && BareInPosixShell(static_cast<unsigned char>(c));
     if (bare) return std::string(word);
     std::string quoted = "'";

@@ -150,6 +150,7 @@ TEST(Command, QuoteWord) {
       {"a;b", "'a;b'", "\"a;b\""},
       {"a&b|c<d>e^f", "'a&b|c<d>e^f'", "\"a&b|c<d>e^f\""},
       {"~", "'~'", "~"},
+      {"=x.brc", "'=x.brc'", "\"=x.brc\""},
       {"C:\\X", "'C:\\X'", "C:\\X"},
   };
   for (const Case& c : cases) {
