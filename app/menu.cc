@@ -14,18 +14,22 @@ MenuAction MenuChoice(std::string_view selection) {
   return MenuAction::kAgain;
 }
 
+void ShowMenu() {
+  ShowTitleBox("Update");
+  NewLine();
+  NewLine();
+  PrintText("   1.  Remove Brevanta v7.xx files from archive");
+  NewLine();
+  PrintText("   2.  Exit");
+  NewLine();
+}
+
 void RunProgram() {
   ProgramName = "Vantry Update";
   ProgramVersion = "Ver 8.00a";
   LoadSettings();
   for (;;) {
-    ShowTitleBox("Update");
-    NewLine();
-    NewLine();
-    PrintText("   1.  Remove Brevanta v7.xx files from archive");
-    NewLine();
-    PrintText("   2.  Exit");
-    NewLine();
+    ShowMenu();
     const std::string selection = PromptLine("Enter your selection: ", 2);
     const MenuAction action = MenuChoice(selection);
     if (action == MenuAction::kLeave) break;

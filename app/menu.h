@@ -8,6 +8,9 @@ enum class MenuAction { kUpdate, kLeave, kAgain };
 // What a selection typed at the menu asks for.
 MenuAction MenuChoice(std::string_view selection);
 
+// Clears the screen and draws the title box and the two entries.
+void ShowMenu();
+
 // Sets the name and version, loads the settings and shows the menu until
 // the user leaves; then the empty title box stays on the screen.
 void RunProgram();

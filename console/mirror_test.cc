@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/menu.h"
 #include "console/console.h"
 #include "console/keys.h"
 #include "screen/screen.h"
@@ -208,13 +209,7 @@ class Mirror : public ::testing::Test {
 void DrawMenu() {
   ProgramName = "Vantry Update";
   ProgramVersion = "Ver 8.00a";
-  ShowTitleBox("Update");
-  NewLine();
-  NewLine();
-  PrintText("   1.  Remove Brevanta v7.xx files from archive");
-  NewLine();
-  PrintText("   2.  Exit");
-  NewLine();
+  ShowMenu();
   // The prompt line as PromptLine draws it.
   MoveCursor(24, 1, 0);
   PrintText(std::string(80, ' '));
