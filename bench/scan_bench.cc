@@ -4,6 +4,7 @@
 //
 //   scan_bench generate FILE LINES lf|crlf
 //   scan_bench scan FILE [ARCHIVE]
+//   scan_bench fields FILE        (ReadField alone, every field built)
 
 #include <cstdio>
 #include <cstdlib>
@@ -62,20 +63,34 @@ int Generate(const char* path, long lines, bool crlf) {
 
 // The scan of an update, call for call.
 int Scan(const std::string& path, const std::string& archive_path) {
-  long fields = 0;
-  long hits = 0;
+  bool found = false;
   try {
     OpenInputPath(path, 405);
-    while (!AtEndOfFile() && !OnlySpacesLeft()) {
-      ++fields;
-      if (ShowsNewMember(ReadField(406), archive_path)) ++hits;
-    }
+    found = ListingShowsNewMembers(archive_path, 406);
     CloseFile();
   } catch (const Fault& fault) {
     std::fprintf(stderr, "scan: error %d at %d\n", fault.number, fault.place);
     return 1;
   }
-  std::printf("fields=%ld new=%ld found=%d\n", fields, hits, hits > 0);
+  std::printf("found=%d\n", found);
+  return 0;
+}
+
+// The field reader alone, as the settings use it: every field built.
+int Fields(const std::string& path) {
+  long fields = 0;
+  try {
+    OpenInputPath(path, 405);
+    while (!AtEndOfFile() && !OnlySpacesLeft()) {
+      ReadField(406);
+      ++fields;
+    }
+    CloseFile();
+  } catch (const Fault& fault) {
+    std::fprintf(stderr, "fields: error %d at %d\n", fault.number, fault.place);
+    return 1;
+  }
+  std::printf("fields=%ld\n", fields);
   return 0;
 }
 
@@ -86,8 +101,10 @@ int main(int argc, char** argv) {
     return Generate(argv[2], std::atol(argv[3]), std::strcmp(argv[4], "crlf") == 0);
   if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "scan") == 0)
     return Scan(argv[2], argc == 4 ? argv[3] : "BOOK.BRC");
+  if (argc == 3 && std::strcmp(argv[1], "fields") == 0) return Fields(argv[2]);
   std::fprintf(stderr,
                "usage: scan_bench generate FILE LINES lf|crlf\n"
-               "       scan_bench scan FILE [ARCHIVE]\n");
+               "       scan_bench scan FILE [ARCHIVE]\n"
+               "       scan_bench fields FILE\n");
   return 2;
 }

@@ -17,6 +17,7 @@ target_compile_options(vantry_fuzz_core PUBLIC
   -fsanitize=${VANTRY_FUZZ_SANITIZERS} -fno-sanitize-recover=all -fno-omit-frame-pointer)
 
 set(VANTRY_FUZZERS field_reader numeric_value key_decoder dos_match quote_word)
+list(APPEND VANTRY_FUZZERS scan_fields)
 add_custom_target(vantry_fuzzers)
 foreach(name ${VANTRY_FUZZERS})
   add_executable(${name}_fuzz fuzz/${name}_fuzz.cc)

@@ -2,15 +2,55 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
+#include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/console.h"
+#include "text/text.h"
+
+namespace {
+
+// How the read() below hands out the file under test while armed: each call
+// capped at the next of caps (cycled; uncapped when empty), and call number
+// fail_on failing with error.
+struct ReadPlan {
+  bool armed = false;
+  std::vector<std::size_t> caps;
+  int fail_on = 0;
+  int error = EIO;
+  int calls = 0;
+};
+
+ReadPlan g_reads;
+
+}  // namespace
+
+// Stands in for the C library's read() in the test program, so that the
+// reader meets short reads (buffer ends anywhere) and failing reads. Unarmed
+// it is the plain system call.
+extern "C" ssize_t read(int fd, void* buffer, std::size_t size) {
+  if (g_reads.armed) {
+    const int call = ++g_reads.calls;
+    if (call == g_reads.fail_on) {
+      errno = g_reads.error;
+      return -1;
+    }
+    if (!g_reads.caps.empty())
+      size = std::min(size, g_reads.caps[static_cast<std::size_t>(call - 1) % g_reads.caps.size()]);
+  }
+  return syscall(SYS_read, fd, buffer, size);
+}
 
 namespace {
 
@@ -226,6 +266,211 @@ TEST_F(FieldsTest, OpenErrors) {
   }
   OpenInput("LINK.DEF", 1);  // a lookup counts a link as what it points to
   EXPECT_EQ("x", ReadField(1));
+}
+
+// --- ScanFields against the field loop ----------------------------------
+
+// What a scan of a whole file shows: the fields offered to the test, its
+// answer, and the fault that stopped it.
+struct ScanOutcome {
+  std::vector<std::string> offered;
+  bool found = false;
+  int fault = 0;
+  int place = 0;
+  bool at_end = false;  // AtEndOfFile() afterwards, when no fault
+};
+
+bool HoldsInAnyCase(std::string_view text, std::string_view key) {
+  auto fold = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+  for (std::size_t at = 0; at + key.size() <= text.size(); ++at) {
+    std::size_t i = 0;
+    while (i < key.size() && fold(text[at + i]) == fold(key[i])) ++i;
+    if (i == key.size()) return true;
+  }
+  return false;
+}
+
+// The test handed to both: records each field and says yes on the yes_at-th
+// (never when 0).
+struct Recorder {
+  std::vector<std::string>* offered;
+  std::size_t yes_at;
+};
+
+bool Record(std::string_view field, void* context) {
+  auto* r = static_cast<Recorder*>(context);
+  r->offered->emplace_back(field);
+  return r->offered->size() == r->yes_at;
+}
+
+ScanOutcome Scanned(const std::string& path, std::string_view key, std::size_t yes_at,
+                    const ReadPlan& plan, bool with_loop) {
+  ScanOutcome out;
+  Recorder recorder{&out.offered, yes_at};
+  g_reads = plan;
+  g_reads.armed = true;
+  try {
+    OpenInputPath(path, 1);
+    if (with_loop) {
+      while (!AtEndOfFile() && !OnlySpacesLeft()) {
+        std::string field = ReadField(2);
+        if (!out.found && HoldsInAnyCase(field, key)) out.found = Record(field, &recorder);
+      }
+    } else {
+      out.found = ScanFields(key, &Record, &recorder, 2);
+    }
+    out.at_end = AtEndOfFile();
+  } catch (const Fault& fault) {
+    out.fault = fault.number;
+    out.place = fault.place;
+    out.offered.clear();  // a fault ends the scan: what came before is moot
+    out.found = false;
+  }
+  g_reads = ReadPlan{};
+  CloseFile();
+  return out;
+}
+
+// Runs both on content; false with a message on the first difference.
+testing::AssertionResult ScansAlike(const std::string& content, std::string_view key,
+                                    std::size_t yes_at, const ReadPlan& plan) {
+  {
+    std::ofstream out("scan.txt", std::ios::binary | std::ios::trunc);
+    out << content;
+  }
+  ScanOutcome loop = Scanned("scan.txt", key, yes_at, plan, true);
+  ScanOutcome scan = Scanned("scan.txt", key, yes_at, plan, false);
+  if (loop.fault == scan.fault && loop.place == scan.place && loop.found == scan.found &&
+      loop.offered == scan.offered && loop.at_end == scan.at_end)
+    return testing::AssertionSuccess();
+  auto show = [](const ScanOutcome& o) {
+    std::string text = "fault " + std::to_string(o.fault) + " at " + std::to_string(o.place) +
+                       ", found " + std::to_string(o.found) + ", at end " +
+                       std::to_string(o.at_end) + ", offered";
+    for (const std::string& f : o.offered) text += " [" + f.substr(0, 40) + "]";
+    return text;
+  };
+  return testing::AssertionFailure()
+         << "key '" << key << "', yes at " << yes_at << ", " << content.size()
+         << " bytes, fail on read " << plan.fail_on << ", " << plan.caps.size() << " caps"
+         << "\n  loop: " << show(loop) << "\n  scan: " << show(scan);
+}
+
+TEST_F(FieldsTest, ScanFieldsReadsAsTheFieldLoop) {
+  const std::string longest(kMaxString, 'x');
+  // Lines up to 2 bytes before the first refill: what follows crosses it.
+  std::string edge;
+  while (edge.size() + 100 <= 65534) edge += std::string(99, 'p') + "\n";
+  edge += std::string(65534 - edge.size() - 1, 'q') + "\n";
+  struct Case {
+    std::string content;
+    std::string key;
+  } cases[] = {
+      {"", "BRE"},
+      {"   ", "BRE"},
+      {"a,b bre,c   ", "BRE"},
+      {"a\r\nCH1.Bre\r\n  \x1a  ", "BRE"},
+      {"\"x,B\r\nRE\",\"a,bre\" \t ,z", "BRE"},
+      {"\"B\"RE,B,RE,B\rRE,B\nRE,B\r\nRE", "BRE"},
+      {"B\tR\tE", "BRE"},
+      {"x\tBRE\t", "BRE"},
+      {"BR\x1a" "E", "BRE"},
+      {"\"BR\x1a" "E\"\x1a" "BRE", "BRE"},
+      {"\"q\"BRE", "BRE"},
+      {"\"unterminated bre", "BRE"},
+      {"a\rBRE\r\r\n\n,\"\"", "BRE"},
+      {longest + "\r\nbre", "BRE"},
+      {"   " + longest + "\t\t\r\n", "BRE"},
+      {"\"" + longest + "\"  ,bre", "BRE"},
+      {longest + "x", "BRE"},
+      {"a," + longest + "x,BRE", "BRE"},
+      {"BRE\r\n" + longest + "\r\n" + longest + "x\r\n", "BRE"},
+      {"BRE," + longest + "\tx", "BRE"},
+      {"\"" + longest + "x\"", "BRE"},
+      {"BRE\x1a" + longest + "x", "BRE"},
+      {edge + "BRE", "BRE"},
+      {edge + "xBRE", "BRE"},
+      {edge + "\"BRE\"", "BRE"},
+      {edge + "x\r\nBRE", "BRE"},
+      {edge + "\"x\"\r\nBRE", "BRE"},
+      {edge + "x\t" + longest + ",BRE", "BRE"},
+      {edge + "  \x1a" "BRE", "BRE"},
+      {"x,b,y", "b"},
+      {"a, b,c", " b"},
+      {"x,\"a,b\",a,b", "a,b"},
+      {"x, y", ""},
+      {"\"q\" \t,\"r\"\t\r\n\"s\"\n,\"t\"\tu", ""},
+  };
+  const std::size_t caps[] = {0, 1, 2, 7, 4093};  // 0: whole buffers
+  for (const Case& c : cases) {
+    for (std::size_t yes_at : {0, 1, 2}) {
+      for (std::size_t cap : caps) {
+        if (cap != 0 && cap < 4093 && c.content.size() > 5000) continue;
+        ReadPlan plan;
+        if (cap != 0) plan.caps = {cap};
+        EXPECT_TRUE(ScansAlike(c.content, c.key, yes_at, plan));
+      }
+    }
+  }
+}
+
+// Failing reads: wherever the refill falls, between fields or inside one,
+// the fault has the same number and names the same place.
+TEST_F(FieldsTest, ScanFieldsFailsWhereTheFieldLoopFails) {
+  const std::string content = "a,bre , \"q,\r\nx\" \t \r\n\tz\r\n,\"\"\n  BRE\r\r\n" +
+                              std::string(100, 'y') + "\n";
+  for (std::size_t cap : {1, 2, 5}) {
+    for (int fail_on = 1; fail_on <= static_cast<int>(content.size() / cap) + 2; ++fail_on) {
+      for (int error : {EIO, EINTR, ENOMEM}) {
+        ReadPlan plan;
+        plan.caps = {cap};
+        plan.fail_on = fail_on;
+        plan.error = error;
+        EXPECT_TRUE(ScansAlike(content, "BRE", 0, plan));
+      }
+    }
+  }
+}
+
+// Listings made from the bytes that matter, some far larger than the buffer,
+// read with buffer ends falling anywhere.
+TEST_F(FieldsTest, ScanFieldsMatchesTheFieldLoopOnRandomListings) {
+  std::mt19937 random(20261222);
+  auto below = [&random](std::size_t n) {
+    return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
+  };
+  const std::string alphabet = std::string("xxxxxxxxbBrReE,,\"  \t\r\n\n\x01\xe2`@") + '\0';
+  const std::string plain = "xxxxxxxxbBrReE,,  \r\n\n";  // as most listings are
+  const char* const keys[] = {"BRE", "BRE", "BRE", "BRE", "b", "rE", "e,b", " b", "\"b", ""};
+  for (int round = 0; round < 3000; ++round) {
+    const bool big = round % 200 == 0;
+    const std::size_t size = big ? 70000 + below(130000) : below(round % 10 == 0 ? 3000 : 200);
+    const std::string& bytes = below(2) == 0 ? alphabet : plain;
+    std::string content;
+    while (content.size() < size) {
+      const std::size_t kind = below(100);
+      if (kind < 2 && &bytes == &alphabet) {
+        content += '\x1a';
+      } else if (kind < 4) {  // a long run: near the longest string or past it
+        content += std::string(big ? 8000 + below(30000) : below(600), 'x');
+      } else if (kind < 6) {
+        content += std::string(below(big ? 2000 : 20), ' ');
+      } else {
+        content += bytes[below(bytes.size())];
+      }
+    }
+    ReadPlan plan;
+    if (below(3) == 0) {
+      for (std::size_t n = 1 + below(3); n > 0; --n)
+        plan.caps.push_back(1 + below(big ? 70000 : 50));
+    }
+    if (below(5) == 0) {
+      std::size_t reads = size / (plan.caps.empty() ? 65536 : plan.caps[0]) + 2;
+      plan.fail_on = 1 + static_cast<int>(below(reads));
+    }
+    const char* key = keys[below(std::size(keys))];
+    ASSERT_TRUE(ScansAlike(content, key, below(4), plan)) << "round " << round;
+  }
 }
 
 }  // namespace

@@ -1,10 +1,5 @@
 #include "update/update.h"
 
-#include <algorithm>
-#include <array>
-#include <cstdint>
-#include <cstring>
-
 #include "app/settings.h"
 #include "console/console.h"
 #include "screen/screen.h"
@@ -34,94 +29,9 @@ struct ListingGuard {
   ~ListingGuard() { RemoveListingFile(); }
 };
 
-constexpr std::uint64_t kEveryByte = 0x0101010101010101ULL;
-constexpr std::uint64_t kLowBits = 0x7F7F7F7F7F7F7F7FULL;
-
-std::uint64_t Load(const unsigned char* p) {
-  std::uint64_t word;
-  std::memcpy(&word, p, sizeof word);
-  return word;
-}
-
-// The high bit of every byte of word that is zero, exactly; no carry goes
-// from byte to byte, so the result means the same in either byte order.
-std::uint64_t ZeroBytes(std::uint64_t word) {
-  return ~(((word & kLowBits) + kLowBits) | word | kLowBits);
-}
-
-// Marks the bytes of the 8 at p that equal ch (below 128), a letter in
-// either case.
-std::uint64_t Matches(const unsigned char* p, unsigned char ch) {
-  const bool letter = (ch | 0x20) >= 'a' && (ch | 0x20) <= 'z';
-  if (letter) return ZeroBytes((Load(p) | (kEveryByte * 0x20)) ^ (kEveryByte * (ch | 0x20)));
-  return ZeroBytes(Load(p) ^ (kEveryByte * ch));
-}
-
-// Whether Upper(text) contains "BRE". Upper turns only "b", "r" and "e"
-// into "B", "R" and "E", so the letters are matched in either case, eight
-// starting points at a time.
-bool HoldsBre(std::string_view text) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  const std::size_t size = text.size();
-  std::size_t at = 0;
-  for (; at + 10 <= size; at += 8) {
-    std::uint64_t b = Matches(bytes + at, 'b');
-    if (b != 0 && (b & Matches(bytes + at + 1, 'r') & Matches(bytes + at + 2, 'e')) != 0)
-      return true;
-  }
-  if (size >= 10) {
-    // The last starting points, in one word that overlaps the ones before.
-    at = size - 10;
-    return (Matches(bytes + at, 'b') & Matches(bytes + at + 1, 'r') &
-            Matches(bytes + at + 2, 'e')) != 0;
-  }
-  for (; at + 3 <= size; ++at) {
-    if ((bytes[at] | 0x20) == 'b' && (bytes[at + 1] | 0x20) == 'r' &&
-        (bytes[at + 2] | 0x20) == 'e')
-      return true;
-  }
-  return false;
-}
-
-// Upper of every byte, taken from Upper itself.
-const std::array<unsigned char, 256>& UpperTable() {
-  static const std::array<unsigned char, 256> table = [] {
-    std::array<unsigned char, 256> t{};
-    for (int c = 0; c < 256; ++c)
-      t[c] = static_cast<unsigned char>(Upper(std::string(1, static_cast<char>(c)))[0]);
-    return t;
-  }();
-  return table;
-}
-
-// Contains(Upper(text), Upper(part)) for a non-empty part, without copies.
-bool HoldsUpper(std::string_view text, std::string_view part) {
-  if (part.empty() || part.size() > text.size()) return false;
-  const auto& upper = UpperTable();
-  const auto* t = reinterpret_cast<const unsigned char*>(text.data());
-  const auto* p = reinterpret_cast<const unsigned char*>(part.data());
-  const std::size_t starts = text.size() - part.size() + 1;
-  auto matches_at = [&](std::size_t at) {
-    for (std::size_t k = 0; k < part.size(); ++k) {
-      if (upper[t[at + k]] != upper[p[k]]) return false;
-    }
-    return true;
-  };
-  std::size_t at = 0;
-  // A plain first character (every byte that upper-cases to it is itself or
-  // its other case) lets eight starting points be passed over at a time.
-  if (p[0] < 128) {
-    for (; at + 8 <= starts; at += 8) {
-      if (Matches(t + at, p[0]) == 0) continue;
-      for (std::size_t k = at; k < at + 8; ++k) {
-        if (matches_at(k)) return true;
-      }
-    }
-  }
-  for (; at < starts; ++at) {
-    if (matches_at(at)) return true;
-  }
-  return false;
+// The scan's test: the archive's path comes as the context.
+bool ShowsNewMemberOf(std::string_view field, void* archive_path) {
+  return ShowsNewMember(field, *static_cast<std::string_view*>(archive_path));
 }
 
 }  // namespace
@@ -141,10 +51,6 @@ std::string DeletionCommand(std::string_view archiver, std::string_view delete_s
 }
 
 bool ShowsNewMember(std::string_view field, std::string_view archive_path) {
-  // Blanking the archive's name only ever removes matches, so the common
-  // fields, without "BRE" or without the name, are settled without copies.
-  if (!HoldsBre(field)) return false;
-  if (!HoldsUpper(field, archive_path)) return true;
   std::string text = Upper(field);
   const std::string own = Upper(archive_path);
   if (!own.empty()) {
@@ -153,6 +59,13 @@ bool ShowsNewMember(std::string_view field, std::string_view archive_path) {
       text.replace(at, own.size(), own.size(), '/');
   }
   return Contains(text, "BRE");
+}
+
+bool ListingShowsNewMembers(std::string_view archive_path, int place) {
+  // Only fields holding "BRE" can show a new member, so only they are
+  // looked at. Trailing spaces end an ordinary listing, as in
+  // `while (!AtEndOfFile() && !OnlySpacesLeft())`; they are no reason to fail.
+  return ScanFields("BRE", &ShowsNewMemberOf, &archive_path, place);
 }
 
 void RemoveOldFiles() {
@@ -184,12 +97,8 @@ void RemoveOldFiles() {
   ListingGuard guard;
   const std::string ListingFile = CreateListingFile(403);
   RunCommand(ListingCommand(Archiver, ListSwitch, archive_path, ListingFile), 404);
-  bool NewFilesFound = false;
   OpenInputPath(ListingFile, 405);
-  // Trailing spaces end an ordinary listing; they are no reason to fail.
-  while (!AtEndOfFile() && !OnlySpacesLeft()) {
-    if (ShowsNewMember(ReadField(406), archive_path)) NewFilesFound = true;
-  }
+  const bool NewFilesFound = ListingShowsNewMembers(archive_path, 406);
   CloseFile();
   RemoveListingFile();
 

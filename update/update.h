@@ -22,3 +22,7 @@ std::string DeletionCommand(std::string_view archiver, std::string_view delete_s
 // any case). The archive's own name, which archivers print in the listing's
 // header, does not count.
 bool ShowsNewMember(std::string_view field, std::string_view archive_path);
+
+// Reads the rest of the listing open as file 1, field by field, and reports
+// whether any field shows a new member. Faults as ReadField at place.
+bool ListingShowsNewMembers(std::string_view archive_path, int place);

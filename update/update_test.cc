@@ -12,7 +12,9 @@
 #include "fake_host.h"
 #include "screen/screen.h"
 #include "system/command.h"
+#include "system/fields.h"
 #include "temp_folder.h"
+#include "text/text.h"
 
 namespace {
 
@@ -222,4 +224,84 @@ TEST(UpdateScan, OwnNameIsSkippedButOnlyWhereItStands) {
       {"CH1.BRF", "book.brc", false},
   };
   for (const Case& c : cases) EXPECT_EQ(c.shows, ShowsNewMember(c.field, c.archive)) << c.field;
+}
+
+// The listing scan of an update against the plain field loop it stands
+// for: the same answer, and the same fault number and place.
+TEST(UpdateScan, ListingScanReadsAsTheFieldLoop) {
+  TempFolder folder;
+  struct Outcome {
+    bool found = false;
+    int fault = 0;
+    int place = 0;
+  };
+  auto scan = [&folder](const std::string& listing, const std::string& archive, bool loop) {
+    folder.Write("listing.txt", listing);
+    Outcome out;
+    try {
+      OpenInputPath((folder.path / "listing.txt").string(), 405);
+      if (loop) {
+        while (!AtEndOfFile() && !OnlySpacesLeft()) {
+          if (ShowsNewMember(ReadField(406), archive)) out.found = true;
+        }
+      } else {
+        out.found = ListingShowsNewMembers(archive, 406);
+      }
+    } catch (const Fault& fault) {
+      out = Outcome{false, fault.number, fault.place};
+    }
+    CloseFile();
+    return out;
+  };
+  const std::string longest(kMaxString, 'x');
+  // Lines up to 2 bytes before the first refill: what follows crosses it.
+  std::string edge;
+  while (edge.size() + 100 <= 65534) edge += std::string(99, 'p') + "\n";
+  edge += std::string(65534 - edge.size() - 1, 'q') + "\n";
+  struct Case {
+    std::string listing;
+    bool found;
+    int fault;
+    std::string archive = "BOOK.BRC";
+  };
+  const Case cases[] = {
+      {"", false, 0},
+      {"   ", false, 0},  // only spaces
+      {"CH1.BRF,   ", false, 0},  // trailing spaces end it
+      {"CH1.BRF\r\n  \x1a  ", false, 0},
+      {"\r\n\r\n\n\nch1.bre", true, 0},  // empty lines first
+      {"\"a,b\r\nCH1.BRE\",x", true, 0},  // quoted: commas and lines inside
+      {"\"CH1.B\",RE", false, 0},
+      {"CH1.B,RE", false, 0},
+      {"CH1.B\tRE", true, 0},  // the tab is dropped
+      {"CH1.B\rRE", false, 0},
+      {"CH1.B\nRE", false, 0},
+      {"CH1.B\r\nRE", false, 0},
+      {"a\rCH1.BRE", true, 0},  // CR without LF
+      {"CH1.BR\x1a" "E", false, 0},  // ^Z ends the text
+      {"\"\x1a" "CH1.BRE\"", true, 0},  // but not in quotes
+      {"\"q\"CH1.BRE", true, 0},  // left for the next field
+      {longest + "\r\nCH1.BRE", true, 0},
+      {longest + "x\r\nCH1.BRE", false, 15},
+      {"CH1.BRE\r\n" + longest + "x", false, 15},  // a later long field still fails
+      {"CH1.BRE\r\n\"" + longest + "x\"", false, 15},
+      {"  " + longest + "\t\r\n", false, 0},  // leading spaces and tabs do not count
+      {edge + "BRE", true, 0},  // across the refill
+      {edge + "B,RE", false, 0},
+      {edge + "B\tRE", true, 0},
+      {edge + "x\r\nBRE", true, 0},
+      {edge + "BREAKS.BRC", false, 0, "BREAKS.BRC"},
+      {"Listing archive: BREAKS.BRC\r\nCH1.BRF\r\n", false, 0, "BREAKS.BRC"},
+      {"Listing archive: BREAKS.BRC\r\nCH1.BRE\r\n", true, 0, "BREAKS.BRC"},
+  };
+
+  for (const Case& c : cases) {
+    const std::string shown = c.listing.substr(0, 40) + "... (" + std::to_string(c.listing.size()) + ")";
+    for (bool loop : {true, false}) {
+      Outcome out = scan(c.listing, c.archive, loop);
+      EXPECT_EQ(c.found, out.found) << shown << (loop ? " loop" : " scan");
+      EXPECT_EQ(c.fault, out.fault) << shown << (loop ? " loop" : " scan");
+      EXPECT_EQ(c.fault == 0 ? 0 : 406, out.place) << shown << (loop ? " loop" : " scan");
+    }
+  }
 }
