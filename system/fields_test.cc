@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "temp_folder.h"
 #include "text/text.h"
 
 namespace {
@@ -56,22 +57,7 @@ namespace {
 
 class FieldsTest : public testing::Test {
  protected:
-  void SetUp() override {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string base = (tmp != nullptr && *tmp != '\0') ? tmp : "/tmp";
-    std::string pattern = base + "/vantry-fields-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern.data()));
-    root_ = pattern;
-    char cwd[PATH_MAX];
-    ASSERT_NE(nullptr, getcwd(cwd, sizeof cwd));
-    old_cwd_ = cwd;
-    ASSERT_EQ(0, chdir(root_.c_str()));
-  }
-  void TearDown() override {
-    CloseFile();
-    ASSERT_EQ(0, chdir(old_cwd_.c_str()));
-    ASSERT_EQ(0, std::system(("rm -rf '" + root_ + "'").c_str()));
-  }
+  void TearDown() override { CloseFile(); }
 
   static void Write(const std::string& path, const std::string& content) {
     std::ofstream(path, std::ios::binary) << content;
@@ -97,8 +83,7 @@ class FieldsTest : public testing::Test {
     return r;
   }
 
-  std::string root_;
-  std::string old_cwd_;
+  TempFolder folder_;
 };
 
 using Fields = std::vector<std::string>;

@@ -12,29 +12,12 @@
 #include <string>
 
 #include "console/console.h"
+#include "temp_folder.h"
 
 namespace {
 
-// A scratch folder made current for the test, removed afterwards.
 class FilesTest : public testing::Test {
  protected:
-  void SetUp() override {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string base = (tmp != nullptr && *tmp != '\0') ? tmp : "/tmp";
-    std::string pattern = base + "/vantry-files-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern.data()));
-    root_ = pattern;
-    char cwd[PATH_MAX];
-    ASSERT_NE(nullptr, getcwd(cwd, sizeof cwd));
-    old_cwd_ = cwd;
-    ASSERT_EQ(0, chdir(root_.c_str()));
-  }
-  void TearDown() override {
-    ASSERT_EQ(0, chdir(old_cwd_.c_str()));
-    std::string command = "chmod -R u+w '" + root_ + "' && rm -rf '" + root_ + "'";
-    ASSERT_EQ(0, std::system(command.c_str()));
-  }
-
   static void File(const std::string& path) { std::ofstream(path) << path; }
   static void Folder(const std::string& path) { ASSERT_EQ(0, mkdir(path.c_str(), 0755)); }
   static bool Exists(const std::string& path) {
@@ -70,8 +53,8 @@ class FilesTest : public testing::Test {
     ASSERT_EQ(0, mkfifo("pipe.brc", 0644));
   }
 
-  std::string root_;
-  std::string old_cwd_;
+  TempFolder folder_;  // the current folder while the test runs
+  std::string root_ = folder_.path.string();
 };
 
 TEST(Files, MatchesDosPattern) {
