@@ -13,9 +13,6 @@
 // The scratch file lives in $TMPDIR (else /tmp); a tmpfs there is much
 // faster.
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +20,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "scratch_file.h"
 #include "system/fields.h"
 #include "text/text.h"
 
@@ -93,36 +91,10 @@ struct Model {
   }
 };
 
-std::string g_path;
-int g_fd = -1;
-
-void RemoveFile() {
-  if (!g_path.empty()) unlink(g_path.c_str());
-}
-
-void Check(bool ok, const char* what) {
-  if (ok) return;
-  std::fprintf(stderr, "field_reader_fuzz: %s\n", what);
-  std::abort();
-}
-
 [[noreturn]] void Differ(const char* how, std::size_t field, const char* what) {
   std::fprintf(stderr, "field_reader_fuzz: %s reading: %s differs from the model at field %zu\n",
                how, what, field);
   std::abort();
-}
-
-// Overwrites, then cuts to size: cheaper than emptying the file first.
-void WriteFile(const std::string& content) {
-  std::size_t done = 0;
-  while (done < content.size()) {
-    ssize_t wrote = pwrite(g_fd, content.data() + done, content.size() - done,
-                           static_cast<off_t>(done));
-    Check(wrote > 0, "cannot write the scratch file");
-    done += static_cast<std::size_t>(wrote);
-  }
-  Check(ftruncate(g_fd, static_cast<off_t>(content.size())) == 0,
-        "cannot truncate the scratch file");
 }
 
 // Reads the file with the reader and the model side by side, field by
@@ -134,7 +106,7 @@ void Read(std::string_view text, bool listing) {
   std::string expected;
   std::string actual;
   std::size_t fields = 0;
-  OpenInputPath(g_path, 3);
+  OpenInputPath(g_scratch_path, 3);
   for (;;) {
     if (listing) {
       bool more = !AtEndOfFile() && !OnlySpacesLeft();
@@ -171,28 +143,13 @@ void Read(std::string_view text, bool listing) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string base = (tmp != nullptr && *tmp != '\0') ? tmp : "/tmp";
-  std::string pattern = base + "/vantry-field-fuzz-XXXXXX";
-  g_fd = mkstemp(pattern.data());
-  Check(g_fd >= 0, "cannot create the scratch file");
-  g_path = pattern;
-  std::atexit(RemoveFile);
+  OpenScratchFile("field_reader_fuzz");
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static std::string content;  // kept: a stretched file is 64 KiB every run
-  content.assign(reinterpret_cast<const char*>(data), size);
-  if (size >= 2 && data[0] == 0x7F) {
-    std::string_view unit(reinterpret_cast<const char*>(data + 2), size - 2);
-    std::size_t want = 63 * 1024 + static_cast<std::size_t>(data[1]) * 16;
-    content.clear();
-    if (!unit.empty()) {
-      while (content.size() < want) content += unit;
-    }
-  }
-  WriteFile(content);
+  const std::string& content = InputFile(data, size);
+  WriteScratchFile(content);
   Read(content, false);
   Read(content, true);
   return 0;

@@ -22,6 +22,8 @@ add_custom_target(vantry_fuzzers)
 foreach(name ${VANTRY_FUZZERS})
   add_executable(${name}_fuzz fuzz/${name}_fuzz.cc)
   target_link_libraries(${name}_fuzz PRIVATE vantry_fuzz_core)
+  # The harnesses the unit tests share, as tests/ names them.
+  target_include_directories(${name}_fuzz PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_link_options(${name}_fuzz PRIVATE -fsanitize=fuzzer,${VANTRY_FUZZ_SANITIZERS})
   set_target_properties(${name}_fuzz PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
   add_dependencies(vantry_fuzzers ${name}_fuzz)

@@ -2,10 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -17,40 +15,13 @@
 #include <vector>
 
 #include "console/console.h"
+#include "scan_compare.h"
 #include "temp_folder.h"
 #include "text/text.h"
 
-namespace {
-
-// How the read() below hands out the file under test while armed: each call
-// capped at the next of caps (cycled; uncapped when empty), and call number
-// fail_on failing with error.
-struct ReadPlan {
-  bool armed = false;
-  std::vector<std::size_t> caps;
-  int fail_on = 0;
-  int error = EIO;
-  int calls = 0;
-};
-
-ReadPlan g_reads;
-
-}  // namespace
-
-// Stands in for the C library's read() in the test program, so that the
-// reader meets short reads (buffer ends anywhere) and failing reads. Unarmed
-// it is the plain system call.
+// The test program's read(): short and failing reads of the file under test.
 extern "C" ssize_t read(int fd, void* buffer, std::size_t size) {
-  if (g_reads.armed) {
-    const int call = ++g_reads.calls;
-    if (call == g_reads.fail_on) {
-      errno = g_reads.error;
-      return -1;
-    }
-    if (!g_reads.caps.empty())
-      size = std::min(size, g_reads.caps[static_cast<std::size_t>(call - 1) % g_reads.caps.size()]);
-  }
-  return syscall(SYS_read, fd, buffer, size);
+  return PlannedRead(fd, buffer, size);
 }
 
 namespace {
@@ -255,67 +226,6 @@ TEST_F(FieldsTest, OpenErrors) {
 
 // --- ScanFields against the field loop ----------------------------------
 
-// What a scan of a whole file shows: the fields offered to the test, its
-// answer, and the fault that stopped it.
-struct ScanOutcome {
-  std::vector<std::string> offered;
-  bool found = false;
-  int fault = 0;
-  int place = 0;
-  bool at_end = false;  // AtEndOfFile() afterwards, when no fault
-};
-
-bool HoldsInAnyCase(std::string_view text, std::string_view key) {
-  auto fold = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
-  for (std::size_t at = 0; at + key.size() <= text.size(); ++at) {
-    std::size_t i = 0;
-    while (i < key.size() && fold(text[at + i]) == fold(key[i])) ++i;
-    if (i == key.size()) return true;
-  }
-  return false;
-}
-
-// The test handed to both: records each field and says yes on the yes_at-th
-// (never when 0).
-struct Recorder {
-  std::vector<std::string>* offered;
-  std::size_t yes_at;
-};
-
-bool Record(std::string_view field, void* context) {
-  auto* r = static_cast<Recorder*>(context);
-  r->offered->emplace_back(field);
-  return r->offered->size() == r->yes_at;
-}
-
-ScanOutcome Scanned(const std::string& path, std::string_view key, std::size_t yes_at,
-                    const ReadPlan& plan, bool with_loop) {
-  ScanOutcome out;
-  Recorder recorder{&out.offered, yes_at};
-  g_reads = plan;
-  g_reads.armed = true;
-  try {
-    OpenInputPath(path, 1);
-    if (with_loop) {
-      while (!AtEndOfFile() && !OnlySpacesLeft()) {
-        std::string field = ReadField(2);
-        if (!out.found && HoldsInAnyCase(field, key)) out.found = Record(field, &recorder);
-      }
-    } else {
-      out.found = ScanFields(key, &Record, &recorder, 2);
-    }
-    out.at_end = AtEndOfFile();
-  } catch (const Fault& fault) {
-    out.fault = fault.number;
-    out.place = fault.place;
-    out.offered.clear();  // a fault ends the scan: what came before is moot
-    out.found = false;
-  }
-  g_reads = ReadPlan{};
-  CloseFile();
-  return out;
-}
-
 // Runs both on content; false with a message on the first difference.
 testing::AssertionResult ScansAlike(const std::string& content, std::string_view key,
                                     std::size_t yes_at, const ReadPlan& plan) {
@@ -325,9 +235,8 @@ testing::AssertionResult ScansAlike(const std::string& content, std::string_view
   }
   ScanOutcome loop = Scanned("scan.txt", key, yes_at, plan, true);
   ScanOutcome scan = Scanned("scan.txt", key, yes_at, plan, false);
-  if (loop.fault == scan.fault && loop.place == scan.place && loop.found == scan.found &&
-      loop.offered == scan.offered && loop.at_end == scan.at_end)
-    return testing::AssertionSuccess();
+  const char* difference = ScanDifference(loop, scan);
+  if (difference == nullptr) return testing::AssertionSuccess();
   auto show = [](const ScanOutcome& o) {
     std::string text = "fault " + std::to_string(o.fault) + " at " + std::to_string(o.place) +
                        ", found " + std::to_string(o.found) + ", at end " +
@@ -336,7 +245,7 @@ testing::AssertionResult ScansAlike(const std::string& content, std::string_view
     return text;
   };
   return testing::AssertionFailure()
-         << "key '" << key << "', yes at " << yes_at << ", " << content.size()
+         << difference << ": key '" << key << "', yes at " << yes_at << ", " << content.size()
          << " bytes, fail on read " << plan.fail_on << ", " << plan.caps.size() << " caps"
          << "\n  loop: " << show(loop) << "\n  scan: " << show(scan);
 }

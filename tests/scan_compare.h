@@ -1,0 +1,122 @@
+// ScanFields against the field loop it stands for, on the same file read the
+// same planned way; shared by the unit tests and the fuzz target.
+#pragma once
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/console.h"
+#include "system/fields.h"
+
+// How PlannedRead hands out the file under test while armed: each call
+// capped at the next of caps (cycled; uncapped when empty), and call number
+// fail_on failing with error.
+struct ReadPlan {
+  bool armed = false;
+  std::vector<std::size_t> caps;
+  int fail_on = 0;
+  int error = EIO;
+  int calls = 0;
+};
+
+inline ReadPlan g_reads;
+
+// The body of the program's read(), so that the reader meets short reads
+// (buffer ends anywhere) and failing reads; unarmed it is the plain system
+// call. Exactly one file of each program defines the C library's read() as
+//   extern "C" ssize_t read(int fd, void* b, std::size_t n) { return PlannedRead(fd, b, n); }
+// (a definition here would either be dropped as unused or clash at link).
+inline ssize_t PlannedRead(int fd, void* buffer, std::size_t size) {
+  if (g_reads.armed) {
+    const int call = ++g_reads.calls;
+    if (call == g_reads.fail_on) {
+      errno = g_reads.error;
+      return -1;
+    }
+    if (!g_reads.caps.empty())
+      size = std::min(size, g_reads.caps[static_cast<std::size_t>(call - 1) % g_reads.caps.size()]);
+  }
+  return syscall(SYS_read, fd, buffer, size);
+}
+
+// What a scan of a whole file shows: the fields offered to the test, its
+// answer, and the fault that stopped it.
+struct ScanOutcome {
+  std::vector<std::string> offered;
+  bool found = false;
+  int fault = 0;
+  int place = 0;
+  bool at_end = false;  // AtEndOfFile() afterwards, when no fault
+};
+
+// Whether key stands in text, ASCII letters in any case: the loop's test.
+inline bool HoldsInAnyCase(std::string_view text, std::string_view key) {
+  auto fold = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+  for (std::size_t at = 0; at + key.size() <= text.size(); ++at) {
+    std::size_t i = 0;
+    while (i < key.size() && fold(text[at + i]) == fold(key[i])) ++i;
+    if (i == key.size()) return true;
+  }
+  return false;
+}
+
+// The test handed to both: records each field and says yes on the yes_at-th
+// (never when 0).
+struct Recorder {
+  std::vector<std::string>* offered;
+  std::size_t yes_at;
+};
+
+inline bool Record(std::string_view field, void* context) {
+  auto* r = static_cast<Recorder*>(context);
+  r->offered->emplace_back(field);
+  return r->offered->size() == r->yes_at;
+}
+
+// Scans the file at path for key with reads as planned: with the field loop
+// `while (!AtEndOfFile() && !OnlySpacesLeft()) ReadField()` when with_loop,
+// else with ScanFields. The open faults at place 1, the reading at place 2.
+inline ScanOutcome Scanned(const std::string& path, std::string_view key, std::size_t yes_at,
+                           const ReadPlan& plan, bool with_loop) {
+  ScanOutcome out;
+  Recorder recorder{&out.offered, yes_at};
+  g_reads = plan;
+  g_reads.armed = true;
+  try {
+    OpenInputPath(path, 1);
+    if (with_loop) {
+      while (!AtEndOfFile() && !OnlySpacesLeft()) {
+        std::string field = ReadField(2);
+        if (!out.found && HoldsInAnyCase(field, key)) out.found = Record(field, &recorder);
+      }
+    } else {
+      out.found = ScanFields(key, &Record, &recorder, 2);
+    }
+    out.at_end = AtEndOfFile();
+  } catch (const Fault& fault) {
+    out.fault = fault.number;
+    out.place = fault.place;
+    out.offered.clear();  // a fault ends the scan: what came before is moot
+    out.found = false;
+  }
+  g_reads = ReadPlan{};
+  CloseFile();
+  return out;
+}
+
+// The first way scan differs from loop, as a sentence; nullptr when alike.
+inline const char* ScanDifference(const ScanOutcome& loop, const ScanOutcome& scan) {
+  if (loop.fault != scan.fault) return "the fault differs from the field loop's";
+  if (loop.place != scan.place) return "the fault's place differs from the field loop's";
+  if (loop.found != scan.found) return "the answer differs from the field loop's";
+  if (loop.offered != scan.offered) return "the fields offered differ from the field loop's";
+  if (loop.at_end != scan.at_end) return "where the scan stops differs from the field loop's";
+  return nullptr;
+}
