@@ -10,6 +10,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -21,6 +22,11 @@
 #include "console/console.h"
 
 namespace {
+
+// The last n bytes of what the program wrote (all of it when shorter).
+std::string Tail(const std::string& output, std::size_t n) {
+  return output.substr(output.size() - std::min(n, output.size()));
+}
 
 // One turn of the conversation with the program: wait until its output
 // holds expect, then answer.
@@ -185,8 +191,7 @@ TEST(Terminal, StartsWhereTheCursorIsAndEndsAsItWas) {
   // "x" at the print position, the modes back, and a fresh line for the
   // shell because the print position is not in column 1.
   std::string end = "x\x1b[0m\x1b(B\x1b[?7h\x1b[?25h\r\n";
-  ASSERT_GE(o.output.size(), end.size());
-  EXPECT_EQ(end, o.output.substr(o.output.size() - end.size()));
+  EXPECT_EQ(end, Tail(o.output, end.size()));
 }
 
 TEST(Terminal, FallsBackToAFreshLineWithoutAReport) {
@@ -316,8 +321,7 @@ TEST(Terminal, CrashRestoresTheTerminalAndDies) {
     EXPECT_EQ(128 + sig, o.status);
     EXPECT_EQ(" cleanup", o.report);
     std::string restore = "\x1b[0m\x1b(B\x1b[?7h\x1b[?25h";
-    ASSERT_GE(o.output.size(), restore.size());
-    EXPECT_EQ(restore, o.output.substr(o.output.size() - restore.size()));
+    EXPECT_EQ(restore, Tail(o.output, restore.size()));
   }
 }
 

@@ -118,12 +118,10 @@ bool EndsUnquoted(unsigned char c) {
 
 constexpr std::uint64_t kEveryByte = 0x0101010101010101ULL;
 constexpr std::uint64_t kLowBits = 0x7F7F7F7F7F7F7F7FULL;
-static_assert(std::endian::native == std::endian::little ||
-              std::endian::native == std::endian::big);
 
-// The high bit of every byte of the 8 at p that is below 32 (tab, line
-// ends, ^Z and other controls) or a comma. Exact byte by byte: no sum
-// carries into the next byte.
+// The high bit of every byte of word that is below 32 (tab, line ends, ^Z
+// and other controls) or a comma. Exact byte by byte: no sum carries into
+// the next byte.
 std::uint64_t EndMarksOf(std::uint64_t word) {
   std::uint64_t controls = ~(((word & kLowBits) + kEveryByte * 0x60) | word | kLowBits);
   std::uint64_t commas = word ^ (kEveryByte * ',');
@@ -131,55 +129,15 @@ std::uint64_t EndMarksOf(std::uint64_t word) {
   return controls | comma;
 }
 
-std::uint64_t EndMarks(const unsigned char* p) {
-  std::uint64_t word;
-  std::memcpy(&word, p, sizeof word);
-  return EndMarksOf(word);
-}
-
-// The offset of the first marked byte in a nonzero mask of 8 bytes.
-std::size_t FirstMarked(std::uint64_t marks) {
-  if constexpr (std::endian::native == std::endian::big)
-    return static_cast<std::size_t>(std::countl_zero(marks)) / 8;
-  return static_cast<std::size_t>(std::countr_zero(marks)) / 8;
-}
-
-// The first byte in [from, to) that ends an unquoted field, else to. Eight
-// bytes at a time: a listing is mostly long runs of field text.
+// The first byte in [from, to) that ends a run of unquoted field text, else
+// to. The settings are short; the listing goes through ScanFields instead.
 std::size_t FindUnquotedEnd(const unsigned char* bytes, std::size_t from, std::size_t to) {
-  std::size_t at = from;
-  while (to - at >= 8) {
-    std::uint64_t marks = EndMarks(bytes + at);
-    if (marks == 0) {
-      at += 8;
-      continue;
-    }
-    at += FirstMarked(marks);
-    if (EndsUnquoted(bytes[at])) return at;
-    ++at;  // another control byte, kept in the field
-  }
-  for (; at < to; ++at) {
-    if (EndsUnquoted(bytes[at])) return at;
-  }
-  return to;
+  while (from < to && !EndsUnquoted(bytes[from])) ++from;
+  return from;
 }
 
 std::string ReadUnquoted(int place) {
   Reader& f = g_file;
-  // Most fields end inside the buffer without a tab: one copy, no growth.
-  if (Fill(place)) {
-    std::size_t end = FindUnquotedEnd(f.buffer, f.pos, f.len);
-    if (end < f.len && f.buffer[end] != '\t') {
-      if (end - f.pos > kMaxString) Fail(15, place);
-      std::string field(reinterpret_cast<const char*>(f.buffer + f.pos), end - f.pos);
-      f.pos = end;
-      unsigned char c = f.buffer[end];
-      if (c == kEndOfText) return field;  // left in place: it is the end of the text
-      ++f.pos;
-      if (c == '\r') SkipLineFeed(place);
-      return field;
-    }
-  }
   std::string field;
   while (Fill(place)) {
     std::size_t run = FindUnquotedEnd(f.buffer, f.pos, f.len);

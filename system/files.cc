@@ -255,11 +255,8 @@ int ErrorNumber(int errno_value, bool folder) {
 }
 
 std::string FindFirstFile(std::string_view pattern) {
-  Resolved r = Resolve(pattern);
-  if (r.error != 0) return "";
-  std::string found;
-  if (FindFirst(r, found) != 0) return "";
-  return found;
+  std::string path = FindFirstPath(pattern);
+  return path.substr(path.rfind('/') + 1);
 }
 
 std::string FindFirstPath(std::string_view pattern) {

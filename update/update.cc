@@ -75,11 +75,10 @@ void RemoveOldFiles() {
   while (ArchiveFile.empty()) {
     std::string name = TrimLeft(TrimRight(Upper(PromptLine("Enter the archive to update: ", 40))));
     if (Contains(name, ".")) name = BeforeFirst(name, ".");
-    ArchiveFile = FindFirstFile(name + ".BRC");
     // The archiver is handed the archive's own path, so that a same-named
     // archive in the current folder is never the one changed.
     archive_path = FindFirstPath(name + ".BRC");
-    if (archive_path.empty()) ArchiveFile.clear();
+    ArchiveFile = archive_path.substr(archive_path.rfind('/') + 1);
     // An archiver would take a name such as "-r.brc" for a switch.
     if (archive_path.starts_with('-')) archive_path = "./" + archive_path;
   }

@@ -121,33 +121,25 @@ TEST_F(UpdateTest, AsksForTheArchiveUntilOneIsFound) {
   EXPECT_EQ("PKZIP -d book.brc '*.BRF'", g_commands[1]);
 }
 
-TEST_F(UpdateTest, ArchiveInASubfolderIsHandedWithItsPath) {
-  folder.Write("Arc/Book.brc", "other archive");
-  g_listing = "NEW.BRE";
-  Answer("arc/book");
-  RemoveOldFiles();
-  ASSERT_EQ(2u, g_commands.size());
-  EXPECT_EQ("PKZIP -d Arc/Book.brc '*.BRF'", g_commands[1]);
-}
-
-TEST_F(UpdateTest, ArchiveNamesThatNeedQuotingAreQuoted) {
-  std::filesystem::remove("book.brc");
-  folder.Write("a;rm -rf ~;'$(x).brc", "archive");
-  g_listing = "NEW.BRE";
-  Answer("*");
-  RemoveOldFiles();
-  ASSERT_EQ(2u, g_commands.size());
-  EXPECT_EQ("PKZIP -d 'a;rm -rf ~;'\\''$(x).brc' '*.BRF'", g_commands[1]);
-}
-
-TEST_F(UpdateTest, ArchiveNamedLikeASwitchIsHandedAsAPath) {
-  std::filesystem::remove("book.brc");
-  folder.Write("-rf.brc", "archive");
-  g_listing = "NEW.BRE";
-  Answer("*");
-  RemoveOldFiles();
-  ASSERT_EQ(2u, g_commands.size());
-  EXPECT_EQ("PKZIP -d ./-rf.brc '*.BRF'", g_commands[1]);
+TEST_F(UpdateTest, ArchiverIsHandedTheArchivesOwnPath) {
+  struct Case { const char* file; const char* typed; const char* deletion; };
+  const Case cases[] = {
+      // The same-named book.brc of the current folder is not the one changed.
+      {"Arc/Book.brc", "arc/book", "PKZIP -d Arc/Book.brc '*.BRF'"},
+      {"a;rm -rf ~;'$(x).brc", "*", "PKZIP -d 'a;rm -rf ~;'\\''$(x).brc' '*.BRF'"},
+      {"-rf.brc", "*", "PKZIP -d ./-rf.brc '*.BRF'"},  // not a switch
+  };
+  for (const Case& c : cases) {
+    TempFolder here;  // the only archives: the case's, and book.brc unless '*' picks
+    here.Write(c.file, "archive");
+    if (std::string(c.typed) != "*") here.Write("book.brc", "archive");
+    g_commands.clear();
+    g_listing = "NEW.BRE";
+    Answer(c.typed);
+    RemoveOldFiles();
+    ASSERT_EQ(2u, g_commands.size()) << c.file;
+    EXPECT_EQ(c.deletion, g_commands[1]) << c.file;
+  }
 }
 
 TEST_F(UpdateTest, SwitchesAreTrimmedAndSpacesOnlyGiveAnEmptySwitch) {

@@ -24,12 +24,7 @@ args_case() {
   wait_menu
   type_line 1
   wait_row_starts 24 "$ARCHIVE_PROMPT"
-  type_line "$typed"
-  wait_row_starts 24 "$DELETE_PROMPT"
-  type_line "$delete"
-  wait_row_starts 24 "$LIST_PROMPT"
-  type_line "$list"
-  wait_row 24 "$LAST_CHANCE"
+  answer_update "$typed" "$delete" "$list"
   send_keys Enter
   wait_menu
   type_line ex

@@ -213,6 +213,17 @@ wait_row_starts() { wait_until "row $1 to start with '$2'" row_starts "$1" "$2";
 wait_screen() { wait_until "the screen to show '$1'" screen_has "$1"; }
 wait_menu() { wait_row 24 "$MENU_PROMPT"; }
 
+# answer_update ARCHIVE DELETE LIST: at the archive prompt, answers the
+# three questions of an update and waits for the last chance.
+answer_update() {
+  type_line "$1"
+  wait_row_starts 24 "$DELETE_PROMPT"
+  type_line "$2"
+  wait_row_starts 24 "$LIST_PROMPT"
+  type_line "$3"
+  wait_row 24 "$LAST_CHANCE"
+}
+
 # wait_exit: waits for the program to end; sets STATUS to its exit status.
 wait_exit() {
   wait_until "the program to end" exited

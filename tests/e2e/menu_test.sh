@@ -75,12 +75,7 @@ again_case() {
     send_keys Enter
     if [ "${entry#*:}" = update ]; then
       wait_row 24 "$ARCHIVE_PROMPT$(repeat / 40)"
-      type_line book
-      wait_row_starts 24 "$DELETE_PROMPT"
-      type_line -d
-      wait_row_starts 24 "$LIST_PROMPT"
-      type_line -v
-      wait_row 24 "$LAST_CHANCE"
+      answer_update book -d -v
       send_keys Escape
     fi
     wait_menu

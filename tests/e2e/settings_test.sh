@@ -43,12 +43,7 @@ run_update() {
   wait_menu
   type_line 1
   wait_row_starts 24 "$ARCHIVE_PROMPT"
-  type_line book
-  wait_row_starts 24 "$DELETE_PROMPT"
-  type_line -d
-  wait_row_starts 24 "$LIST_PROMPT"
-  type_line -v
-  wait_row 24 "$LAST_CHANCE"
+  answer_update book -d -v
   send_keys Enter
   wait_menu
   type_line ex

@@ -55,12 +55,7 @@ start_update() {
   wait_menu
   type_line 1
   wait_row 24 "$ARCHIVE_PROMPT$(repeat / 40)"
-  type_line "$1"
-  wait_row_starts 24 "$DELETE_PROMPT"
-  type_line "$DELETE_SWITCH"
-  wait_row_starts 24 "$LIST_PROMPT"
-  type_line "$LIST_SWITCH"
-  wait_row 24 "$LAST_CHANCE"
+  answer_update "$1" "$DELETE_SWITCH" "$LIST_SWITCH"
 }
 
 at_menu_or_question() { row_is 24 "$MENU_PROMPT" || row_starts 24 "$CONFIRM_PROMPT"; }
