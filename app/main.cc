@@ -6,8 +6,10 @@
 #include <new>
 
 #include "app/menu.h"
+#include "app/version.h"
 #include "console/console.h"
 #include "console/terminal.h"
+#include "system/command.h"
 #include "system/tempfile.h"
 
 namespace {
@@ -21,13 +23,21 @@ const char kUsage[] =
     "folder (PKZIP without one); commands run through $COMSPEC, else /bin/sh.\n"
     "See vantry-update(1).\n";
 
+// The terminal handed to the archiver's commands and taken back.
+class ConsoleHandover : public CommandConsole {
+ public:
+  void Release() override { ReleaseConsole(); }
+  void Reclaim() override { ReclaimConsole(); }
+  int EndingSignal() override { return ::EndingSignal(); }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
   // The program takes no arguments; these two are what every command answers.
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--version") == 0) {
-      std::printf("vantry-update (Vantry Update) Ver 8.00a\n");
+      std::printf("vantry-update (Vantry Update) Ver %s\n", kVersion);
       return 0;
     }
     if (std::strcmp(argv[i], "--help") == 0) {
@@ -44,15 +54,17 @@ int main(int argc, char** argv) {
   SetHost(&TerminalHost());
   SetExitCleanup(&RemoveListingFileFromSignal);
 
+  ConsoleHandover console;
+  ShellRunner runner(console);
   int status = 0;
   int signal_number = 0;
   try {
     try {
-      RunProgram();
+      RunProgram(runner);
     } catch (const Fault& fault) {
       FatalError(fault.number, fault.place);
     } catch (const std::bad_alloc&) {
-      FatalError(7, 1);
+      FatalError(kOutOfMemory, 1);
     }
   } catch (const ProgramEnd& end) {
     status = end.status;

@@ -1,6 +1,7 @@
 #include "app/menu.h"
 
 #include "app/settings.h"
+#include "app/version.h"
 #include "console/console.h"
 #include "screen/screen.h"
 #include "text/text.h"
@@ -24,16 +25,16 @@ void ShowMenu() {
   NewLine();
 }
 
-void RunProgram() {
+void RunProgram(CommandRunner& runner) {
   ProgramName = "Vantry Update";
-  ProgramVersion = "Ver 8.00a";
+  ProgramVersion = std::string("Ver ") + kVersion;
   LoadSettings();
   for (;;) {
     ShowMenu();
     const std::string selection = PromptLine("Enter your selection: ", 2);
     const MenuAction action = MenuChoice(selection);
     if (action == MenuAction::kLeave) break;
-    if (action == MenuAction::kUpdate) RemoveOldFiles();
+    if (action == MenuAction::kUpdate) RemoveOldFiles(ArchiveCommand, runner);
   }
   ShowTitleBox("");
   EndProgram(0);

@@ -3,6 +3,8 @@
 
 #include <string_view>
 
+#include "system/command.h"
+
 enum class MenuAction { kUpdate, kLeave, kAgain };
 
 // What a selection typed at the menu asks for.
@@ -12,5 +14,6 @@ MenuAction MenuChoice(std::string_view selection);
 void ShowMenu();
 
 // Sets the name and version, loads the settings and shows the menu until
-// the user leaves; then the empty title box stays on the screen.
-void RunProgram();
+// the user leaves; then the empty title box stays on the screen. The
+// archiver's commands go to runner.
+void RunProgram(CommandRunner& runner);

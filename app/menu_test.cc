@@ -2,10 +2,49 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "console/console.h"
+#include "console/mirror.h"
 #include "fake_host.h"
+#include "fake_terminal.h"
 #include "screen/screen.h"
 #include "temp_folder.h"
+
+namespace {
+
+// The menu never reaches the archiver: any command is a failure.
+struct NoCommands : CommandRunner {
+  int Run(std::string_view text, int) override {
+    ADD_FAILURE() << "ran " << text;
+    return 0;
+  }
+};
+
+// Hands out one scripted key per wait, and renders every present for a
+// terminal, so that each frame is what one key costs.
+struct FramesHost : FakeHost {
+  std::deque<std::string> script;
+  std::unique_ptr<TerminalView> view = std::make_unique<TerminalView>();
+  std::vector<std::string> frames;
+
+  void Present(Screen& screen) override {
+    std::string out;
+    RenderScreen(screen, *view, out);
+    frames.push_back(out);
+    FakeHost::Present(screen);
+  }
+  void WaitForKey() override {
+    if (script.empty()) throw OutOfKeys();
+    keys.push_back(script.front());
+    script.pop_front();
+  }
+};
+
+}  // namespace
 
 TEST(Menu, SelectionsAndWhatTheyDo) {
   struct Case { const char* selection; MenuAction action; };
@@ -28,7 +67,8 @@ class MenuRun : public ::testing::Test {
   // Runs the program on the scripted keys; returns its exit status.
   int Run() {
     try {
-      RunProgram();
+      NoCommands runner;
+      RunProgram(runner);
     } catch (const ProgramEnd& end) {
       return end.status;
     }
@@ -66,4 +106,28 @@ TEST_F(MenuRun, BreakAtThePromptEndsWithoutTouchingTheScreen) {
   host.Key(FakeHost::kBreak);
   EXPECT_EQ(0, Run());
   EXPECT_EQ("Enter your selection: 1/", RowText(24).substr(0, 24));
+}
+
+// The menu as the terminal gets it: small, mirrored cell for cell, and each
+// typed key echoed in one byte; Backspace puts the mask back.
+TEST(MenuFrames, MenuIsSmallAndEchoIsOneByte) {
+  for (bool utf8 : {true, false}) {
+    SCOPED_TRACE(utf8);
+    TempFolder folder;
+    FramesHost host;
+    ResetConsole(host);
+    host.view->utf8 = utf8;
+    for (const char* key : {"1", "x", "\b"}) host.script.push_back(key);
+    FakeTerminal term(25, 80, utf8);
+    NoCommands runner;
+    EXPECT_THROW(RunProgram(runner), OutOfKeys);
+    ASSERT_EQ(4u, host.frames.size());
+    EXPECT_LT(host.frames[0].size(), 1000u);
+    EXPECT_EQ("1", host.frames[1]);
+    EXPECT_EQ("x", host.frames[2]);
+    EXPECT_EQ("\b\x1b[36m/\b\x1b[37m", host.frames[3]);
+    for (const std::string& frame : host.frames) term.Run(frame);
+    ExpectMirrors(term, TheScreen());
+    EXPECT_EQ("Enter your selection: 1/", RowText(24).substr(0, 24));
+  }
 }

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "console/console.h"
+#include "fault/fault.h"
 #include "temp_folder.h"
 
 TEST(Settings, ArchiveCommandIsTheSecondField) {

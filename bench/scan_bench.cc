@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "console/console.h"
+#include "fault/fault.h"
 #include "system/fields.h"
 #include "update/update.h"
 

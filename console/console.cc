@@ -2,8 +2,6 @@
 
 #include <cstdio>
 
-#include "text/text.h"
-
 namespace {
 
 Screen g_screen;
@@ -72,11 +70,7 @@ void PrintUnchecked(std::string_view text) {
 
 Screen& TheScreen() { return g_screen; }
 
-void Fail(int number, int place) { throw Fault{number, place}; }
-
 void SetHost(Host* host) { g_host = host; }
-
-Host& CurrentHost() { return *g_host; }
 
 void ClearScreen() {
   Screen& s = g_screen;
@@ -94,14 +88,14 @@ void ClearScreen() {
 }
 
 void MoveCursor(int row, int column, int place) {
-  if (row < 1 || row > kRows || column < 1 || column > kColumns) Fail(5, place);
+  if (row < 1 || row > kRows || column < 1 || column > kColumns) Fail(kIllegalFunctionCall, place);
   g_screen.row = row;
   g_screen.column = column;
   g_screen.scroll_deferred = false;
 }
 
 void SetColour(int foreground, int place) {
-  if (foreground < 0 || foreground > 31) Fail(5, place);
+  if (foreground < 0 || foreground > 31) Fail(kIllegalFunctionCall, place);
   int attr = (g_screen.attr & 0x70) | (foreground & 0x0F);
   if (foreground >= 16) attr |= 0x80;
   g_screen.attr = static_cast<unsigned char>(attr);
@@ -144,6 +138,15 @@ std::string WaitKey() {
     g_host->WaitForKey();
   }
 }
+
+void ReleaseConsole() {
+  g_host->Present(g_screen);
+  g_host->Release(g_screen);
+}
+
+void ReclaimConsole() { g_host->Reclaim(g_screen); }
+
+int EndingSignal() { return g_host->EndingSignal(); }
 
 void EndProgram(int status) { throw ProgramEnd{status}; }
 

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "fault/fault.h"
+
 constexpr int kRows = 25;
 constexpr int kColumns = 80;
 
@@ -36,21 +38,6 @@ struct Screen {
 // The program's one screen.
 Screen& TheScreen();
 
-// Thrown by every failure; main reports it once with FatalError.
-struct Fault {
-  int number;  // the error number of the report
-  int place;   // the call site, stable across runs
-};
-
-// Thrown to end the program. signal is nonzero when a signal asked for the
-// end; main then raises it again once the terminal is restored.
-struct ProgramEnd {
-  int status;
-  int signal = 0;
-};
-
-[[noreturn]] void Fail(int number, int place);
-
 // What the console needs from the machine: the real terminal, or a test
 // double with scripted keys.
 class Host {
@@ -72,10 +59,12 @@ class Host {
   // cursor shown at the print position; Reclaim takes it back.
   virtual void Release(Screen& screen) = 0;
   virtual void Reclaim(Screen& screen) = 0;
+  // The signal that has asked the program to end (a hang-up counts as
+  // SIGHUP), or 0.
+  virtual int EndingSignal() = 0;
 };
 
 void SetHost(Host* host);
-Host& CurrentHost();
 
 void ClearScreen();
 // Row 1..25, column 1..80, else error 5.
@@ -91,6 +80,12 @@ void Beep();
 std::string PollKey();
 // Polls until a key comes, sleeping in between.
 std::string WaitKey();
+// Hands the terminal to a child process with the screen up to date and the
+// cursor shown at the print position; ReclaimConsole takes it back.
+void ReleaseConsole();
+void ReclaimConsole();
+// The signal that has asked the program to end, or 0.
+int EndingSignal();
 // Ends the program with the given exit status; the screen stays as it is.
 [[noreturn]] void EndProgram(int status = 0);
 // Prints the error report at the print position and ends with the error

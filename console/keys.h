@@ -34,8 +34,3 @@ void FlushKeys(KeyDecoder& decoder, std::vector<std::string>& keys);
 
 // ESCDELAY from the environment, else 25 ms.
 int EscapeDelay();
-
-// The Unicode character a CP437 code shows (code 0 shows as a space).
-char32_t Cp437ToUnicode(unsigned char code);
-// The CP437 code of a Unicode character of the upper half (128..255), or -1.
-int UnicodeToCp437(char32_t character);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "console/keys.h"
+#include "console/cp437.h"
 
 namespace {
 

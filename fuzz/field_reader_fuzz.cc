@@ -19,7 +19,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/console.h"
+#include "fault/fault.h"
 #include "scratch_file.h"
 #include "system/fields.h"
 #include "text/text.h"

@@ -14,7 +14,7 @@ constexpr int kTextColour = 7;
 constexpr int kPromptRow = 24;
 
 std::string Repeat(int count, char ch, int place) {
-  if (count < 0) Fail(5, place);
+  if (count < 0) Fail(kIllegalFunctionCall, place);
   return std::string(static_cast<std::size_t>(count), ch);
 }
 

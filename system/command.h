@@ -4,7 +4,8 @@
 #include <string>
 #include <string_view>
 
-// The interpreter: COMSPEC (leading blanks skipped), else /bin/sh.
+// The interpreter: COMSPEC (leading blanks skipped), else the system's own
+// shell.
 std::string Interpreter();
 
 // Whether that interpreter is a POSIX shell, started with -c rather than /C.
@@ -15,11 +16,40 @@ bool IsPosixShell(std::string_view interpreter_path);
 std::string QuoteWord(std::string_view word, bool posix_shell);
 std::string QuoteWord(std::string_view word);  // for the current interpreter
 
-// Runs text through the interpreter and waits for it, the terminal handed
-// over meanwhile. The exit status is not examined. An interpreter that
-// cannot be started is a fault with the mapped error.
-void RunCommand(std::string_view text, int place);
+// What running a command needs from the console: the terminal handed over
+// to the child and taken back, and the signal that asks the program to end.
+class CommandConsole {
+ public:
+  virtual ~CommandConsole() = default;
+  virtual void Release() = 0;
+  virtual void Reclaim() = 0;
+  // The signal that has asked the program to end, or 0; the running command
+  // is told it too.
+  virtual int EndingSignal() = 0;
+};
 
-// Tests replace the interpreter with a recorder; nullptr restores it.
-using CommandRunner = void (*)(std::string_view text, int place);
-void SetCommandRunner(CommandRunner runner);
+// Runs text through the interpreter and waits for it, the terminal handed
+// over meanwhile. Returns the command's exit status (128 + the signal that
+// killed it). An interpreter that cannot be started is a fault with the
+// mapped error; a signal that asks the program to end throws ProgramEnd
+// once the command has gone.
+int RunCommand(std::string_view text, CommandConsole& console, int place);
+
+// How a front end has its command lines run: the interpreter in use, a
+// recorder in tests.
+class CommandRunner {
+ public:
+  virtual ~CommandRunner() = default;
+  // The exit status, as RunCommand's.
+  virtual int Run(std::string_view text, int place) = 0;
+};
+
+// The interpreter, with the given console handed over while it runs.
+class ShellRunner : public CommandRunner {
+ public:
+  explicit ShellRunner(CommandConsole& console) : console_(console) {}
+  int Run(std::string_view text, int place) override { return RunCommand(text, console_, place); }
+
+ private:
+  CommandConsole& console_;
+};

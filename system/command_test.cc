@@ -11,10 +11,18 @@
 #include <string>
 #include <vector>
 
-#include "console/console.h"
-#include "fake_host.h"
+#include "fault/fault.h"
 
 namespace {
+
+// The console side of a command, counted.
+struct FakeConsole : CommandConsole {
+  int releases = 0;
+  int reclaims = 0;
+  void Release() override { ++releases; }
+  void Reclaim() override { ++reclaims; }
+  int EndingSignal() override { return 0; }
+};
 
 using Words = std::vector<std::string>;
 
@@ -59,7 +67,6 @@ class CommandTest : public testing::Test {
     root_ = pattern;
     record_ = root_ + "/record";
     setenv("VANTRY_RECORD", record_.c_str(), 1);
-    ResetConsole(host_);
   }
   void TearDown() override {
     unsetenv("VANTRY_RECORD");
@@ -97,7 +104,7 @@ class CommandTest : public testing::Test {
     return lstat((root_ + "/" + name).c_str(), &st) == 0;
   }
 
-  FakeHost host_;
+  FakeConsole host_;
   std::string helpers_;
   std::string root_;
   std::string record_;
@@ -187,7 +194,7 @@ TEST_F(CommandTest, QuotedWordsArriveWhole) {
   };
   std::string text = QuoteWord(Recorder());
   for (const std::string& w : words) text += " " + QuoteWord(w);
-  RunCommand(text, 4);
+  RunCommand(text, host_, 4);
   EXPECT_EQ(std::vector<Words>{words}, Calls());
   EXPECT_FALSE(Exists("x"));
   EXPECT_FALSE(Exists("y"));
@@ -199,7 +206,7 @@ TEST_F(CommandTest, ShellRedirectsOutput) {
   ScopedEnv env("COMSPEC", "  /bin/sh");
   setenv("VANTRY_RECORD_PRINT", "listing line", 1);
   std::string listing = root_ + "/listing file.lst";
-  RunCommand(QuoteWord(Recorder()) + " -v BOOK.BRC > " + QuoteWord(listing), 4);
+  RunCommand(QuoteWord(Recorder()) + " -v BOOK.BRC > " + QuoteWord(listing), host_, 4);
   EXPECT_EQ((std::vector<Words>{{"-v", "BOOK.BRC"}}), Calls());
   std::ifstream in(listing);
   std::string line;
@@ -210,15 +217,15 @@ TEST_F(CommandTest, ShellRedirectsOutput) {
 TEST_F(CommandTest, OtherInterpretersGetSlashCAndTheWholeText) {
   ScopedEnv env("COMSPEC", Recorder().c_str());
   std::string text = "PKZIP -d BOOK.BRC *.BRF " + std::string(200, 'x');
-  RunCommand(text, 4);
-  RunCommand("", 4);  // no text: the interpreter on its own
+  RunCommand(text, host_, 4);
+  RunCommand("", host_, 4);  // no text: the interpreter on its own
   EXPECT_EQ((std::vector<Words>{{"/C", text}, {}}), Calls());
 }
 
 TEST_F(CommandTest, MissingInterpreterIsFault53) {
   ScopedEnv env("COMSPEC", (root_ + "/no-such-shell").c_str());
   try {
-    RunCommand("true", 17);
+    RunCommand("true", host_, 17);
     ADD_FAILURE() << "no fault";
   } catch (const Fault& fault) {
     EXPECT_EQ(53, fault.number);
@@ -227,16 +234,15 @@ TEST_F(CommandTest, MissingInterpreterIsFault53) {
   EXPECT_EQ(1, host_.releases);  // handed over and taken back all the same
 }
 
-std::vector<std::pair<std::string, int>> g_runs;
-
-TEST_F(CommandTest, RunnerReplacesTheInterpreter) {
-  ScopedEnv env("COMSPEC", Recorder().c_str());
-  SetCommandRunner([](std::string_view text, int place) { g_runs.emplace_back(text, place); });
-  RunCommand("PKZIP -v BOOK.BRC", 3);
-  SetCommandRunner(nullptr);
-  EXPECT_EQ((std::vector<std::pair<std::string, int>>{{"PKZIP -v BOOK.BRC", 3}}), g_runs);
-  EXPECT_TRUE(Calls().empty());
-  EXPECT_EQ(0, host_.releases);
+TEST_F(CommandTest, ShellRunnerHandsOverAndReportsTheExitStatus) {
+  ScopedEnv env("COMSPEC", "/bin/sh");
+  ShellRunner runner(host_);
+  EXPECT_EQ(9, runner.Run("exit 9", 3));
+  EXPECT_EQ(0, runner.Run(QuoteWord(Recorder()) + " -v BOOK.BRC", 3));
+  EXPECT_EQ(128 + 9, runner.Run("kill -9 $$", 3));
+  EXPECT_EQ((std::vector<Words>{{"-v", "BOOK.BRC"}}), Calls());
+  EXPECT_EQ(3, host_.releases);
+  EXPECT_EQ(3, host_.reclaims);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Reading a text file field by field, as file 1: the settings and the
-// archive listing. Buffered, so a listing of any size reads in linear time
-// and fixed memory.
+// archive listing. Buffered, so a file of any size reads in linear time and
+// fixed memory.
 #pragma once
 
 #include <string>
@@ -25,11 +25,3 @@ bool OnlySpacesLeft();
 
 // Closes file 1; nothing happens when it is not open.
 void CloseFile();
-
-// Reads every field left in file 1 as
-// `while (!AtEndOfFile() && !OnlySpacesLeft()) ReadField(place);` does, with
-// the same faults, but in one pass and without building a string per field.
-// Each field holding key (in any ASCII case) is passed to test until test
-// says yes; the result is whether it did.
-bool ScanFields(std::string_view key, bool (*test)(std::string_view field, void* context),
-                void* context, int place);

@@ -28,6 +28,9 @@ void DeleteFiles(std::string_view pattern, int place);
 // ASCII case.
 bool MatchesDosPattern(std::string_view pattern, std::string_view name);
 
-// The error number for a failed system call; folder is true when the call
-// was looking for a folder on the way.
-int ErrorNumber(int errno_value, bool folder = false);
+// Whether two names are the same but for ASCII case.
+bool SameIgnoringCase(std::string_view a, std::string_view b);
+
+// The error number for a failed system call's error code (errno on POSIX);
+// folder is true when the call was looking for a folder on the way.
+int ErrorNumber(int code, bool folder = false);

@@ -11,7 +11,7 @@
 #include <fstream>
 #include <string>
 
-#include "console/console.h"
+#include "fault/fault.h"
 #include "temp_folder.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <regex>
 #include <string>
 
-#include "console/console.h"
+#include "fault/fault.h"
 #include "system/command.h"
 
 namespace {

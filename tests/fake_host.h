@@ -57,6 +57,7 @@ struct FakeHost : Host {
   void Beep() override { ++beeps; }
   void Release(Screen&) override { ++releases; }
   void Reclaim(Screen&) override {}
+  int EndingSignal() override { return 0; }
 };
 
 // The text of one screen row (1-based), CP437 bytes as they stand.

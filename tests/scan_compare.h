@@ -12,8 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "console/console.h"
+#include "fault/fault.h"
 #include "system/fields.h"
+#include "system/listing_scan.h"
 
 // How PlannedRead hands out the file under test while armed: each call
 // capped at the next of caps (cycled; uncapped when empty), and call number

@@ -1,18 +1,19 @@
 #include "update/update.h"
 
-#include "app/settings.h"
 #include "console/console.h"
+#include "fault/fault.h"
 #include "screen/screen.h"
 #include "system/command.h"
 #include "system/fields.h"
 #include "system/files.h"
+#include "system/listing_scan.h"
 #include "system/tempfile.h"
 #include "text/text.h"
 
 namespace {
 
 std::string Checked(std::string text, int place) {
-  if (text.size() > kMaxString) Fail(15, place);
+  if (text.size() > kMaxString) Fail(kStringTooLong, place);
   return text;
 }
 
@@ -68,7 +69,7 @@ bool ListingShowsNewMembers(std::string_view archive_path, int place) {
   return ScanFields("BRE", &ShowsNewMemberOf, &archive_path, place);
 }
 
-void RemoveOldFiles() {
+void RemoveOldFiles(std::string_view ArchiveCommand, CommandRunner& runner) {
   ShowTitleBox("Update");
   std::string ArchiveFile;
   std::string archive_path;
@@ -95,7 +96,7 @@ void RemoveOldFiles() {
   ShowTitleBox("Updating");
   ListingGuard guard;
   const std::string ListingFile = CreateListingFile(403);
-  RunCommand(ListingCommand(Archiver, ListSwitch, archive_path, ListingFile), 404);
+  runner.Run(ListingCommand(Archiver, ListSwitch, archive_path, ListingFile), 404);
   OpenInputPath(ListingFile, 405);
   const bool NewFilesFound = ListingShowsNewMembers(archive_path, 406);
   CloseFile();
@@ -103,9 +104,9 @@ void RemoveOldFiles() {
 
   const std::string deletion = DeletionCommand(Archiver, DeleteSwitch, archive_path);
   if (NewFilesFound) {
-    RunCommand(deletion, 407);
+    runner.Run(deletion, 407);
     return;
   }
   const std::string answer = PromptLine("Can't find NEW files in archive!  Continue??? {Y/N}: ", 1);
-  if (Upper(answer) == "Y") RunCommand(deletion, 408);
+  if (Upper(answer) == "Y") runner.Run(deletion, 408);
 }

@@ -5,10 +5,13 @@
 #include <string>
 #include <string_view>
 
+#include "system/command.h"
+
 // Asks for the archive and the archiver's switches, offers a last chance,
-// lets the archiver list the archive, and has it delete the old members:
-// at once when the listing shows new members, else only when confirmed.
-void RemoveOldFiles();
+// lets the archiver (the first word of archive_command) list the archive
+// through runner, and has it delete the old members: at once when the
+// listing shows new members, else only when confirmed.
+void RemoveOldFiles(std::string_view archive_command, CommandRunner& runner);
 
 // The command that lists the archive into the listing file.
 std::string ListingCommand(std::string_view archiver, std::string_view list_switch,

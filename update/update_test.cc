@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/settings.h"
 #include "console/console.h"
 #include "fake_host.h"
 #include "screen/screen.h"
@@ -24,13 +23,16 @@ std::string g_listing_path;      // where it was asked to list to
 
 // Stands in for the interpreter: records the command and, for a listing,
 // writes the scripted listing where the command redirects it.
-void RecordCommand(std::string_view text, int) {
-  g_commands.emplace_back(text);
-  std::size_t at = text.rfind(" > ");
-  if (at == std::string_view::npos) return;
-  g_listing_path = std::string(text.substr(at + 3));
-  std::ofstream(g_listing_path, std::ios::binary) << g_listing;
-}
+struct RecordingRunner : CommandRunner {
+  int Run(std::string_view text, int) override {
+    g_commands.emplace_back(text);
+    std::size_t at = text.rfind(" > ");
+    if (at == std::string_view::npos) return 0;
+    g_listing_path = std::string(text.substr(at + 3));
+    std::ofstream(g_listing_path, std::ios::binary) << g_listing;
+    return 0;
+  }
+};
 
 class UpdateTest : public ::testing::Test {
  protected:
@@ -38,18 +40,16 @@ class UpdateTest : public ::testing::Test {
     ResetConsole(host);
     ProgramName = "Vantry Update";
     ProgramVersion = "Ver 8.00a";
-    ArchiveCommand = "PKZIP -A";
+    archive_command = "PKZIP -A";
     unsetenv("COMSPEC");
     std::filesystem::create_directory("tmp");
     setenv("TMPDIR", (folder.path / "tmp").c_str(), 1);
-    SetCommandRunner(&RecordCommand);
     g_commands.clear();
     g_listing.clear();
     g_listing_path.clear();
     folder.Write("book.brc", "archive");
   }
   void TearDown() override {
-    SetCommandRunner(nullptr);
     unsetenv("TMPDIR");
   }
   // Answers the four questions with the usual switches.
@@ -60,6 +60,8 @@ class UpdateTest : public ::testing::Test {
   bool TempFolderEmpty() const { return std::filesystem::is_empty(folder.path / "tmp"); }
   TempFolder folder;
   FakeHost host;
+  RecordingRunner runner;
+  std::string archive_command;
 };
 
 }  // namespace
@@ -67,7 +69,7 @@ class UpdateTest : public ::testing::Test {
 TEST_F(UpdateTest, NewMembersInTheListingDeleteAtOnce) {
   g_listing = "  Length  Name\r\n  100  CH1.BRE\r\n  90  CH1.BRF\r\n";
   Answer("book");
-  RemoveOldFiles();
+  RemoveOldFiles(archive_command, runner);
   ASSERT_EQ(2u, g_commands.size());
   EXPECT_EQ("PKZIP -v book.brc > " + g_listing_path, g_commands[0]);
   EXPECT_EQ("PKZIP -d book.brc '*.BRF'", g_commands[1]);
@@ -86,7 +88,7 @@ TEST_F(UpdateTest, WithoutNewMembersOnlyYesDeletes) {
     g_listing = "CH1.BRF\nCH2.BRF\nbook.brc\n";
     Answer("book");
     host.Type(c.answer + "\r");
-    RemoveOldFiles();
+    RemoveOldFiles(archive_command, runner);
     EXPECT_EQ(c.deletes ? 2u : 1u, g_commands.size()) << c.answer;
     EXPECT_EQ("Can't find NEW files in archive!  Continue??? {Y/N}: ", RowText(24).substr(0, 53));
     EXPECT_TRUE(TempFolderEmpty());
@@ -99,14 +101,14 @@ TEST_F(UpdateTest, LowerCaseAndCommaSeparatedNamesCount) {
     g_commands.clear();
     g_listing = listing;
     Answer("book");
-    RemoveOldFiles();
+    RemoveOldFiles(archive_command, runner);
     EXPECT_EQ(2u, g_commands.size()) << listing;
   }
 }
 
 TEST_F(UpdateTest, EscapeAtTheLastChanceRunsNothing) {
   Answer("book", "\x1b");
-  RemoveOldFiles();
+  RemoveOldFiles(archive_command, runner);
   EXPECT_TRUE(g_commands.empty());
   EXPECT_TRUE(TempFolderEmpty());
   EXPECT_EQ("Update", RowText(2).substr(39, 6));
@@ -116,7 +118,7 @@ TEST_F(UpdateTest, AsksForTheArchiveUntilOneIsFound) {
   g_listing = "NEW.BRE";
   host.Type("\rnosuch\r  .brc\r");
   Answer(" Book.zip ");
-  RemoveOldFiles();
+  RemoveOldFiles(archive_command, runner);
   ASSERT_EQ(2u, g_commands.size());
   EXPECT_EQ("PKZIP -d book.brc '*.BRF'", g_commands[1]);
 }
@@ -136,7 +138,7 @@ TEST_F(UpdateTest, ArchiverIsHandedTheArchivesOwnPath) {
     g_commands.clear();
     g_listing = "NEW.BRE";
     Answer(c.typed);
-    RemoveOldFiles();
+    RemoveOldFiles(archive_command, runner);
     ASSERT_EQ(2u, g_commands.size()) << c.file;
     EXPECT_EQ(c.deletion, g_commands[1]) << c.file;
   }
@@ -146,17 +148,17 @@ TEST_F(UpdateTest, SwitchesAreTrimmedAndSpacesOnlyGiveAnEmptySwitch) {
   g_listing = "NEW.BRE";
   host.Type("book\r\r   \r\r -l \r");
   host.Key("\r");
-  RemoveOldFiles();
+  RemoveOldFiles(archive_command, runner);
   ASSERT_EQ(2u, g_commands.size());
   EXPECT_EQ("PKZIP -l book.brc > " + g_listing_path, g_commands[0]);
   EXPECT_EQ("PKZIP  book.brc '*.BRF'", g_commands[1]);
 }
 
 TEST_F(UpdateTest, ArchiverIsTheFirstWordOfTheSettings) {
-  ArchiveCommand = "zip";
+  archive_command = "zip";
   g_listing = "NEW.BRE";
   Answer("book");
-  RemoveOldFiles();
+  RemoveOldFiles(archive_command, runner);
   EXPECT_EQ("zip -d book.brc '*.BRF'", g_commands[1]);
 }
 
@@ -167,7 +169,7 @@ TEST_F(UpdateTest, TrailingSpacesEndTheListingNormally) {
     g_listing = listing;
     Answer("book");
     host.Type("n\r");
-    RemoveOldFiles();
+    RemoveOldFiles(archive_command, runner);
     EXPECT_EQ(1u, g_commands.size()) << listing;
   }
 }
@@ -178,7 +180,7 @@ TEST_F(UpdateTest, TheArchivesOwnNameIsNoNewMember) {
   g_listing = "Listing archive: BREAKS.BRC\n--\nPath = BREAKS.BRC\nCH1.BRF\n";
   Answer("breaks");
   host.Type("n\r");
-  RemoveOldFiles();
+  RemoveOldFiles(archive_command, runner);
   EXPECT_EQ(1u, g_commands.size());
   EXPECT_EQ("Can't find NEW files in archive!  Continue??? {Y/N}: ", RowText(24).substr(0, 53));
 }
@@ -187,7 +189,7 @@ TEST_F(UpdateTest, ListingFileIsRemovedWhenTheScanFails) {
   g_listing = std::string(40000, 'x');
   Answer("book");
   try {
-    RemoveOldFiles();
+    RemoveOldFiles(archive_command, runner);
     FAIL();
   } catch (const Fault& fault) {
     EXPECT_EQ(15, fault.number);
@@ -200,7 +202,7 @@ TEST_F(UpdateTest, AFileNamedLikeTheOldListingIsLeftAlone) {
   folder.Write("abcdef.ghi", "mine");
   g_listing = "NEW.BRE";
   Answer("book");
-  RemoveOldFiles();
+  RemoveOldFiles(archive_command, runner);
   EXPECT_EQ("mine", folder.Read("abcdef.ghi"));
 }
 

@@ -147,15 +147,10 @@ repeat() {
 BOX_TOP="┌$(repeat ─ 78)┐"
 BOX_BOTTOM="└$(repeat ─ 78)┘"
 
-# box_middle TITLE: the middle row of the title box (titles of even length:
-# those the program uses), laid out as the program's formula lays it out.
-box_middle() {
-  local title=$1
-  local gap=$((40 - (${#PROGRAM_NAME} + ${#PROGRAM_VERSION}) / 2 - ${#title} / 2))
-  local middle="$PROGRAM_NAME$(repeat ' ' $((gap - 1)))$title"
-  local k=$((80 - (${#middle} + ${#PROGRAM_VERSION})))
-  printf '%s' "│$middle$(repeat ' ' $((k - 2)))$PROGRAM_VERSION│"
-}
+# The middle rows of the three title boxes, as they stand on the screen.
+BOX_UPDATE="│Vantry Update$(repeat ' ' 25)Update$(repeat ' ' 25)Ver 8.00a│"
+BOX_UPDATING="│Vantry Update$(repeat ' ' 24)Updating$(repeat ' ' 24)Ver 8.00a│"
+BOX_EMPTY="│Vantry Update$(repeat ' ' 56)Ver 8.00a│"
 
 # The whole menu screen, 25 lines.
 menu_screen() {
@@ -163,7 +158,7 @@ menu_screen() {
   for ((row = 1; row <= 25; row++)); do
     case $row in
       1) echo "$BOX_TOP" ;;
-      2) box_middle Update; echo ;;
+      2) echo "$BOX_UPDATE" ;;
       3) echo "$BOX_BOTTOM" ;;
       6) echo "$MENU_ENTRY_1" ;;
       7) echo "$MENU_ENTRY_2" ;;
@@ -177,7 +172,7 @@ menu_screen() {
 # cursor at row 4, column 1, where the pane's end mark then stands.
 goodbye_screen() {
   echo "$BOX_TOP"
-  box_middle ''
+  echo "$BOX_EMPTY"
   echo
   echo "$BOX_BOTTOM"
   echo "$E2E_MARK"

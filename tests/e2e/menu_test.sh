@@ -21,7 +21,7 @@ menu_colours() {
   for ((row = 1; row <= 25; row++)); do
     case $row in
       1) paint "$BOX_TOP" 6 ;;
-      2) paint "$(box_middle Update)" 6 ;;
+      2) paint "$BOX_UPDATE" 6 ;;
       3) paint "$BOX_BOTTOM" 6 ;;
       6) paint "$MENU_ENTRY_1" 7 ;;
       7) paint "$MENU_ENTRY_2" 7 ;;
@@ -97,7 +97,7 @@ leave_case() {
   assert_screen "$(goodbye_screen)" "the screen left after '$1'"
   assert_eq 2 "$(column_of "$PROGRAM_NAME" 2)" "column of the name"
   assert_eq 71 "$(column_of "$PROGRAM_VERSION" 2)" "column of the version"
-  assert_eq "$(paint "$(box_middle '')" 6)" "$(screen_colours | sed -n 2p)" "colours of the empty-title box"
+  assert_eq "$(paint "$BOX_EMPTY" 6)" "$(screen_colours | sed -n 2p)" "colours of the empty-title box"
 }
 for selection in ex Ex eX 2 ' 2'; do
   run_case "'$selection' leaves with the empty-title box" leave_case "$selection"

@@ -19,7 +19,7 @@ out=$("$binary" --help </dev/null 2>&1) || fail "--help exit status $?"
 grep -q terminal "$work/err" || fail "no word about the terminal: $(cat "$work/err")"
 
 # The manual page formats without a warning.
-warnings=$(groff -man -t -ww -z "$source_dir/doc/vantry-update.1" 2>&1)
+warnings=$(groff -man -t -ww -z "$build/vantry-update.1" 2>&1)
 [[ -z $warnings ]] || fail "groff warnings: $warnings"
 
 # The package holds the command and the manual, and the command runs.

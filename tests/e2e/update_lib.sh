@@ -70,7 +70,7 @@ expect_no_question() {
 expect_question() {
   wait_until "the menu or the confirmation" at_menu_or_question
   row_is 24 "$CONFIRM_PROMPT/" || fail "no confirmation asked for an archive without new members"
-  assert_eq "$(box_middle Updating)" "$(screen_row 2)" "title box while asking"
+  assert_eq "$BOX_UPDATING" "$(screen_row 2)" "title box while asking"
 }
 
 # finish: back at the menu, redrawn whole over whatever the archiver

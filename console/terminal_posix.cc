@@ -365,6 +365,8 @@ class TerminalHostImpl : public Host {
     t.out += kTakeModes;
     Flush();
   }
+
+  int EndingSignal() override { return TerminatingSignal(); }
 };
 
 bool LocaleIsUtf8() {

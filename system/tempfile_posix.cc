@@ -10,7 +10,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "console/console.h"
+#include "fault/fault.h"
 #include "system/files.h"
 
 namespace {
@@ -63,7 +63,7 @@ std::string CreateListingFile(int place) {
     g_created = 1;
     return path;
   }
-  Fail(75, place);  // a hundred names taken: the folder is not usable
+  Fail(kPathFileAccessError, place);  // a hundred names taken: the folder is not usable
 }
 
 void RemoveListingFile() { RemoveListingFileFromSignal(); }

@@ -1,0 +1,173 @@
+#include "system/command.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <vector>
+
+#include "fault/fault.h"
+#include "system/files.h"
+
+namespace {
+
+// The signals the program handles itself during the wait, put back as they
+// were afterwards.
+struct SavedSignals {
+  struct sigaction interrupt;
+  struct sigaction quit;
+  sigset_t mask;
+};
+
+void HoldSignals(SavedSignals& saved) {
+  struct sigaction ignore = {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGINT, &ignore, &saved.interrupt);
+  sigaction(SIGQUIT, &ignore, &saved.quit);
+  // SIGCHLD stays pending for sigtimedwait instead of being lost.
+  sigset_t child;
+  sigemptyset(&child);
+  sigaddset(&child, SIGCHLD);
+  // Handing the terminal over and back is done from a background group.
+  sigaddset(&child, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &child, &saved.mask);
+}
+
+void RestoreSignals(const SavedSignals& saved) {
+  sigaction(SIGINT, &saved.interrupt, nullptr);
+  sigaction(SIGQUIT, &saved.quit, nullptr);
+  sigprocmask(SIG_SETMASK, &saved.mask, nullptr);
+}
+
+// In the child, between fork and exec: async-signal-safe calls only.
+[[noreturn]] void StartChild(char* const* argv, int report_fd, bool foreground) {
+  // A group of its own, so that a signal meant for the command reaches the
+  // archiver too and not just the interpreter; it also takes the terminal,
+  // so that Ctrl+C and a hang-up reach it directly.
+  setpgid(0, 0);
+  if (foreground) tcsetpgrp(STDIN_FILENO, getpid());
+  struct sigaction standard = {};
+  standard.sa_handler = SIG_DFL;
+  sigemptyset(&standard.sa_mask);
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (sig != SIGKILL && sig != SIGSTOP) sigaction(sig, &standard, nullptr);
+  }
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  execv(argv[0], argv);
+  int error = errno;
+  ssize_t ignored = write(report_fd, &error, sizeof error);
+  (void)ignored;
+  _exit(127);
+}
+
+// The errno of a failed exec, sent by the child; 0 when the exec succeeded
+// and closed the pipe.
+int ExecError(int fd) {
+  int error = 0;
+  for (;;) {
+    ssize_t got = read(fd, &error, sizeof error);
+    if (got == static_cast<ssize_t>(sizeof error)) return error;
+    if (got < 0 && errno == EINTR) continue;
+    return 0;
+  }
+}
+
+// Waits for the child, handing on a signal that asks the program to end.
+// Returns that signal, or 0.
+int WaitForChild(pid_t child, CommandConsole& console, int& status) {
+  sigset_t child_set;
+  sigemptyset(&child_set);
+  sigaddset(&child_set, SIGCHLD);
+  int forwarded = 0;
+  for (;;) {
+    pid_t done = waitpid(child, &status, WNOHANG | WUNTRACED);
+    if (done == child && WIFSTOPPED(status)) {
+      // The program does no job control; Ctrl+Z must not leave it waiting
+      // for a stopped archiver.
+      killpg(child, SIGCONT);
+      continue;
+    }
+    if (done == child) break;
+    if (done < 0 && errno != EINTR) break;  // nothing left to wait for
+    int sig = console.EndingSignal();
+    if (sig != 0 && forwarded == 0) {
+      if (killpg(child, sig) != 0) kill(child, sig);
+      if (sig != SIGCONT) killpg(child, SIGCONT);  // a stopped one must see it
+      forwarded = sig;
+    }
+    // Wakes on SIGCHLD or on a handled signal; the timeout covers a signal
+    // that lands between the check above and this call.
+    timespec tick = {0, 100 * 1000 * 1000};
+    sigtimedwait(&child_set, nullptr, &tick);
+  }
+  return forwarded;
+}
+
+}  // namespace
+
+std::string Interpreter() {
+  const char* comspec = std::getenv("COMSPEC");
+  if (comspec != nullptr) {
+    while (*comspec == ' ' || *comspec == '\t') ++comspec;
+    if (*comspec != '\0') return comspec;
+  }
+  return "/bin/sh";
+}
+
+int RunCommand(std::string_view text, CommandConsole& console, int place) {
+  if (int sig = console.EndingSignal()) throw ProgramEnd{128 + sig, sig};
+
+  // Everything the child needs is built before the fork.
+  std::string interpreter = Interpreter();
+  std::string command_switch = IsPosixShell(interpreter) ? "-c" : "/C";
+  std::string command(text);
+  std::vector<char*> argv = {interpreter.data()};
+  if (!command.empty()) {  // no text: an interactive interpreter
+    argv.push_back(command_switch.data());
+    argv.push_back(command.data());
+  }
+  argv.push_back(nullptr);
+
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) Fail(ErrorNumber(errno), place);
+
+  console.Release();
+  SavedSignals saved;
+  HoldSignals(saved);
+
+  const bool foreground = tcgetpgrp(STDIN_FILENO) == getpgrp();
+  pid_t child = fork();
+  if (child == 0) StartChild(argv.data(), report[1], foreground);
+  int fork_error = child < 0 ? errno : 0;
+  if (child > 0) {
+    setpgid(child, child);  // also here, so that neither side races the other
+    if (foreground) tcsetpgrp(STDIN_FILENO, child);
+  }
+  close(report[1]);
+  int exec_error = 0;
+  int forwarded = 0;
+  int status = 0;
+  if (child > 0) {
+    exec_error = ExecError(report[0]);
+    forwarded = WaitForChild(child, console, status);
+  }
+  close(report[0]);
+  if (foreground) tcsetpgrp(STDIN_FILENO, getpgrp());
+
+  RestoreSignals(saved);
+  console.Reclaim();
+  if (fork_error != 0) Fail(ErrorNumber(fork_error), place);
+  if (exec_error != 0) Fail(ErrorNumber(exec_error), place);
+  int sig = forwarded != 0 ? forwarded : console.EndingSignal();
+  if (sig != 0) throw ProgramEnd{128 + sig, sig};
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return 0;
+}

@@ -1,0 +1,397 @@
+#include "system/listing_scan.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "fault/fault.h"
+#include "system/input.h"
+#include "text/text.h"
+
+namespace {
+
+constexpr int kEndOfText = 26;  // ^Z
+
+constexpr std::uint64_t kEveryByte = 0x0101010101010101ULL;
+constexpr std::uint64_t kLowBits = 0x7F7F7F7F7F7F7F7FULL;
+
+// The high bit of every byte of word that is below 32 (tab, line ends, ^Z
+// and other controls) or a comma. Exact byte by byte: no sum carries into
+// the next byte.
+std::uint64_t EndMarksOf(std::uint64_t word) {
+  std::uint64_t controls = ~(((word & kLowBits) + kEveryByte * 0x60) | word | kLowBits);
+  std::uint64_t commas = word ^ (kEveryByte * ',');
+  std::uint64_t comma = ~(((commas & kLowBits) + kLowBits) | commas | kLowBits);
+  return controls | comma;
+}
+
+// --- The listing scan ---------------------------------------------------
+// ScanFields follows ReadField's rules byte for byte as a state machine over
+// the buffer. A field is copied only when a refill splits it or it holds
+// tabs, and looked at closely only when its bytes may hold the key. Plain
+// stretches of a listing (no quote, tab or ^Z in them) are passed in bulk.
+
+// A plain stretch with a separator in every chunk has no run of more than
+// 2 * kChunk - 2 bytes without one, so no field in it is too long.
+constexpr std::size_t kChunk = 8 * 1024;
+static_assert(2 * kChunk <= kMaxString);
+
+// The 8 bytes at p with byte i in bits 8i to 8i+7, whatever the host's order.
+std::uint64_t LoadLittle(const unsigned char* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  if constexpr (std::endian::native == std::endian::big) {
+    word = (word << 32) | (word >> 32);
+    word = ((word & 0x0000FFFF0000FFFFULL) << 16) | ((word >> 16) & 0x0000FFFF0000FFFFULL);
+    word = ((word & 0x00FF00FF00FF00FFULL) << 8) | ((word >> 8) & 0x00FF00FF00FF00FFULL);
+  }
+  return word;
+}
+
+// The offset of the first marked byte in a nonzero mask of LoadLittle bytes.
+std::size_t FirstMarkedLittle(std::uint64_t marks) {
+  return static_cast<std::size_t>(std::countr_zero(marks)) / 8;
+}
+
+// The bits below the first marked byte's mark; all of them when none is.
+std::uint64_t BeforeFirstMark(std::uint64_t marks) { return (marks & (0 - marks)) - 1; }
+
+unsigned char FoldCase(unsigned char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - ('a' - 'A')) : c;
+}
+
+bool IsSeparator(unsigned char c) { return c == ',' || c == '\n' || c == '\r'; }
+
+// The key, and how its first bytes (up to three) are found a word at a time
+// in any ASCII case: a letter is compared with the case bit set on both
+// sides; a position past the key's end matches anything.
+struct Key {
+  std::string_view text;
+  std::uint64_t fold[3] = {~0ULL, ~0ULL, ~0ULL};
+  std::uint64_t want[3] = {~0ULL, ~0ULL, ~0ULL};
+};
+
+Key MakeKey(std::string_view text) {
+  Key key;
+  key.text = text;
+  for (std::size_t i = 0; i < std::min<std::size_t>(text.size(), 3); ++i) {
+    unsigned c = static_cast<unsigned char>(text[i]);
+    bool letter = (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
+    key.fold[i] = letter ? kEveryByte * 0x20 : 0;
+    key.want[i] = kEveryByte * (letter ? (c | 0x20) : c);
+  }
+  return key;
+}
+
+// The high bit of byte i of word (the 8 bytes at p) wherever the key's
+// first bytes start at p + i; the lowest mark is always a true start, any
+// above it may be false. Reads up to p + 10.
+std::uint64_t KeyStarts(const Key& key, const unsigned char* p, std::uint64_t word) {
+  // Zero in every byte where all three bytes match.
+  const std::uint64_t miss = ((word | key.fold[0]) ^ key.want[0]) |
+                             ((LoadLittle(p + 1) | key.fold[1]) ^ key.want[1]) |
+                             ((LoadLittle(p + 2) | key.fold[2]) ^ key.want[2]);
+  return (miss - kEveryByte) & ~miss & ~kLowBits;
+}
+
+// The first place in [at, to) where the key's first bytes start, else a
+// place at or after to. Reads up to to + 33.
+std::size_t NextKeyStart(const Key& key, const unsigned char* b, std::size_t at, std::size_t to) {
+  const Key k = key;  // in registers for the loop
+  auto starts = [&k](const unsigned char* p) { return KeyStarts(k, p, LoadLittle(p)); };
+  // Four words a turn: listings seldom hold the key, so the branch nearly
+  // always goes the same way.
+  while (at < to &&
+         (starts(b + at) | starts(b + at + 8) | starts(b + at + 16) | starts(b + at + 24)) == 0)
+    at += 32;
+  for (; at < to; at += 8) {
+    const std::uint64_t marks = starts(b + at);
+    if (marks != 0) return at + FirstMarkedLittle(marks);
+  }
+  return at;
+}
+
+// Whether text holds the whole key in any ASCII case.
+bool HoldsKey(const Key& key, std::string_view text) {
+  const std::string_view k = key.text;
+  for (std::size_t at = 0; at + k.size() <= text.size(); ++at) {
+    std::size_t i = 0;
+    while (i < k.size() && FoldCase(static_cast<unsigned char>(text[at + i])) ==
+                               FoldCase(static_cast<unsigned char>(k[i])))
+      ++i;
+    if (i == k.size()) return true;
+  }
+  return false;
+}
+
+enum class Phase {
+  kBetween,      // before a field: spaces skipped
+  kUnquoted,
+  kQuoted,
+  kAfterQuote,   // spaces and tabs skipped, then a comma or line end taken
+  kAfterReturn,  // a line feed directly after a carriage return is taken
+  kEnded,        // at a ^Z outside quotes
+};
+
+// Where a byte is next found in the buffer, looked up once per stretch.
+struct NextByte {
+  bool known = false;
+  std::size_t at = 0;
+};
+
+std::size_t Next(NextByte& next, unsigned char c, const unsigned char* b, std::size_t len,
+                 std::size_t from) {
+  if (!next.known || next.at < from) {
+    const void* hit = std::memchr(b + from, c, len - from);
+    next.at = hit ? static_cast<std::size_t>(static_cast<const unsigned char*>(hit) - b) : len;
+    next.known = true;
+  }
+  return next.at;
+}
+
+struct Scan {
+  Key key;
+  bool (*test)(std::string_view, void*) = nullptr;
+  void* context = nullptr;
+  int place = 0;
+  bool found = false;
+  Phase phase = Phase::kBetween;
+  // The current field's bytes in earlier buffers: counted always, kept only
+  // while the key is still looked for.
+  std::size_t earlier = 0;
+  bool straddles = false;
+  std::string kept;
+  // For this buffer: the next quote, tab and ^Z, and where the bulk pass may
+  // start again.
+  NextByte quote, tab, end_of_text;
+  std::size_t bulk_from = 0;
+};
+
+void Offer(Scan& s, std::string_view field) {
+  if (!s.found && HoldsKey(s.key, field) && s.test(field, s.context)) s.found = true;
+}
+
+void KeepWithoutTabs(std::string& kept, const unsigned char* from, const unsigned char* to) {
+  for (; from < to; ++from) {
+    if (*from != '\t') kept += static_cast<char>(*from);
+  }
+}
+
+std::string_view View(const unsigned char* from, std::size_t size) {
+  return std::string_view(reinterpret_cast<const char*>(from), size);
+}
+
+// An unquoted field (or its rest) from start: up to a comma, line end or
+// ^Z, tabs dropped, other control bytes kept. Returns where the scan goes on.
+std::size_t ScanUnquoted(Scan& s, const unsigned char* b, std::size_t len, std::size_t start) {
+  const bool looking = !s.found;
+  bool maybe = s.key.text.empty();  // the key may start in the field's bytes
+  std::size_t tabs = 0;
+  std::size_t at = start;
+  for (;;) {
+    const std::uint64_t word = LoadLittle(b + at);
+    const std::uint64_t ends = EndMarksOf(word);
+    if (looking && !maybe && (KeyStarts(s.key, b + at, word) & BeforeFirstMark(ends)) != 0)
+      maybe = true;
+    if (ends == 0) {
+      at += 8;
+      continue;
+    }
+    at += FirstMarkedLittle(ends);
+    const unsigned char c = b[at];
+    if (at == len || c == ',' || c == '\n' || c == '\r' || c == kEndOfText) break;
+    if (c == '\t') ++tabs;
+    ++at;
+  }
+  const std::size_t size = at - start - tabs;
+  if (s.earlier + size > kMaxString) Fail(kStringTooLong, s.place);
+  if (at == len) {  // it goes on in the next buffer
+    if (looking) KeepWithoutTabs(s.kept, b + start, b + at);
+    s.earlier += size;
+    s.straddles = true;
+    return at;
+  }
+  if (looking) {
+    if (s.straddles || tabs != 0) {
+      KeepWithoutTabs(s.kept, b + start, b + at);
+      Offer(s, s.kept);
+    } else if (maybe) {
+      Offer(s, View(b + start, at - start));
+    }
+  }
+  const unsigned char c = b[at];
+  if (c == kEndOfText) {
+    s.phase = Phase::kEnded;  // left in place, as ReadField leaves it
+    return at;
+  }
+  s.phase = c == '\r' ? Phase::kAfterReturn : Phase::kBetween;
+  return at + 1;
+}
+
+// A quoted field (or its rest) from start, after the opening quote.
+std::size_t ScanQuoted(Scan& s, const unsigned char* b, std::size_t len, std::size_t start) {
+  const void* hit = std::memchr(b + start, '"', len - start);
+  const std::size_t stop =
+      hit ? static_cast<std::size_t>(static_cast<const unsigned char*>(hit) - b) : len;
+  const std::size_t size = stop - start;
+  if (s.earlier + size > kMaxString) Fail(kStringTooLong, s.place);
+  if (stop == len) {
+    if (!s.found) s.kept.append(View(b + start, size));
+    s.earlier += size;
+    s.straddles = true;
+    return len;
+  }
+  if (!s.straddles) {
+    Offer(s, View(b + start, size));
+  } else if (!s.found) {
+    s.kept.append(View(b + start, size));
+    Offer(s, s.kept);
+  }
+  s.phase = Phase::kAfterQuote;
+  return stop + 1;
+}
+
+// Offers each field of the plain stretch [from, to) whose bytes hold the
+// key's first bytes. The stretch starts before a field and ends after a
+// separator.
+void FindKeyInPlain(Scan& s, const unsigned char* b, std::size_t from, std::size_t to) {
+  std::size_t at = from;
+  while (!s.found) {
+    const std::size_t hit = NextKeyStart(s.key, b, at, to);
+    if (hit >= to) break;
+    at = hit + 1;
+    if (IsSeparator(b[hit])) continue;
+    std::size_t begin = hit;
+    while (begin > from && !IsSeparator(b[begin - 1])) --begin;
+    while (begin < hit && b[begin] == ' ') ++begin;
+    if (b[begin] == ' ') continue;  // among the spaces before a field
+    std::size_t end = hit;
+    while (!IsSeparator(b[end])) ++end;
+    Offer(s, View(b + begin, end - begin));
+    at = end + 1;
+  }
+}
+
+// Passes in bulk from a (before a field) to just after the last separator
+// before the next quote, tab or ^Z. There every field is unquoted, ends at a
+// comma or line end, and holds the key only if its bytes do as they stand;
+// a separator in every chunk keeps each field short enough. Returns where
+// the scan goes on, field by field.
+std::size_t PassPlain(Scan& s, const unsigned char* b, std::size_t len, std::size_t a) {
+  if (!s.found && s.key.text.empty()) {
+    s.bulk_from = len;  // every field is offered: none can be passed over
+    return a;
+  }
+  const std::size_t stop = std::min({Next(s.quote, '"', b, len, a), Next(s.tab, '\t', b, len, a),
+                                     Next(s.end_of_text, kEndOfText, b, len, a)});
+  std::size_t end = stop;
+  while (end > a && !IsSeparator(b[end - 1])) --end;
+  for (std::size_t from = a; from < end; from += kChunk) {
+    const std::size_t to = std::min(from + kChunk, end);
+    const std::size_t n = to - from;
+    if (std::memchr(b + from, '\n', n) || std::memchr(b + from, '\r', n) ||
+        std::memchr(b + from, ',', n))
+      continue;
+    // A long run: field by field from the separator before it until past it.
+    s.bulk_from = to;
+    end = from;
+    while (end > a && !IsSeparator(b[end - 1])) --end;
+    break;
+  }
+  if (end == a) return a;
+  if (!s.found) FindKeyInPlain(s, b, a, end);
+  s.phase = b[end - 1] == '\r' ? Phase::kAfterReturn : Phase::kBetween;
+  return end;
+}
+
+// Scans the rest of the buffer, or up to a ^Z that ends the text.
+void ScanBuffer(Scan& s) {
+  InputFile& f = g_input;
+  unsigned char* const b = f.buffer;
+  const std::size_t len = f.len;
+  b[len] = 0;  // a control byte: the word loops stop there
+  std::size_t pos = f.pos;
+  while (pos < len && s.phase != Phase::kEnded) {
+    switch (s.phase) {
+      case Phase::kBetween: {
+        if (pos >= s.bulk_from) {
+          pos = PassPlain(s, b, len, pos);
+          if (s.phase != Phase::kBetween) break;
+        }
+        while (pos < len && b[pos] == ' ') ++pos;
+        if (pos == len) break;
+        const unsigned char c = b[pos];
+        if (c == kEndOfText) {
+          s.phase = Phase::kEnded;
+          break;
+        }
+        s.earlier = 0;
+        s.straddles = false;
+        s.kept.clear();
+        if (c == '"') {
+          s.phase = Phase::kQuoted;
+          ++pos;
+          break;
+        }
+        s.phase = Phase::kUnquoted;
+        pos = ScanUnquoted(s, b, len, pos);
+        break;
+      }
+      case Phase::kUnquoted:
+        pos = ScanUnquoted(s, b, len, pos);
+        break;
+      case Phase::kQuoted:
+        pos = ScanQuoted(s, b, len, pos);
+        break;
+      case Phase::kAfterQuote: {
+        const unsigned char c = b[pos];
+        if (c == ' ' || c == '\t') {
+          ++pos;
+        } else if (c == ',' || c == '\n') {
+          ++pos;
+          s.phase = Phase::kBetween;
+        } else if (c == '\r') {
+          ++pos;
+          s.phase = Phase::kAfterReturn;
+        } else {
+          s.phase = Phase::kBetween;  // left for the next field
+        }
+        break;
+      }
+      case Phase::kAfterReturn:
+        if (b[pos] == '\n') ++pos;
+        s.phase = Phase::kBetween;
+        break;
+      case Phase::kEnded:
+        break;
+    }
+  }
+  f.pos = pos;
+}
+
+}  // namespace
+
+bool ScanFields(std::string_view key, bool (*test)(std::string_view field, void* context),
+                void* context, int place) {
+  InputFile& f = g_input;
+  Scan s;
+  s.key = MakeKey(key);
+  s.test = test;
+  s.context = context;
+  s.place = place;
+  for (;;) {
+    if (f.pos == f.len) {
+      // Between fields AtEndOfFile and OnlySpacesLeft would read on, with
+      // the open's place; inside one, ReadField with its own.
+      if (!RefillInput(s.phase == Phase::kBetween ? f.place : place)) break;
+      s.quote = s.tab = s.end_of_text = NextByte{};
+      s.bulk_from = 0;
+    }
+    ScanBuffer(s);
+    if (s.phase == Phase::kEnded) return s.found;
+  }
+  if ((s.phase == Phase::kUnquoted || s.phase == Phase::kQuoted) && !s.found) Offer(s, s.kept);
+  return s.found;
+}

@@ -1,0 +1,169 @@
+#include "system/listing_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fault/fault.h"
+#include "scan_compare.h"
+#include "system/fields.h"
+#include "temp_folder.h"
+#include "text/text.h"
+
+namespace {
+
+// The scan against the field loop it stands for, on the same files.
+class ListingScanTest : public testing::Test {
+ protected:
+  void TearDown() override { CloseFile(); }
+  TempFolder folder_;
+};
+
+// Runs both on content; false with a message on the first difference.
+testing::AssertionResult ScansAlike(const std::string& content, std::string_view key,
+                                    std::size_t yes_at, const ReadPlan& plan) {
+  {
+    std::ofstream out("scan.txt", std::ios::binary | std::ios::trunc);
+    out << content;
+  }
+  ScanOutcome loop = Scanned("scan.txt", key, yes_at, plan, true);
+  ScanOutcome scan = Scanned("scan.txt", key, yes_at, plan, false);
+  const char* difference = ScanDifference(loop, scan);
+  if (difference == nullptr) return testing::AssertionSuccess();
+  auto show = [](const ScanOutcome& o) {
+    std::string text = "fault " + std::to_string(o.fault) + " at " + std::to_string(o.place) +
+                       ", found " + std::to_string(o.found) + ", at end " +
+                       std::to_string(o.at_end) + ", offered";
+    for (const std::string& f : o.offered) text += " [" + f.substr(0, 40) + "]";
+    return text;
+  };
+  return testing::AssertionFailure()
+         << difference << ": key '" << key << "', yes at " << yes_at << ", " << content.size()
+         << " bytes, fail on read " << plan.fail_on << ", " << plan.caps.size() << " caps"
+         << "\n  loop: " << show(loop) << "\n  scan: " << show(scan);
+}
+
+TEST_F(ListingScanTest, ReadsAsTheFieldLoop) {
+  const std::string longest(kMaxString, 'x');
+  // Lines up to 2 bytes before the first refill: what follows crosses it.
+  std::string edge;
+  while (edge.size() + 100 <= 65534) edge += std::string(99, 'p') + "\n";
+  edge += std::string(65534 - edge.size() - 1, 'q') + "\n";
+  struct Case {
+    std::string content;
+    std::string key;
+  } cases[] = {
+      {"", "BRE"},
+      {"   ", "BRE"},
+      {"a,b bre,c   ", "BRE"},
+      {"a\r\nCH1.Bre\r\n  \x1a  ", "BRE"},
+      {"\"x,B\r\nRE\",\"a,bre\" \t ,z", "BRE"},
+      {"\"B\"RE,B,RE,B\rRE,B\nRE,B\r\nRE", "BRE"},
+      {"B\tR\tE", "BRE"},
+      {"x\tBRE\t", "BRE"},
+      {"BR\x1a" "E", "BRE"},
+      {"\"BR\x1a" "E\"\x1a" "BRE", "BRE"},
+      {"\"q\"BRE", "BRE"},
+      {"\"unterminated bre", "BRE"},
+      {"a\rBRE\r\r\n\n,\"\"", "BRE"},
+      {longest + "\r\nbre", "BRE"},
+      {"   " + longest + "\t\t\r\n", "BRE"},
+      {"\"" + longest + "\"  ,bre", "BRE"},
+      {longest + "x", "BRE"},
+      {"a," + longest + "x,BRE", "BRE"},
+      {"BRE\r\n" + longest + "\r\n" + longest + "x\r\n", "BRE"},
+      {"BRE," + longest + "\tx", "BRE"},
+      {"\"" + longest + "x\"", "BRE"},
+      {"BRE\x1a" + longest + "x", "BRE"},
+      {edge + "BRE", "BRE"},
+      {edge + "xBRE", "BRE"},
+      {edge + "\"BRE\"", "BRE"},
+      {edge + "x\r\nBRE", "BRE"},
+      {edge + "\"x\"\r\nBRE", "BRE"},
+      {edge + "x\t" + longest + ",BRE", "BRE"},
+      {edge + "  \x1a" "BRE", "BRE"},
+      {"x,b,y", "b"},
+      {"a, b,c", " b"},
+      {"x,\"a,b\",a,b", "a,b"},
+      {"x, y", ""},
+      {"\"q\" \t,\"r\"\t\r\n\"s\"\n,\"t\"\tu", ""},
+  };
+  const std::size_t caps[] = {0, 1, 2, 7, 4093};  // 0: whole buffers
+  for (const Case& c : cases) {
+    for (std::size_t yes_at : {0, 1, 2}) {
+      for (std::size_t cap : caps) {
+        if (cap != 0 && cap < 4093 && c.content.size() > 5000) continue;
+        ReadPlan plan;
+        if (cap != 0) plan.caps = {cap};
+        EXPECT_TRUE(ScansAlike(c.content, c.key, yes_at, plan));
+      }
+    }
+  }
+}
+
+// Failing reads: wherever the refill falls, between fields or inside one,
+// the fault has the same number and names the same place.
+TEST_F(ListingScanTest, FailsWhereTheFieldLoopFails) {
+  const std::string content = "a,bre , \"q,\r\nx\" \t \r\n\tz\r\n,\"\"\n  BRE\r\r\n" +
+                              std::string(100, 'y') + "\n";
+  for (std::size_t cap : {1, 2, 5}) {
+    for (int fail_on = 1; fail_on <= static_cast<int>(content.size() / cap) + 2; ++fail_on) {
+      for (int error : {EIO, EINTR, ENOMEM}) {
+        ReadPlan plan;
+        plan.caps = {cap};
+        plan.fail_on = fail_on;
+        plan.error = error;
+        EXPECT_TRUE(ScansAlike(content, "BRE", 0, plan));
+      }
+    }
+  }
+}
+
+// Listings made from the bytes that matter, some far larger than the buffer,
+// read with buffer ends falling anywhere.
+TEST_F(ListingScanTest, MatchesTheFieldLoopOnRandomListings) {
+  std::mt19937 random(20261222);
+  auto below = [&random](std::size_t n) {
+    return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
+  };
+  const std::string alphabet = std::string("xxxxxxxxbBrReE,,\"  \t\r\n\n\x01\xe2`@") + '\0';
+  const std::string plain = "xxxxxxxxbBrReE,,  \r\n\n";  // as most listings are
+  const char* const keys[] = {"BRE", "BRE", "BRE", "BRE", "b", "rE", "e,b", " b", "\"b", ""};
+  for (int round = 0; round < 3000; ++round) {
+    const bool big = round % 200 == 0;
+    const std::size_t size = big ? 70000 + below(130000) : below(round % 10 == 0 ? 3000 : 200);
+    const std::string& bytes = below(2) == 0 ? alphabet : plain;
+    std::string content;
+    while (content.size() < size) {
+      const std::size_t kind = below(100);
+      if (kind < 2 && &bytes == &alphabet) {
+        content += '\x1a';
+      } else if (kind < 4) {  // a long run: near the longest string or past it
+        content += std::string(big ? 8000 + below(30000) : below(600), 'x');
+      } else if (kind < 6) {
+        content += std::string(below(big ? 2000 : 20), ' ');
+      } else {
+        content += bytes[below(bytes.size())];
+      }
+    }
+    ReadPlan plan;
+    if (below(3) == 0) {
+      for (std::size_t n = 1 + below(3); n > 0; --n)
+        plan.caps.push_back(1 + below(big ? 70000 : 50));
+    }
+    if (below(5) == 0) {
+      std::size_t reads = size / (plan.caps.empty() ? 65536 : plan.caps[0]) + 2;
+      plan.fail_on = 1 + static_cast<int>(below(reads));
+    }
+    const char* key = keys[below(std::size(keys))];
+    ASSERT_TRUE(ScansAlike(content, key, below(4), plan)) << "round " << round;
+  }
+}
+
+}  // namespace
