@@ -58,11 +58,12 @@ diff <(sed '1,/^Copyright (c)/d' "$source_dir/LICENSE" | sed '/./,$!d') \
 version=$(zcat "$work/root/usr/share/doc/vantry-update/changelog.gz" | head -1)
 [[ $version == "vantry-update (8.00a) "* ]] || fail "changelog starts: $version"
 
-# Debian's package checker finds no error and no warning.
+# Debian's package checker finds no error and no warning (the info and
+# pedantic tags it prints are for reading).
 if ! command -v lintian >/dev/null; then
   VANTRY_EXTRA_PACKAGES=lintian "$source_dir/scripts/deps" || fail "cannot install lintian"
 fi
-report=$(lintian --fail-on error,warning --info --pedantic "$deb" 2>/dev/null) ||
+report=$(lintian --fail-on error,warning --display-info --pedantic "$deb" 2>/dev/null) ||
   fail "lintian: $report"
 echo "lintian: ${report:-no tags}"
 
