@@ -17,7 +17,7 @@ struct Activity {
 
 constexpr Activity kActivities[] = {
     {201, 215, "drawing the screen", nullptr},
-    {301, 301, "opening VANTRY.DEF", nullptr},
+    {301, 301, "opening the settings file", nullptr},
     {302, 306, "reading VANTRY.DEF", nullptr},
     {401, 401, "building the command that lists the archive", nullptr},
     {402, 402, "building the command that deletes the old members", nullptr},

@@ -48,7 +48,8 @@ TEST(FaultWords, EachPlaceSaysWhatTheProgramWasDoing) {
       {{62, 306}, BothSet, "vantry-update: error 62: VANTRY.DEF has fewer than five fields"},
       {{15, 304}, BothSet,
        "vantry-update: error 15: VANTRY.DEF has a field longer than 32,750 characters"},
-      {{75, 301}, BothSet, "vantry-update: error 75: path/file access error while opening VANTRY.DEF"},
+      {{75, 301, "vantry.def"}, BothSet,
+       "vantry-update: error 75: path/file access error: vantry.def while opening the settings file"},
       {{57, 303}, BothSet, "vantry-update: error 57: device I/O error while reading VANTRY.DEF"},
       // The listing file's folder, named by TMPDIR or not.
       {{76, 403, "/nonexistent"}, BothSet, "vantry-update: error 76: no such folder: /nonexistent (TMPDIR)"},
