@@ -15,8 +15,8 @@ start_logged() {
 # screen_of ROW=TEXT...: 25 lines, empty but for the rows given.
 screen_of() {
   local -A rows=()
-  local spec row
-  for spec in "$@"; do rows[${spec%%=*}]=${spec#*=}; done
+  local pair row
+  for pair in "$@"; do rows[${pair%%=*}]=${pair#*=}; done
   for ((row = 1; row <= 25; row++)); do echo "${rows[$row]-}"; done
 }
 
