@@ -1,7 +1,6 @@
 #include "app/fault_words.h"
 
 #include <cstdlib>
-#include <string_view>
 
 namespace {
 
