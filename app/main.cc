@@ -90,10 +90,14 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "vantry-update: error %d: %s\n", failed->number, ErrorMeaning(failed->number));
     }
   }
+#ifdef SIGHUP  // Windows has no such signals: its console's ends are exit statuses
   if (signal_number == SIGTERM || signal_number == SIGHUP) {
     // Die of the signal itself, so the caller sees what ended the program.
     std::signal(signal_number, SIG_DFL);
     std::raise(signal_number);
   }
+#else
+  (void)signal_number;
+#endif
   return status;
 }

@@ -13,10 +13,11 @@ bool BareInPosixShell(unsigned char c) {
   }
 }
 
+// What makes cmd.exe do something other than pass a word on.
 bool SpecialInDosShell(unsigned char c) {
   switch (c) {
     case ' ': case '\t': case '&': case '|': case '<': case '>': case '^': case '(':
-    case ')': case ';': case '=': case ',':
+    case ')': case ';': case '=': case ',': case '!': case '%': case '"':
       return true;
     default:
       return false;
@@ -55,7 +56,38 @@ std::string QuoteWord(std::string_view word, bool posix_shell) {
   bool special = word.empty();
   for (char c : word) special = special || SpecialInDosShell(static_cast<unsigned char>(c));
   if (!special) return std::string(word);
-  return "\"" + std::string(word) + "\"";
+  // Inside double quotes cmd.exe takes & | < > ^ ( ) ; , = and ! (delayed
+  // expansion is off unless asked for) literally, but still expands %NAME%.
+  // So every % stands outside the quotes with a quote on each side of it:
+  // no name between two % can then be defined, as names never hold a
+  // quote, and cmd leaves an undefined %"NAME"% alone. The program's C
+  // runtime then wants the backslashes before each closing quote doubled.
+  // A double quote in the word is dropped: no Windows name holds one, and
+  // no spelling of it gets through every cmd.exe unobeyed.
+  std::string quoted = "\"";
+  std::size_t backslashes = 0;
+  auto close_quotes = [&] {
+    quoted.append(backslashes, '\\');  // they now precede a quote
+    quoted += '"';
+  };
+  for (char c : word) {
+    if (c == '\\') {
+      ++backslashes;
+      quoted += c;
+      continue;
+    }
+    if (c == '%') {
+      close_quotes();
+      quoted += "%\"";
+    } else if (c == '"') {
+      continue;  // the backslashes before it still count
+    } else {
+      quoted += c;
+    }
+    backslashes = 0;
+  }
+  close_quotes();
+  return quoted;
 }
 
 std::string QuoteWord(std::string_view word) {

@@ -83,8 +83,3 @@ bool MatchesDosPattern(std::string_view pattern, std::string_view name) {
   return MatchesPart(pattern_base, name_base) && MatchesPart(pattern_ext, name_ext);
 }
 
-std::string FindFirstFile(std::string_view pattern) {
-  std::string path = FindFirstPath(pattern);
-  return path.substr(path.rfind('/') + 1);
-}
-

@@ -177,6 +177,11 @@ int ErrorNumber(int errno_value, bool folder) {
   }
 }
 
+std::string FindFirstFile(std::string_view pattern) {
+  std::string path = FindFirstPath(pattern);
+  return path.substr(path.rfind('/') + 1);
+}
+
 std::string FindFirstPath(std::string_view pattern) {
   Resolved r = Resolve(pattern);
   if (r.error != 0) return "";

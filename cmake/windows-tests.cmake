@@ -1,0 +1,21 @@
+# The Windows build's own tests, run under Wine: the recording archiver the
+# unit and end-to-end tests hand names to, and the tmux runs of the program.
+
+# Records every byte of how it was called; built with the tests.
+add_executable(record-args-win tests/helpers/record_args_win32.cc)
+target_link_options(record-args-win PRIVATE -municode)
+set_target_properties(record-args-win PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/helpers)
+foreach(layer ${VANTRY_LAYERS})
+  if(TARGET ${layer}_tests)
+    add_dependencies(${layer}_tests record-args-win)
+  endif()
+endforeach()
+
+file(GLOB e2e_scripts CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/e2e/*_win32_test.sh)
+foreach(script ${e2e_scripts})
+  get_filename_component(name ${script} NAME_WE)
+  add_test(NAME e2e.${name}
+    COMMAND bash ${script} $<TARGET_FILE:vantry-update> $<TARGET_FILE:record-args-win>
+            ${VANTRY_WINEPREFIX})
+  set_tests_properties(e2e.${name} PROPERTIES TIMEOUT 300 LABELS e2e)
+endforeach()

@@ -1,0 +1,425 @@
+#include "console/terminal.h"
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <deque>
+#include <iterator>
+#include <string>
+
+#include "console/cp437.h"
+#include "console/key_events_win32.h"
+#include "console/keys.h"
+
+namespace {
+
+// ---- State the control handler shares with the program ----
+
+// Windows runs the handler on a thread of its own: atomics and events only.
+std::atomic<bool> g_break{false};
+std::atomic<DWORD> g_end_request{0};  // 0, or the CTRL_*_EVENT that asked for the end
+std::atomic<bool> g_child_running{false};
+std::atomic<void (*)()> g_cleanup{nullptr};
+HANDLE g_wake = nullptr;     // set by the handler: the waits return
+HANDLE g_cleaned = nullptr;  // set by EndTerminal: a close request may go on
+
+// A closed window, a log-off or a shut-down ends the program as a hang-up
+// does elsewhere, and is reported as that signal's number.
+constexpr int kHangUp = 1;
+constexpr DWORD kBeepMs = 440;  // 8 ticks of the 18.2 Hz clock
+// Windows ends a process 5 s after a close request at the latest; the
+// handler stops waiting a little before, to clean up itself.
+constexpr DWORD kCloseWaitMs = 4500;
+// No console cell ever holds it: a cell read back as this is not known.
+constexpr WORD kUnknown = 0xFFFF;
+
+struct Console {
+  bool started = false;
+  HANDLE in = INVALID_HANDLE_VALUE;
+  HANDLE out = INVALID_HANDLE_VALUE;
+  DWORD original_in_mode = 0;
+  DWORD original_out_mode = 0;
+  DWORD in_mode = 0;
+  CONSOLE_CURSOR_INFO original_cursor = {};
+  COORD origin = {0, 0};             // the window's top-left cell in the buffer
+  CHAR_INFO front[kRows][kColumns];  // what the console shows
+  bool known[kRows][kColumns] = {};  // front holds what the program put there
+  bool resized = false;
+  std::deque<std::string> keys;
+  bool break_pending = false;
+};
+
+Console g_con;
+
+BOOL WINAPI OnControl(DWORD event) {
+  switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+      // While a command runs the break is the command's, as under DOS.
+      if (!g_child_running) {
+        g_break = true;
+        SetEvent(g_wake);
+      }
+      return TRUE;
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+      g_end_request = event;
+      SetEvent(g_wake);
+      // The process ends as soon as this returns: the main thread must
+      // first remove the listing and give the console back. If it does not
+      // come in time, the file goes all the same.
+      if (WaitForSingleObject(g_cleaned, kCloseWaitMs) != WAIT_OBJECT_0) {
+        if (void (*cleanup)() = g_cleanup) cleanup();
+      }
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+LONG WINAPI OnCrash(EXCEPTION_POINTERS*) {
+  if (void (*cleanup)() = g_cleanup) cleanup();
+  if (g_con.started) {
+    SetConsoleCursorInfo(g_con.out, &g_con.original_cursor);
+    SetConsoleMode(g_con.in, g_con.original_in_mode);
+    SetConsoleMode(g_con.out, g_con.original_out_mode);
+  }
+  return EXCEPTION_CONTINUE_SEARCH;
+}
+
+void ThrowIfEnding() {
+  if (g_end_request != 0) throw ProgramEnd{128 + kHangUp, kHangUp};
+}
+
+// ---- Output ----
+
+CHAR_INFO ToCharInfo(const Cell& cell) {
+  CHAR_INFO info;
+  info.Char.UnicodeChar = static_cast<WCHAR>(Cp437ToUnicode(cell.ch));
+  info.Attributes = cell.attr;  // the DOS attribute byte is the console's
+  return info;
+}
+
+bool Same(const CHAR_INFO& a, const CHAR_INFO& b) {
+  return a.Char.UnicodeChar == b.Char.UnicodeChar && a.Attributes == b.Attributes;
+}
+
+SMALL_RECT Region(int top, int left, int bottom, int right) {
+  COORD o = g_con.origin;
+  return {static_cast<SHORT>(o.X + left), static_cast<SHORT>(o.Y + top),
+          static_cast<SHORT>(o.X + right), static_cast<SHORT>(o.Y + bottom)};
+}
+
+// What the console shows now, so that a present sends only what differs.
+// None of it is the program's: cells it does not write again stay as they
+// are. Cells that cannot be read count as different.
+void LearnFront() {
+  Console& c = g_con;
+  for (auto& row : c.known) std::fill(std::begin(row), std::end(row), false);
+  for (auto& row : c.front) {
+    for (CHAR_INFO& cell : row) {
+      cell.Char.UnicodeChar = kUnknown;
+      cell.Attributes = kUnknown;
+    }
+  }
+  SMALL_RECT region = Region(0, 0, kRows - 1, kColumns - 1);
+  ReadConsoleOutputW(c.out, &c.front[0][0], {kColumns, kRows}, {0, 0}, &region);
+}
+
+// The window moved or changed size: every cell goes out again where the
+// window now is.
+void Relearn() {
+  Console& c = g_con;
+  c.resized = false;
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (GetConsoleScreenBufferInfo(c.out, &info)) c.origin = {info.srWindow.Left, info.srWindow.Top};
+  for (auto& row : c.front) {
+    for (CHAR_INFO& cell : row) {
+      cell.Char.UnicodeChar = kUnknown;
+      cell.Attributes = kUnknown;
+    }
+  }
+  for (auto& row : c.known) std::fill(std::begin(row), std::end(row), true);
+}
+
+// A scroll of the screen, done by the console too, so that what a command
+// left there moves with it.
+void Scroll(unsigned char attr) {
+  Console& c = g_con;
+  SMALL_RECT source = Region(1, 0, kRows - 1, kColumns - 1);
+  SMALL_RECT clip = Region(0, 0, kRows - 1, kColumns - 1);
+  CHAR_INFO fill;
+  fill.Char.UnicodeChar = L' ';
+  fill.Attributes = attr;
+  ScrollConsoleScreenBufferW(c.out, &source, &clip, {c.origin.X, c.origin.Y}, &fill);
+  for (int r = 0; r + 1 < kRows; ++r) {
+    std::copy(std::begin(c.front[r + 1]), std::end(c.front[r + 1]), c.front[r]);
+    std::copy(std::begin(c.known[r + 1]), std::end(c.known[r + 1]), c.known[r]);
+  }
+  std::fill(std::begin(c.front[kRows - 1]), std::end(c.front[kRows - 1]), fill);
+  std::fill(std::begin(c.known[kRows - 1]), std::end(c.known[kRows - 1]), true);
+}
+
+void PlaceCursor(const Screen& screen) {
+  Console& c = g_con;
+  SetConsoleCursorPosition(c.out, {static_cast<SHORT>(c.origin.X + screen.column - 1),
+                                   static_cast<SHORT>(c.origin.Y + screen.row - 1)});
+}
+
+void HideCursor() {
+  CONSOLE_CURSOR_INFO hidden = g_con.original_cursor;
+  hidden.bVisible = FALSE;
+  SetConsoleCursorInfo(g_con.out, &hidden);
+}
+
+void PresentScreen(Screen& screen) {
+  Console& c = g_con;
+  if (c.resized) Relearn();
+  for (const ScreenEvent& event : screen.events) {
+    if (event.kind == ScreenEvent::kScroll) Scroll(event.attr);
+  }
+  screen.events.clear();
+  // A cell goes out when it differs from the console and is the program's:
+  // written since the console was someone else's, or sent before.
+  CHAR_INFO back[kRows][kColumns];
+  int first_changed[kRows];
+  int last_changed[kRows];
+  for (int r = 0; r < kRows; ++r) {
+    first_changed[r] = -1;
+    last_changed[r] = -1;
+    for (int col = 0; col < kColumns; ++col) {
+      back[r][col] = ToCharInfo(screen.cells[r][col]);
+      bool ours = screen.written[r][col] || c.known[r][col];
+      if (ours && !Same(back[r][col], c.front[r][col])) {
+        if (first_changed[r] < 0) first_changed[r] = col;
+        last_changed[r] = col;
+      }
+      if (screen.written[r][col]) c.known[r][col] = true;
+      screen.written[r][col] = false;
+    }
+  }
+  // One rectangle per run of changed rows, as wide as their changes. Cells
+  // inside it that are not the program's go out as the console shows them.
+  for (int r = 0; r < kRows;) {
+    if (first_changed[r] < 0) {
+      ++r;
+      continue;
+    }
+    int top = r;
+    int left = first_changed[r];
+    int right = last_changed[r];
+    for (++r; r < kRows && first_changed[r] >= 0; ++r) {
+      left = std::min(left, first_changed[r]);
+      right = std::max(right, last_changed[r]);
+    }
+    for (int row = top; row < r; ++row) {
+      for (int col = left; col <= right; ++col) {
+        if (!c.known[row][col] && c.front[row][col].Attributes != kUnknown) {
+          back[row][col] = c.front[row][col];
+        }
+      }
+    }
+    // The console clips what lies beyond a smaller buffer.
+    SMALL_RECT region = Region(top, left, r - 1, right);
+    WriteConsoleOutputW(c.out, &back[0][0], {kColumns, kRows},
+                        {static_cast<SHORT>(left), static_cast<SHORT>(top)}, &region);
+    for (int row = top; row < r; ++row) {
+      std::copy(back[row] + left, back[row] + right + 1, c.front[row] + left);
+    }
+  }
+}
+
+// ---- Input ----
+
+void QueueKey(const std::string& key) {
+  Console& c = g_con;
+  if (key.empty()) return;
+  if (key == kBreakKey) {
+    c.break_pending = true;
+    c.keys.clear();
+  } else if (!c.break_pending) {
+    c.keys.push_back(key);
+  }
+}
+
+// Reads every input record that is waiting; never blocks, since
+// ReadConsoleInputW is asked only for records already there.
+void ReadAvailable() {
+  Console& c = g_con;
+  if (g_break.exchange(false)) QueueKey(kBreakKey);
+  for (;;) {
+    DWORD waiting = 0;
+    if (!GetNumberOfConsoleInputEvents(c.in, &waiting) || waiting == 0) return;
+    INPUT_RECORD records[64];
+    DWORD got = 0;
+    DWORD want = std::min<DWORD>(waiting, static_cast<DWORD>(std::size(records)));
+    if (!ReadConsoleInputW(c.in, records, want, &got) || got == 0) return;
+    for (DWORD i = 0; i < got; ++i) {
+      if (records[i].EventType == WINDOW_BUFFER_SIZE_EVENT) c.resized = true;
+      if (records[i].EventType != KEY_EVENT) continue;  // mouse, focus, menu
+      const KEY_EVENT_RECORD& k = records[i].Event.KeyEvent;
+      KeyEvent key;
+      key.down = k.bKeyDown != FALSE;
+      key.virtual_key = k.wVirtualKeyCode;
+      key.scan_code = k.wVirtualScanCode;
+      key.character = static_cast<char16_t>(k.uChar.UnicodeChar);
+      key.modifiers = k.dwControlKeyState;
+      std::string codes = DecodeKeyEvent(key);
+      for (WORD n = 0; n < std::max<WORD>(k.wRepeatCount, 1); ++n) QueueKey(codes);
+    }
+  }
+}
+
+// Waits for the handler's event or the handle (if any), for ms or INFINITE.
+DWORD WaitWithWake(HANDLE handle, DWORD ms) {
+  HANDLE handles[2] = {g_wake, handle};
+  return WaitForMultipleObjects(handle != nullptr ? 2 : 1, handles, FALSE, ms);
+}
+
+class ConsoleHost : public Host {
+ public:
+  void Present(Screen& screen) override {
+    screen_ = &screen;
+    PresentScreen(screen);
+  }
+
+  std::string TakeKey() override {
+    Console& c = g_con;
+    ReadAvailable();
+    if (c.break_pending || c.keys.empty()) return "";
+    std::string key = std::move(c.keys.front());
+    c.keys.pop_front();
+    return key;
+  }
+
+  bool TakeBreak() override {
+    ReadAvailable();
+    bool pending = g_con.break_pending;
+    g_con.break_pending = false;
+    return pending;
+  }
+
+  void WaitForKey() override {
+    Console& c = g_con;
+    for (;;) {
+      ReadAvailable();
+      ThrowIfEnding();
+      if (!c.keys.empty() || c.break_pending) return;
+      if (c.resized && screen_ != nullptr) PresentScreen(*screen_);
+      // The input handle is signalled while any record waits, releases
+      // and focus changes included; ReadAvailable takes those away, so
+      // this does not spin.
+      if (WaitWithWake(c.in, INFINITE) == WAIT_FAILED) {
+        throw ProgramEnd{128 + kHangUp, kHangUp};  // no console left
+      }
+    }
+  }
+
+  void Beep() override {
+    ULONGLONG start = GetTickCount64();
+    // Blocks for the tone's length on Windows (under Wine it returns at once).
+    ::Beep(800, 250);
+    for (;;) {
+      ThrowIfEnding();
+      ULONGLONG elapsed = GetTickCount64() - start;
+      if (elapsed >= kBeepMs) return;
+      WaitWithWake(nullptr, static_cast<DWORD>(kBeepMs - elapsed));
+    }
+  }
+
+  void Release(Screen& screen) override {
+    Console& c = g_con;
+    PresentScreen(screen);
+    PlaceCursor(screen);
+    SetConsoleCursorInfo(c.out, &c.original_cursor);
+    SetConsoleMode(c.in, c.original_in_mode);
+    SetConsoleMode(c.out, c.original_out_mode);
+    g_child_running = true;
+  }
+
+  void Reclaim(Screen&) override {
+    Console& c = g_con;
+    g_child_running = false;
+    SetConsoleMode(c.in, c.in_mode);
+    HideCursor();
+    // What the command printed stays; the next present starts from it.
+    LearnFront();
+  }
+
+  int EndingSignal() override { return TerminatingSignal(); }
+
+ private:
+  Screen* screen_ = nullptr;  // the last screen presented, for repaints
+};
+
+}  // namespace
+
+bool StartTerminal(Screen& screen) {
+  Console& c = g_con;
+  if (c.started) return true;
+  c.in = GetStdHandle(STD_INPUT_HANDLE);
+  c.out = GetStdHandle(STD_OUTPUT_HANDLE);
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!GetConsoleMode(c.in, &c.original_in_mode) ||
+      !GetConsoleMode(c.out, &c.original_out_mode) ||
+      !GetConsoleScreenBufferInfo(c.out, &info) ||
+      !GetConsoleCursorInfo(c.out, &c.original_cursor)) {
+    return false;
+  }
+  if (g_wake == nullptr) g_wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  if (g_cleaned == nullptr) g_cleaned = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (g_wake == nullptr || g_cleaned == nullptr) return false;
+  c.started = true;
+  g_break = false;
+  g_end_request = 0;
+  ResetEvent(g_cleaned);
+  SetConsoleCtrlHandler(OnControl, TRUE);
+  SetUnhandledExceptionFilter(OnCrash);
+
+  // Single keys, no echo; Ctrl+C stays a control event (processed input)
+  // so that it reaches the handler even while nothing reads. Size changes
+  // come as events; quick-edit selection would freeze the program while
+  // the user selects.
+  c.in_mode = (c.original_in_mode | ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT |
+               ENABLE_EXTENDED_FLAGS) &
+              ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_MOUSE_INPUT |
+                                  ENABLE_QUICK_EDIT_MODE | ENABLE_VIRTUAL_TERMINAL_INPUT);
+  SetConsoleMode(c.in, c.in_mode);
+  HideCursor();
+
+  c.origin = {info.srWindow.Left, info.srWindow.Top};
+  screen.row = std::clamp(info.dwCursorPosition.Y - info.srWindow.Top + 1, 1, kRows);
+  screen.column = std::clamp(info.dwCursorPosition.X - info.srWindow.Left + 1, 1, kColumns);
+  LearnFront();
+  c.resized = false;
+  c.keys.clear();
+  c.break_pending = false;
+  return true;
+}
+
+void EndTerminal(Screen& screen) {
+  Console& c = g_con;
+  if (c.started) {
+    PresentScreen(screen);
+    c.started = false;
+    PlaceCursor(screen);
+    SetConsoleCursorInfo(c.out, &c.original_cursor);
+    SetConsoleMode(c.in, c.original_in_mode);
+    SetConsoleMode(c.out, c.original_out_mode);
+    // The handler stays: a close request arriving now must still wait.
+  }
+  // Last: once a close request is let go, Windows ends the process.
+  if (g_cleaned != nullptr) SetEvent(g_cleaned);
+}
+
+Host& TerminalHost() {
+  static ConsoleHost host;
+  return host;
+}
+
+int TerminatingSignal() { return g_end_request != 0 ? kHangUp : 0; }
+
+void SetExitCleanup(void (*cleanup)()) { g_cleanup = cleanup; }

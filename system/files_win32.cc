@@ -1,0 +1,206 @@
+#include "system/files.h"
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+// <windows.h> turns these names into their W functions; the program's own
+// routines of the same names must keep theirs.
+#undef FindFirstFile
+#undef DeleteFile
+
+#include <algorithm>
+#include <cwchar>
+#include <vector>
+
+#include "fault/fault.h"
+#include "system/host_text_win32.h"
+
+namespace {
+
+bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/' || c == L':'; }
+
+// A pattern taken apart: its drive and folder part as typed, separator
+// included (what a found name is joined to), and the pattern for the name.
+struct Parts {
+  std::wstring folder;
+  std::wstring name;
+};
+
+Parts Split(std::string_view pattern) {
+  std::wstring wide = Widen(pattern);
+  if (!wide.empty() && IsSeparator(wide.back())) wide += L"*.*";
+  std::size_t last = wide.find_last_of(L"\\/:");
+  if (last == std::wstring::npos) return {L"", wide};
+  return {wide.substr(0, last + 1), wide.substr(last + 1)};
+}
+
+// A drive letter that names no drive: the error DOS gave for it.
+bool NoSuchDrive(const std::wstring& folder) {
+  if (folder.size() < 2 || folder[1] != L':') return false;
+  wchar_t root[] = {folder[0], L':', L'\\', L'\0'};
+  return GetDriveTypeW(root) == DRIVE_NO_ROOT_DIR;
+}
+
+std::wstring Upper(std::wstring text) {
+  if (!text.empty()) CharUpperBuffW(text.data(), static_cast<DWORD>(text.size()));
+  return text;
+}
+
+// The system's search also matches the 8.3 names it keeps beside long
+// ones, so "*.BRF" would find "X.BRFOLD" through "X~1.BRF". Only the name
+// itself counts, as on any other host; an exact 8.3 name still finds its
+// file. Case is folded as the file system folds it.
+bool NameMatches(const std::wstring& pattern, const WIN32_FIND_DATAW& found) {
+  const std::string want = Narrow(Upper(pattern));
+  if (MatchesDosPattern(want, Narrow(Upper(found.cFileName)))) return true;
+  return found.cAlternateFileName[0] != L'\0' && want.find_first_of("*?") == std::string::npos &&
+         want == Narrow(Upper(found.cAlternateFileName));
+}
+
+// Hidden and system files and folders never match, as under DOS.
+bool IsOrdinary(const WIN32_FIND_DATAW& found) {
+  constexpr DWORD kNot = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+  if (found.dwFileAttributes & kNot) return false;
+  return std::wcscmp(found.cFileName, L".") != 0 && std::wcscmp(found.cFileName, L"..") != 0;
+}
+
+// Visits the ordinary files matching the pattern's name part until visit
+// returns false. Returns 0 when the search ran to its end or was stopped,
+// else the error number: 68 for a drive that does not exist, 76 for a
+// missing folder.
+template <typename Visit>
+int Search(const Parts& parts, Visit visit) {
+  if (NoSuchDrive(parts.folder)) return kDeviceUnavailable;
+  WIN32_FIND_DATAW found;
+  // FindExInfoStandard: the 8.3 name comes too, for the check above.
+  HANDLE search = FindFirstFileExW((parts.folder + parts.name).c_str(), FindExInfoStandard, &found,
+                                   FindExSearchNameMatch, nullptr, 0);
+  if (search == INVALID_HANDLE_VALUE) {
+    DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_NO_MORE_FILES
+               ? 0
+               : ErrorNumber(static_cast<int>(error), true);
+  }
+  int result = 0;
+  for (;;) {
+    if (IsOrdinary(found) && NameMatches(parts.name, found) && !visit(found)) break;
+    if (!FindNextFileW(search, &found)) {
+      DWORD error = GetLastError();
+      if (error != ERROR_NO_MORE_FILES) result = ErrorNumber(static_cast<int>(error), true);
+      break;
+    }
+  }
+  FindClose(search);
+  return result;
+}
+
+// The first match in the order of the names, the exact spelling first, so
+// that the answer does not depend on the order the directory keeps.
+int FindFirst(const Parts& parts, std::wstring& first) {
+  first.clear();
+  bool exact = false;
+  return Search(parts, [&](const WIN32_FIND_DATAW& found) {
+    std::wstring name = found.cFileName;
+    if (name == parts.name) {
+      first = name;
+      exact = true;
+      return false;
+    }
+    if (!exact && (first.empty() || name < first)) first = name;
+    return true;
+  });
+}
+
+}  // namespace
+
+int ErrorNumber(int code, bool folder) {
+  switch (static_cast<DWORD>(code)) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_NO_MORE_FILES:
+      return folder ? kPathNotFound : kFileNotFound;
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_DIRECTORY:
+      return kPathNotFound;
+    case ERROR_ACCESS_DENIED:
+      return kPathFileAccessError;
+    case ERROR_WRITE_PROTECT:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return kPermissionDenied;
+    case ERROR_NOT_READY:
+      return kDiskNotReady;
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_UNIT:
+    case ERROR_DEV_NOT_EXIST:
+      return kDeviceUnavailable;
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return kTooManyFiles;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+      return kOutOfMemory;
+    case ERROR_CRC:
+    case ERROR_SEEK:
+    case ERROR_SECTOR_NOT_FOUND:
+    case ERROR_READ_FAULT:
+    case ERROR_WRITE_FAULT:
+      return kDiskMediaError;
+    case ERROR_GEN_FAILURE:
+      return kDeviceIoError;
+    default:
+      return kPathFileAccessError;
+  }
+}
+
+std::string FindFirstFile(std::string_view pattern) {
+  if (pattern.empty()) return "";
+  std::wstring first;
+  if (FindFirst(Split(pattern), first) != 0) return "";
+  return Narrow(first);
+}
+
+std::string FindFirstPath(std::string_view pattern) {
+  if (pattern.empty()) return "";
+  Parts parts = Split(pattern);
+  std::wstring first;
+  if (FindFirst(parts, first) != 0 || first.empty()) return "";
+  return Narrow(parts.folder + first);
+}
+
+std::string LocateFile(std::string_view pattern, int place) {
+  Parts parts = Split(pattern);
+  std::wstring first;
+  if (int error = FindFirst(parts, first); error != 0) Fail(error, place, Narrow(parts.folder));
+  if (first.empty()) Fail(kFileNotFound, place);
+  return Narrow(parts.folder + first);
+}
+
+void DeleteFiles(std::string_view pattern, int place) {
+  if (pattern.empty()) Fail(kIllegalFunctionCall, place);
+  Parts parts = Split(pattern);
+  std::vector<std::wstring> names;
+  int error = 0;
+  if (parts.name.find_first_of(L"*?") == std::wstring::npos) {
+    // A plain name deletes the one file it names.
+    std::wstring first;
+    error = FindFirst(parts, first);
+    if (!first.empty()) names.push_back(first);
+  } else {
+    // All names first: deleting while searching may show a name twice.
+    error = Search(parts, [&](const WIN32_FIND_DATAW& found) {
+      names.emplace_back(found.cFileName);
+      return true;
+    });
+  }
+  if (error != 0) Fail(error, place);
+  if (names.empty()) Fail(kFileNotFound, place);
+  std::sort(names.begin(), names.end());
+  for (const std::wstring& name : names) {
+    std::wstring path = parts.folder + name;
+    // A read-only file is refused (75) as DOS refused it; DeleteFileW
+    // says so itself.
+    if (!DeleteFileW(path.c_str())) {
+      Fail(ErrorNumber(static_cast<int>(GetLastError())), place, Narrow(path));
+    }
+  }
+}

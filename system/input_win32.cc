@@ -1,0 +1,86 @@
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <string>
+
+#include "fault/fault.h"
+#include "system/fields.h"
+#include "system/files.h"
+#include "system/host_text_win32.h"
+#include "system/input.h"
+
+namespace {
+
+int LastError(bool folder = false) { return ErrorNumber(static_cast<int>(GetLastError()), folder); }
+
+// Opens path for reading as file 1. Others may go on reading and writing
+// it meanwhile, as the archiver's redirection may still hold it.
+void Open(const std::string& path, DWORD flags, int place) {
+  CloseFile();
+  std::wstring wide = Widen(path);
+  HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | flags, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    DWORD error = GetLastError();
+    Fail(ErrorNumber(static_cast<int>(error), error == ERROR_PATH_NOT_FOUND), place, path);
+  }
+  // Only a file on a disk: not a device such as CON or NUL, not a folder,
+  // not a link that something put in the file's place.
+  BY_HANDLE_FILE_INFORMATION info;
+  constexpr DWORD kNotAFile = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+  if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &info) ||
+      (info.dwFileAttributes & kNotAFile)) {
+    CloseHandle(file);
+    Fail(kFileNotFound, place, path);
+  }
+  g_input.handle = reinterpret_cast<std::intptr_t>(file);
+  g_input.place = place;
+  g_input.pos = 0;
+  g_input.len = 0;
+  g_input.at_end = false;
+}
+
+std::string UpperAscii(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - ('a' - 'A'));
+  }
+  return upper;
+}
+
+}  // namespace
+
+bool RefillInput(int place) {
+  InputFile& f = g_input;
+  if (f.handle == -1 || f.at_end) return false;
+  DWORD got = 0;
+  if (!ReadFile(reinterpret_cast<HANDLE>(f.handle), f.buffer, kInputBufferSize, &got, nullptr)) {
+    Fail(LastError(), place);
+  }
+  if (got == 0) {
+    f.at_end = true;
+    return false;
+  }
+  f.pos = 0;
+  f.len = got;
+  return true;
+}
+
+void OpenInput(std::string_view name, int place) {
+  CloseFile();
+  Open(LocateFile(UpperAscii(name), place), 0, place);
+}
+
+void OpenInputPath(const std::string& path, int place) {
+  // The listing's own path: a link put there is not followed.
+  Open(path, FILE_FLAG_OPEN_REPARSE_POINT, place);
+}
+
+void CloseFile() {
+  if (g_input.handle != -1) CloseHandle(reinterpret_cast<HANDLE>(g_input.handle));
+  g_input.handle = -1;
+  g_input.pos = 0;
+  g_input.len = 0;
+  g_input.at_end = false;
+}

@@ -1,0 +1,50 @@
+// Stands in for an archiver on Windows, as record-args does elsewhere:
+// appends one record of the arguments it got, as the C runtime split them,
+// to the file named by %VANTRY_RECORD% (the count on a line, then each
+// argument in UTF-8 ended by a NUL byte), and prints %VANTRY_RECORD_PRINT%
+// when that is set. A program rather than a batch file: cmd.exe would
+// expand a batch file's arguments again.
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+std::string Utf8(const wchar_t* wide) {
+  int size = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+  if (size <= 1) return "";
+  std::string text(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide, -1, text.data(), size, nullptr, nullptr);
+  text.resize(text.size() - 1);
+  return text;
+}
+
+bool Variable(const wchar_t* name, std::wstring& value) {
+  value.assign(32767, L'\0');
+  DWORD length = GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size()));
+  if (length == 0 && GetLastError() == ERROR_ENVVAR_NOT_FOUND) return false;
+  value.resize(length);
+  return true;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  std::wstring path;
+  if (Variable(L"VANTRY_RECORD", path) && !path.empty()) {
+    FILE* out = _wfopen(path.c_str(), L"ab");
+    if (out == nullptr) return 3;
+    std::fprintf(out, "%d\n", argc - 1);
+    for (int i = 1; i < argc; ++i) {
+      std::string arg = Utf8(argv[i]);
+      std::fwrite(arg.data(), 1, arg.size(), out);
+      std::fputc('\0', out);
+    }
+    std::fclose(out);
+  }
+  std::wstring print;
+  if (Variable(L"VANTRY_RECORD_PRINT", print)) std::printf("%s\n", Utf8(print.c_str()).c_str());
+  return 0;
+}
