@@ -2,7 +2,9 @@
 // appends one record of the arguments it got, as the C runtime split them,
 // to the file named by %VANTRY_RECORD% (the count on a line, then each
 // argument in UTF-8 ended by a NUL byte), and prints %VANTRY_RECORD_PRINT%
-// when that is set. A program rather than a batch file: cmd.exe would
+// when that is set; where its standard output went (the file's path, or
+// "console") goes on a line of %VANTRY_RECORD%.stdout. A program rather
+// than a batch file: cmd.exe would
 // expand a batch file's arguments again.
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -43,6 +45,17 @@ int wmain(int argc, wchar_t** argv) {
       std::fputc('\0', out);
     }
     std::fclose(out);
+    FILE* where = _wfopen((path + L".stdout").c_str(), L"ab");
+    if (where == nullptr) return 3;
+    wchar_t target[MAX_PATH + 1];
+    HANDLE stdout_handle = GetStdHandle(STD_OUTPUT_HANDLE);
+    DWORD length = GetFinalPathNameByHandleW(stdout_handle, target, MAX_PATH + 1, 0);
+    if (GetFileType(stdout_handle) == FILE_TYPE_DISK && length > 0 && length <= MAX_PATH) {
+      std::fprintf(where, "%s\n", Utf8(target).c_str());
+    } else {
+      std::fprintf(where, "console\n");
+    }
+    std::fclose(where);
   }
   std::wstring print;
   if (Variable(L"VANTRY_RECORD_PRINT", print)) std::printf("%s\n", Utf8(print.c_str()).c_str());

@@ -1,0 +1,53 @@
+# The end-to-end harness (lib.sh) for the Windows build under Wine:
+#   bash NAME_win32_test.sh vantry-update.exe record-args-win.exe WINEPREFIX
+# The program runs as `wine vantry-update.exe` in the 80x25 tmux window,
+# with Wine's cmd.exe as COMSPEC. Wine draws the console into the window
+# itself; the console's colour 7 shows as the terminal's default colour.
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+
+# wine_setup EXE RECORDER PREFIX
+wine_setup() {
+  if [ $# -lt 3 ]; then
+    echo "usage: bash $0 vantry-update.exe record-args-win.exe WINEPREFIX" >&2
+    exit 2
+  fi
+  e2e_setup "$1"
+  WIN_RECORDER=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
+  WINEPREFIX=$(realpath -m "$3")
+  WINE_RUN=$E2E_LIB_DIR/../../cmake/wine-run.sh
+  export WINEPREFIX
+  # The prefix exists before any window opens, or the first screen would
+  # wait for wineboot.
+  "$WINE_RUN" "$WINEPREFIX" cmd.exe /c exit 0 </dev/null >/dev/null 2>&1 ||
+    { echo "Wine does not start in $WINEPREFIX" >&2; exit 2; }
+}
+
+# wine_start WORKDIR [VAR=value ...]: the program under Wine, as app_start.
+wine_start() {
+  local workdir=$1
+  shift
+  app_start "$workdir" "$@" -- "$WINE_RUN" "$WINEPREFIX" "$BIN"
+}
+
+# The folder a Unix path of the prefix's drive C stands for: C:\x\y.
+unix_path() {
+  local path=${1#\\\\?\\}
+  path=${path//\\//}
+  case $path in
+    [Cc]:/*) echo "$WINEPREFIX/drive_c/${path:3}" ;;
+    *) echo "$path" ;;
+  esac
+}
+
+# make_win_recorder DIR NAME [LISTING]: the recording archiver as
+# DIR/NAME.EXE, printing LISTING (default a new member, CH1.BRE) as its
+# listing. Sets RECORD_LOG and RECORDER_ENV for wine_start.
+make_win_recorder() {
+  cp "$WIN_RECORDER" "$1/$2.EXE" || fail "cannot copy the recorder"
+  RECORD_LOG=$E2E_DIR/record-$2.log
+  rm -f "$RECORD_LOG" "$RECORD_LOG.stdout"
+  RECORDER_ENV=(VANTRY_RECORD="$(winepath_of "$RECORD_LOG")" VANTRY_RECORD_PRINT="${3-  CH1.BRE}")
+}
+
+# A Unix path as Wine's programs name it (drive Z is the Unix root).
+winepath_of() { echo "Z:${1//\//\\}"; }
