@@ -409,6 +409,12 @@ void EndTerminal(Screen& screen) {
     SetConsoleCursorInfo(c.out, &c.original_cursor);
     SetConsoleMode(c.in, c.original_in_mode);
     SetConsoleMode(c.out, c.original_out_mode);
+    // The interpreter's prompt, and any words on standard error, start on
+    // a line of their own.
+    if (screen.column != 1 || screen.scroll_deferred) {
+      DWORD written = 0;
+      WriteConsoleW(c.out, L"\r\n", 2, &written, nullptr);
+    }
     // The handler stays: a close request arriving now must still wait.
   }
   // Last: once a close request is let go, Windows ends the process.

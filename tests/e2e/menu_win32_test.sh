@@ -78,9 +78,8 @@ ctrl_c_case() {
   wait_row 24 'Enter your selection: 1/'
   send_keys C-c
   expect_exit 0
-  # The screen stays as it was, the cursor (where the end mark stands) at
-  # the print position.
-  assert_screen "$(menu_screen | sed '24s|.*|Enter your selection: 1'"$E2E_MARK"'|')" "the screen after Ctrl+C"
+  # The screen stays as it was; the cursor moved to the start of row 25.
+  assert_screen "$(menu_screen | sed '24s|.*|Enter your selection: 1/|; 25s|.*|'"$E2E_MARK"'|')" "the screen after Ctrl+C"
 }
 run_case "Ctrl+C at the prompt leaves at once, the screen as it was" ctrl_c_case
 
@@ -94,7 +93,8 @@ error_62_case() {
   wait_row_starts 2 'Error 62 at pgm-ctr: 30'
   expect_exit 62
   row_is 2 'Error 62 at pgm-ctr: 303' || fail "the report is not on row 2"
-  wait_screen "vantry-update: error 62: VANTRY.DEF has fewer than five fields"
+  row_is 3 "vantry-update: error 62: VANTRY.DEF has fewer than five fields" ||
+    fail "the words on standard error are not below the report"
 }
 run_case "error 62 from VANTRY.DEF: report and exit status 62" error_62_case
 
