@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "environment.h"
 #include "app/settings.h"
 #include "console/console.h"
 #include "fake_host.h"

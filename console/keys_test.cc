@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "environment.h"
+
 namespace {
 
 using Keys = std::vector<std::string>;

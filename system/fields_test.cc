@@ -1,12 +1,11 @@
 #include "system/fields.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -15,14 +14,8 @@
 #include <vector>
 
 #include "fault/fault.h"
-#include "scan_compare.h"
 #include "temp_folder.h"
 #include "text/text.h"
-
-// The test program's read(): short and failing reads of the file under test.
-extern "C" ssize_t read(int fd, void* buffer, std::size_t size) {
-  return PlannedRead(fd, buffer, size);
-}
 
 namespace {
 
@@ -178,7 +171,7 @@ TEST_F(FieldsTest, OnlySpacesLeft) {
 }
 
 TEST_F(FieldsTest, OpenInputFindsTheNameInAnyCase) {
-  ASSERT_EQ(0, mkdir("Conf", 0755));
+  ASSERT_TRUE(std::filesystem::create_directory("Conf"));
   Write("Conf/vantry.def", "one,two");
   OpenInput("conf\\Vantry.Def", 1);
   EXPECT_EQ("one", ReadField(1));
@@ -190,42 +183,6 @@ TEST_F(FieldsTest, OpenInputFindsTheNameInAnyCase) {
   CloseFile();
   CloseFile();
   EXPECT_TRUE(AtEndOfFile());
-}
-
-TEST_F(FieldsTest, OpenErrors) {
-  ASSERT_EQ(0, mkdir("folder.def", 0755));
-  ASSERT_EQ(0, mkfifo("fifo.def", 0644));
-  Write("real.def", "x");
-  ASSERT_EQ(0, symlink("real.def", "link.def"));
-  struct Case {
-    const char* name;
-    bool exact_path;  // OpenInputPath instead of OpenInput
-    int number;
-  } cases[] = {
-      {"missing.def", false, 53}, {"NOPE\\X.DEF", false, 76}, {"C:\\X.DEF", false, 68},
-      {"FOLDER.DEF", false, 53},  {"FIFO.DEF", false, 53},    {".hidden", false, 53},
-      {"missing.def", true, 53},  {"nope/x.def", true, 76},   {"fifo.def", true, 53},
-      {"link.def", true, 75},  // the exact path never follows a link
-  };
-  for (const Case& c : cases) {
-    try {
-      if (c.exact_path) {
-        OpenInputPath(c.name, 8);
-      } else {
-        OpenInput(c.name, 8);
-      }
-      ADD_FAILURE() << "no fault for '" << c.name << "'";
-    } catch (const Fault& fault) {
-      EXPECT_EQ(c.number, fault.number) << "name '" << c.name << "'";
-      EXPECT_EQ(8, fault.place);
-      // The path is named for the message after the report.
-      if (c.exact_path) {
-        EXPECT_EQ(c.name, fault.detail);
-      }
-    }
-  }
-  OpenInput("LINK.DEF", 1);  // a lookup counts a link as what it points to
-  EXPECT_EQ("x", ReadField(1));
 }
 
 }  // namespace

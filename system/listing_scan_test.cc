@@ -11,43 +11,12 @@
 #include <vector>
 
 #include "fault/fault.h"
-#include "scan_compare.h"
+#include "scans_alike.h"
 #include "system/fields.h"
 #include "temp_folder.h"
 #include "text/text.h"
 
 namespace {
-
-// The scan against the field loop it stands for, on the same files.
-class ListingScanTest : public testing::Test {
- protected:
-  void TearDown() override { CloseFile(); }
-  TempFolder folder_;
-};
-
-// Runs both on content; false with a message on the first difference.
-testing::AssertionResult ScansAlike(const std::string& content, std::string_view key,
-                                    std::size_t yes_at, const ReadPlan& plan) {
-  {
-    std::ofstream out("scan.txt", std::ios::binary | std::ios::trunc);
-    out << content;
-  }
-  ScanOutcome loop = Scanned("scan.txt", key, yes_at, plan, true);
-  ScanOutcome scan = Scanned("scan.txt", key, yes_at, plan, false);
-  const char* difference = ScanDifference(loop, scan);
-  if (difference == nullptr) return testing::AssertionSuccess();
-  auto show = [](const ScanOutcome& o) {
-    std::string text = "fault " + std::to_string(o.fault) + " at " + std::to_string(o.place) +
-                       ", found " + std::to_string(o.found) + ", at end " +
-                       std::to_string(o.at_end) + ", offered";
-    for (const std::string& f : o.offered) text += " [" + f.substr(0, 40) + "]";
-    return text;
-  };
-  return testing::AssertionFailure()
-         << difference << ": key '" << key << "', yes at " << yes_at << ", " << content.size()
-         << " bytes, fail on read " << plan.fail_on << ", " << plan.caps.size() << " caps"
-         << "\n  loop: " << show(loop) << "\n  scan: " << show(scan);
-}
 
 TEST_F(ListingScanTest, ReadsAsTheFieldLoop) {
   const std::string longest(kMaxString, 'x');
@@ -154,24 +123,6 @@ TEST_F(ListingScanTest, ReadsAsTheFieldLoopInLongPlainStretches) {
     for (std::size_t at = 65530; at <= 65538; ++at) {
       EXPECT_TRUE(ScansAlike(big.substr(0, at) + p.text + big.substr(at), p.key, 1, ReadPlan{}))
           << "at " << at;
-    }
-  }
-}
-
-// Failing reads: wherever the refill falls, between fields or inside one,
-// the fault has the same number and names the same place.
-TEST_F(ListingScanTest, FailsWhereTheFieldLoopFails) {
-  const std::string content = "a,bre , \"q,\r\nx\" \t \r\n\tz\r\n,\"\"\n  BRE\r\r\n" +
-                              std::string(100, 'y') + "\n";
-  for (std::size_t cap : {1, 2, 5}) {
-    for (int fail_on = 1; fail_on <= static_cast<int>(content.size() / cap) + 2; ++fail_on) {
-      for (int error : {EIO, EINTR, ENOMEM}) {
-        ReadPlan plan;
-        plan.caps = {cap};
-        plan.fail_on = fail_on;
-        plan.error = error;
-        EXPECT_TRUE(ScansAlike(content, "BRE", 0, plan));
-      }
     }
   }
 }

@@ -2,8 +2,10 @@
 // same planned way; shared by the unit tests and the fuzz target.
 #pragma once
 
+#ifndef _WIN32
 #include <sys/syscall.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -29,6 +31,7 @@ struct ReadPlan {
 
 inline ReadPlan g_reads;
 
+#ifndef _WIN32
 // The body of the program's read(), so that the reader meets short reads
 // (buffer ends anywhere) and failing reads; unarmed it is the plain system
 // call. Exactly one file of each program defines the C library's read() as
@@ -46,6 +49,7 @@ inline ssize_t PlannedRead(int fd, void* buffer, std::size_t size) {
   }
   return syscall(SYS_read, fd, buffer, size);
 }
+#endif  // Windows reads with ReadFile, which no test stands in: plans go unused
 
 // size bytes of listing lines (CR LF) with no quote, tab, ^Z, comma or
 // letter in them: the plain stretch that the scan passes over in bulk, in

@@ -1,12 +1,15 @@
 // A scoped temporary folder that is also the current folder while it lives.
 #pragma once
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 
 struct TempFolder {
@@ -14,8 +17,16 @@ struct TempFolder {
   std::filesystem::path previous;
 
   TempFolder() {
+#ifdef _WIN32
+    // No mkdtemp: a random name, made new or tried again.
+    std::random_device random;
+    do {
+      path = std::filesystem::temp_directory_path() / ("vantry-test-" + std::to_string(random()));
+    } while (!std::filesystem::create_directory(path));
+#else
     char name[] = "/tmp/vantry-test-XXXXXX";
     path = mkdtemp(name);
+#endif
     previous = std::filesystem::current_path();
     std::filesystem::current_path(path);
   }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "environment.h"
 #include "console/console.h"
 #include "fake_host.h"
 #include "screen/screen.h"

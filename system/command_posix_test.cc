@@ -1,0 +1,214 @@
+#include "system/command.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fault/fault.h"
+
+namespace {
+
+// The console side of a command, counted.
+struct FakeConsole : CommandConsole {
+  int releases = 0;
+  int reclaims = 0;
+  void Release() override { ++releases; }
+  void Reclaim() override { ++reclaims; }
+  int EndingSignal() override { return 0; }
+};
+
+using Words = std::vector<std::string>;
+
+// Sets an environment variable for one test and puts the old value back.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value != nullptr) {
+      setenv(name, value, 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ~ScopedEnv() {
+    if (old_) {
+      setenv(name_, old_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+class CommandTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    const char* helpers = std::getenv("VANTRY_TEST_HELPERS");
+    if (helpers != nullptr) {
+      helpers_ = helpers;
+    } else {  // run by hand: next to this file
+      std::string here = __FILE__;
+      helpers_ = here.substr(0, here.rfind('/')) + "/../tests/helpers";
+    }
+    const char* tmp = std::getenv("TMPDIR");
+    std::string base = (tmp != nullptr && *tmp != '\0') ? tmp : "/tmp";
+    std::string pattern = base + "/vantry-command-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(pattern.data()));
+    root_ = pattern;
+    record_ = root_ + "/record";
+    setenv("VANTRY_RECORD", record_.c_str(), 1);
+  }
+  void TearDown() override {
+    unsetenv("VANTRY_RECORD");
+    unsetenv("VANTRY_RECORD_PRINT");
+    ASSERT_EQ(0, std::system(("rm -rf '" + root_ + "'").c_str()));
+  }
+
+  std::string Recorder() const { return helpers_ + "/record-args"; }
+
+  // Every call the recorder saw: its arguments, in order.
+  std::vector<Words> Calls() const {
+    std::ifstream in(record_, std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    std::string data = all.str();
+    std::vector<Words> calls;
+    std::size_t at = 0;
+    while (at < data.size()) {
+      std::size_t line = data.find('\n', at);
+      int count = std::stoi(data.substr(at, line - at));
+      at = line + 1;
+      Words words;
+      for (int i = 0; i < count; ++i) {
+        std::size_t end = data.find('\0', at);
+        words.push_back(data.substr(at, end - at));
+        at = end + 1;
+      }
+      calls.push_back(words);
+    }
+    return calls;
+  }
+
+  bool Exists(const std::string& name) const {
+    struct stat st;
+    return lstat((root_ + "/" + name).c_str(), &st) == 0;
+  }
+
+  FakeConsole host_;
+  std::string helpers_;
+  std::string root_;
+  std::string record_;
+};
+
+TEST(Command, Interpreter) {
+  struct Case {
+    const char* comspec;  // nullptr: unset
+    const char* interpreter;
+  } cases[] = {
+      {nullptr, "/bin/sh"},
+      {"", "/bin/sh"},
+      {" \t ", "/bin/sh"},
+      {"/bin/bash", "/bin/bash"},
+      {" \t/usr/bin/zsh", "/usr/bin/zsh"},
+      {"C:\\COMMAND.COM", "C:\\COMMAND.COM"},
+  };
+  for (const Case& c : cases) {
+    ScopedEnv env("COMSPEC", c.comspec);
+    EXPECT_EQ(c.interpreter, Interpreter()) << (c.comspec ? c.comspec : "(unset)");
+  }
+}
+
+TEST(Command, QuoteWordForTheDefaultShell) {
+  ScopedEnv env("COMSPEC", nullptr);
+  EXPECT_EQ("'a b'", QuoteWord("a b"));
+}
+
+// The words reach the program through the real shell exactly as they were,
+// and nothing in them runs.
+TEST_F(CommandTest, QuotedWordsArriveWhole) {
+  ScopedEnv env("COMSPEC", nullptr);
+  Words words = {
+      "plain",
+      "a b",
+      "it's",
+      "\"double\"",
+      "$(touch " + root_ + "/x)",
+      "`touch " + root_ + "/y`",
+      "a;touch " + root_ + "/z",
+      "*",
+      "*.BRF",
+      "~",
+      "",
+      "$HOME",
+      "tab\there",
+      "new\nline",
+      "back\\slash",
+      "!bang #hash {a,b} & | > <",
+      "\x80\xe9\xff",
+      "'",
+  };
+  std::string text = QuoteWord(Recorder());
+  for (const std::string& w : words) text += " " + QuoteWord(w);
+  RunCommand(text, host_, 4);
+  EXPECT_EQ(std::vector<Words>{words}, Calls());
+  EXPECT_FALSE(Exists("x"));
+  EXPECT_FALSE(Exists("y"));
+  EXPECT_FALSE(Exists("z"));
+  EXPECT_EQ(1, host_.releases);
+}
+
+TEST_F(CommandTest, ShellRedirectsOutput) {
+  ScopedEnv env("COMSPEC", "  /bin/sh");
+  setenv("VANTRY_RECORD_PRINT", "listing line", 1);
+  std::string listing = root_ + "/listing file.lst";
+  RunCommand(QuoteWord(Recorder()) + " -v BOOK.BRC > " + QuoteWord(listing), host_, 4);
+  EXPECT_EQ((std::vector<Words>{{"-v", "BOOK.BRC"}}), Calls());
+  std::ifstream in(listing);
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ("listing line", line);
+}
+
+TEST_F(CommandTest, OtherInterpretersGetSlashCAndTheWholeText) {
+  ScopedEnv env("COMSPEC", Recorder().c_str());
+  std::string text = "PKZIP -d BOOK.BRC *.BRF " + std::string(200, 'x');
+  RunCommand(text, host_, 4);
+  RunCommand("", host_, 4);  // no text: the interpreter on its own
+  EXPECT_EQ((std::vector<Words>{{"/C", text}, {}}), Calls());
+}
+
+TEST_F(CommandTest, MissingInterpreterIsFault53) {
+  ScopedEnv env("COMSPEC", (root_ + "/no-such-shell").c_str());
+  try {
+    RunCommand("true", host_, 17);
+    ADD_FAILURE() << "no fault";
+  } catch (const Fault& fault) {
+    EXPECT_EQ(53, fault.number);
+    EXPECT_EQ(17, fault.place);
+    EXPECT_EQ(root_ + "/no-such-shell", fault.detail);
+  }
+  EXPECT_EQ(1, host_.releases);  // handed over and taken back all the same
+}
+
+TEST_F(CommandTest, ShellRunnerHandsOverAndReportsTheExitStatus) {
+  ScopedEnv env("COMSPEC", "/bin/sh");
+  ShellRunner runner(host_);
+  EXPECT_EQ(9, runner.Run("exit 9", 3));
+  EXPECT_EQ(0, runner.Run(QuoteWord(Recorder()) + " -v BOOK.BRC", 3));
+  EXPECT_EQ(128 + 9, runner.Run("kill -9 $$", 3));
+  EXPECT_EQ((std::vector<Words>{{"-v", "BOOK.BRC"}}), Calls());
+  EXPECT_EQ(3, host_.releases);
+  EXPECT_EQ(3, host_.reclaims);
+}
+
+}  // namespace

@@ -1,0 +1,44 @@
+// The listing scan against the field loop it stands for, on the same file:
+// the fixture and the comparison the scan's unit tests share.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <string_view>
+
+#include "scan_compare.h"
+#include "system/fields.h"
+#include "temp_folder.h"
+
+// The scan against the field loop it stands for, on the same files.
+class ListingScanTest : public testing::Test {
+ protected:
+  void TearDown() override { CloseFile(); }
+  TempFolder folder_;
+};
+
+// Runs both on content; false with a message on the first difference.
+inline testing::AssertionResult ScansAlike(const std::string& content, std::string_view key,
+                                           std::size_t yes_at, const ReadPlan& plan) {
+  {
+    std::ofstream out("scan.txt", std::ios::binary | std::ios::trunc);
+    out << content;
+  }
+  ScanOutcome loop = Scanned("scan.txt", key, yes_at, plan, true);
+  ScanOutcome scan = Scanned("scan.txt", key, yes_at, plan, false);
+  const char* difference = ScanDifference(loop, scan);
+  if (difference == nullptr) return testing::AssertionSuccess();
+  auto show = [](const ScanOutcome& o) {
+    std::string text = "fault " + std::to_string(o.fault) + " at " + std::to_string(o.place) +
+                       ", found " + std::to_string(o.found) + ", at end " +
+                       std::to_string(o.at_end) + ", offered";
+    for (const std::string& f : o.offered) text += " [" + f.substr(0, 40) + "]";
+    return text;
+  };
+  return testing::AssertionFailure()
+         << difference << ": key '" << key << "', yes at " << yes_at << ", " << content.size()
+         << " bytes, fail on read " << plan.fail_on << ", " << plan.caps.size() << " caps"
+         << "\n  loop: " << show(loop) << "\n  scan: " << show(scan);
+}
