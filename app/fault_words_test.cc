@@ -97,6 +97,9 @@ TEST(FaultWords, FourFieldSettingsFile) {
 }
 
 TEST(FaultWords, MissingTemporaryFolder) {
+#ifdef _WIN32
+  GTEST_SKIP() << "TMPDIR names no folder on Windows";
+#endif
   TempFolder folder;
   folder.Write("book.brc", "archive");
   FakeHost host;

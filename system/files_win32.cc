@@ -26,12 +26,43 @@ struct Parts {
   std::wstring name;
 };
 
+// The folder part with each folder's name as the file system stores it
+// ("ARC\" for "arc\"), so that the archiver is handed the names it would
+// list. The drive, the root, "." and "..", wildcards and folders that are
+// not there stay as typed.
+std::wstring StoredSpelling(const std::wstring& folder) {
+  std::wstring resolved;
+  std::size_t at = 0;
+  if (folder.size() >= 2 && folder[1] == L':') at = 2;
+  while (at < folder.size() && (folder[at] == L'\\' || folder[at] == L'/')) ++at;
+  resolved = folder.substr(0, at);
+  while (at < folder.size()) {
+    std::size_t end = folder.find_first_of(L"\\/", at);
+    std::wstring part = folder.substr(at, end - at);
+    std::wstring stored = part;
+    if (part != L"." && part != L".." && part.find_first_of(L"*?") == std::wstring::npos) {
+      WIN32_FIND_DATAW found;
+      HANDLE search = FindFirstFileExW((resolved + part).c_str(), FindExInfoBasic, &found,
+                                       FindExSearchNameMatch, nullptr, 0);
+      if (search != INVALID_HANDLE_VALUE) {
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) stored = found.cFileName;
+        FindClose(search);
+      }
+    }
+    resolved += stored;
+    if (end == std::wstring::npos) break;
+    resolved += folder[end];
+    at = end + 1;
+  }
+  return resolved;
+}
+
 Parts Split(std::string_view pattern) {
   std::wstring wide = Widen(pattern);
   if (!wide.empty() && IsSeparator(wide.back())) wide += L"*.*";
   std::size_t last = wide.find_last_of(L"\\/:");
   if (last == std::wstring::npos) return {L"", wide};
-  return {wide.substr(0, last + 1), wide.substr(last + 1)};
+  return {StoredSpelling(wide.substr(0, last + 1)), wide.substr(last + 1)};
 }
 
 // A drive letter that names no drive: the error DOS gave for it.

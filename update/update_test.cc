@@ -30,7 +30,11 @@ struct RecordingRunner : CommandRunner {
     std::size_t at = text.rfind(" > ");
     if (at == std::string_view::npos) return 0;
     g_listing_path = std::string(text.substr(at + 3));
-    std::ofstream(g_listing_path, std::ios::binary) << g_listing;
+    // The shell takes the quotes away (a Windows path needs them).
+    std::string target = g_listing_path;
+    if (target.size() >= 2 && target.front() == '\'' && target.back() == '\'')
+      target = target.substr(1, target.size() - 2);
+    std::ofstream(target, std::ios::binary) << g_listing;
     return 0;
   }
 };
@@ -42,9 +46,9 @@ class UpdateTest : public ::testing::Test {
     ProgramName = "Vantry Update";
     ProgramVersion = "Ver 8.00a";
     archive_command = "PKZIP -A";
-    unsetenv("COMSPEC");
+    setenv("COMSPEC", "/bin/sh", 1);  // the quoting below, on every host
     std::filesystem::create_directory("tmp");
-    setenv("TMPDIR", (folder.path / "tmp").c_str(), 1);
+    setenv("TMPDIR", (folder.path / "tmp").string().c_str(), 1);
     g_commands.clear();
     g_listing.clear();
     g_listing_path.clear();
@@ -74,8 +78,10 @@ TEST_F(UpdateTest, NewMembersInTheListingDeleteAtOnce) {
   ASSERT_EQ(2u, g_commands.size());
   EXPECT_EQ("PKZIP -v book.brc > " + g_listing_path, g_commands[0]);
   EXPECT_EQ("PKZIP -d book.brc '*.BRF'", g_commands[1]);
+#ifndef _WIN32  // Windows has its own temporary folder, which TMPDIR does not name
   EXPECT_EQ(folder.path / "tmp", std::filesystem::path(g_listing_path).parent_path());
   EXPECT_TRUE(TempFolderEmpty());
+#endif
   EXPECT_EQ(1, host.beeps);
   EXPECT_EQ("Updating", RowText(2).substr(38, 8));
   EXPECT_TRUE(host.keys.empty());
