@@ -5,6 +5,8 @@
 
 namespace {
 
+constexpr char kOutside = '\x01';  // a character CP437 lacks follows, in UTF-8
+
 // The upper half of code page 437, as the system itself converts it.
 struct HighHalf {
   wchar_t glyph[128];
@@ -31,8 +33,8 @@ int Cp437Code(char32_t character) {
   return -1;
 }
 
-// The character of a UTF-8 (or WTF-8, for a lone surrogate) sequence at
-// text[at], and its length; 0 when there is none.
+// The character of a UTF-8 (or WTF-8, for a lone surrogate) sequence of
+// two bytes or more at text[at], and its length; 0 when there is none.
 std::size_t DecodeUtf8(std::string_view text, std::size_t at, char32_t& character) {
   unsigned char lead = static_cast<unsigned char>(text[at]);
   std::size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
@@ -71,14 +73,10 @@ std::wstring Widen(std::string_view text) {
   wide.reserve(text.size());
   for (std::size_t at = 0; at < text.size();) {
     unsigned char byte = static_cast<unsigned char>(text[at]);
-    if (byte < 128) {
-      wide += static_cast<wchar_t>(byte);
-      ++at;
-      continue;
-    }
     char32_t character = 0;
-    std::size_t length = DecodeUtf8(text, at, character);
-    if (length > 0 && Cp437Code(character) < 0) {
+    std::size_t length = 0;
+    if (text[at] == kOutside && at + 1 < text.size()) length = DecodeUtf8(text, at + 1, character);
+    if (length > 0) {
       if (character >= 0x10000) {
         character -= 0x10000;
         wide += static_cast<wchar_t>(0xD800 + (character >> 10));
@@ -86,11 +84,11 @@ std::wstring Widen(std::string_view text) {
       } else {
         wide += static_cast<wchar_t>(character);
       }
-      at += length;
-      continue;
+      at += 1 + length;
+    } else {
+      wide += byte < 128 ? static_cast<wchar_t>(byte) : High().glyph[byte - 128];
+      ++at;
     }
-    wide += High().glyph[byte - 128];
-    ++at;
   }
   return wide;
 }
@@ -109,6 +107,7 @@ std::string Narrow(std::wstring_view wide) {
     if (code >= 0) {
       text += static_cast<char>(code);
     } else {
+      text += kOutside;
       AppendUtf8(c, text);
     }
   }

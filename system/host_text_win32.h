@@ -5,12 +5,13 @@
 #include <string>
 #include <string_view>
 
-// The program's bytes as UTF-16: ASCII as it is, the upper half as code
-// page 437, and a UTF-8 sequence of a character CP437 lacks as that
-// character, so that a name Narrow gave comes back the same.
+// The program's bytes as UTF-16: code page 437, but for byte 1 and the
+// UTF-8 sequence after it, which stand for a character CP437 lacks, so
+// that a name Narrow gave comes back the same.
 std::wstring Widen(std::string_view text);
 
 // A name from the system as the program's bytes: CP437 where it has the
-// character, UTF-8 for the rest, so that no name is lost on its way from a
-// directory search to the archiver.
+// character, else byte 1 (which no Windows name holds) and the character's
+// UTF-8, so that no name is lost on its way from a directory search to the
+// archiver.
 std::string Narrow(std::wstring_view wide);

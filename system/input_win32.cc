@@ -23,6 +23,11 @@ void Open(const std::string& path, DWORD flags, int place) {
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | flags, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     DWORD error = GetLastError();
+    // A folder cannot be opened so; it is no file, as on any other host.
+    DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      Fail(kFileNotFound, place, path);
+    }
     Fail(ErrorNumber(static_cast<int>(error), error == ERROR_PATH_NOT_FOUND), place, path);
   }
   // Only a file on a disk: not a device such as CON or NUL, not a folder,

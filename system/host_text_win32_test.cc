@@ -1,0 +1,37 @@
+#include "system/host_text_win32.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+TEST(HostText, NamesComeBackAsTheyWent) {
+  struct Case {
+    std::wstring wide;
+    std::string narrow;
+  } cases[] = {
+      {L"BOOK.BRC", "BOOK.BRC"},
+      {L"C:\\my dir\\caf\u00E9 \u00C9T\u00C9.brc", "C:\\my dir\\caf\x82 \x90T\x90.brc"},
+      {L"\u2500\u2502\u00A0", "\xC4\xB3\xFF"},  // CP437 has them
+      // It has not: byte 1 and UTF-8.
+      {L"\u65E5\u672C.BRC", "\x01\xE6\x97\xA5\x01\xE6\x9C\xAC.BRC"},
+      {L"\u20AC", "\x01\xE2\x82\xAC"},
+      {L"\U0001F600", "\x01\xF0\x9F\x98\x80"},  // beyond the BMP
+      {L"", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.narrow, Narrow(c.wide));
+    EXPECT_EQ(c.wide, Widen(c.narrow));
+  }
+}
+
+// Typed bytes are CP437 characters, whatever UTF-8 they look like.
+TEST(HostText, TypedBytesAreCodePage437) {
+  EXPECT_EQ(L"\u00E9", Widen("\x82"));
+  EXPECT_EQ(L"\u0393\u00F6\u00C7", Widen("\xE2\x94\x80"));
+  EXPECT_EQ(L"\u0133", Widen("\x01\xC4\xB3"));
+  EXPECT_EQ(L"\x01\u2500", Widen("\x01\xC4"));  // no UTF-8 after byte 1
+}
+
+}  // namespace
