@@ -10,6 +10,7 @@
 #include <ctime>
 
 #include "fault/fault.h"
+#include "system/fields.h"
 #include "system/files.h"
 #include "system/host_text_win32.h"
 
@@ -118,7 +119,12 @@ std::string CreateListingFile(int place) {
   Fail(kPathFileAccessError, place, shown);  // a hundred names taken: the folder is not usable
 }
 
-void RemoveListingFile() { RemoveListingFileFromSignal(); }
+void RemoveListingFile() {
+  // Windows keeps a file that is open, and so its folder, until it is
+  // closed: after a failed scan the listing is still file 1.
+  if (g_created) CloseFile();
+  RemoveListingFileFromSignal();
+}
 
 void RemoveListingFileFromSignal() {
   if (g_created.exchange(false)) {

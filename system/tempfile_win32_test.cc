@@ -11,6 +11,7 @@
 #include <string>
 
 #include "fault/fault.h"
+#include "system/fields.h"
 #include "system/host_text_win32.h"
 
 namespace fs = std::filesystem;
@@ -75,6 +76,16 @@ TEST(TempFileWin32, TheFolderIsTheUsersAlone) {
   }
   LocalFree(descriptor);
   RemoveListingFile();
+}
+
+// A scan that failed leaves the listing open as file 1; it goes all the
+// same, and its folder with it.
+TEST(TempFileWin32, RemovedWhileStillOpenToBeRead) {
+  const std::string path = CreateListingFile(1);
+  OpenInputPath(path, 2);
+  RemoveListingFile();
+  EXPECT_FALSE(fs::exists(Widen(path)));
+  EXPECT_FALSE(fs::exists(fs::path(Widen(path)).parent_path()));
 }
 
 TEST(TempFileWin32, AMissingTemporaryFolderIs76NamingIt) {

@@ -88,17 +88,17 @@ run_case "Escape at the last chance: back to the menu, nothing run" escape_case
 # The archive's path reaches the archiver exactly, whatever cmd.exe makes
 # of its characters, and nothing else runs.
 quoting_case() {
-  local folder=$1 dir typed
+  local folder=$1 dir
   dir=$(update_folder quoting) || fail "cannot make a folder"
   mkdir "$dir/$folder"
   mv "$dir/BOOK.BRC" "$dir/$folder/"
   make_win_recorder "$dir" REC
   start_update "$dir"
-  typed=${folder^^}
   answer_update "$folder\\book" -d -v
   send_keys Enter
   wait_menu
-  assert_eq "$(printf '%s\n' "[-v] [$typed\\BOOK.BRC]" "[-d] [$typed\\BOOK.BRC] [*.BRF]")" \
+  # The folder typed in upper case, named as stored.
+  assert_eq "$(printf '%s\n' "[-v] [$folder\\BOOK.BRC]" "[-d] [$folder\\BOOK.BRC] [*.BRF]")" \
     "$(recorded_runs)" "the archiver's runs for '$folder'"
   [ ! -e "$dir/INJ" ] && [ ! -e "$dir/$folder/INJ" ] || fail "a command in the name ran"
   check_listing
