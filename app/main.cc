@@ -22,8 +22,13 @@ const char kUsage[] =
     "with your archiver, after checking its listing for new members (names\n"
     "containing BRE). Interactive: it runs in a terminal and takes no arguments.\n"
     "The archiver comes from the second field of VANTRY.DEF in the current\n"
+#ifdef _WIN32
+    "folder (PKZIP without one); commands run through %COMSPEC%.\n"
+    "See vantry-update.txt.\n";
+#else
     "folder (PKZIP without one); commands run through $COMSPEC, else /bin/sh.\n"
     "See vantry-update(1).\n";
+#endif
 
 // The terminal handed to the archiver's commands and taken back.
 class ConsoleHandover : public CommandConsole {
