@@ -3,10 +3,12 @@
 #include <csignal>
 #include <cstdio>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/batch.h"
+#include "app/fault_words.h"
 #include "app/menu.h"
 #include "app/version.h"
 #include "console/console.h"
@@ -112,12 +114,19 @@ int main(int argc, char** argv) {
   ShellRunner runner(console);
   int status = 0;
   int signal_number = 0;
+  std::optional<Fault> failed;
   try {
     try {
       RunProgram(runner);
     } catch (const Fault& fault) {
+      try {
+        failed = fault;
+      } catch (const std::bad_alloc&) {
+        failed = Fault{fault.number, fault.place};  // the report stays whole
+      }
       FatalError(fault.number, fault.place);
     } catch (const std::bad_alloc&) {
+      failed = Fault{kOutOfMemory, 1};
       FatalError(kOutOfMemory, 1);
     }
   } catch (const ProgramEnd& end) {
@@ -126,6 +135,15 @@ int main(int argc, char** argv) {
   }
   RemoveListingFile();
   EndTerminal(screen);
+  // The screen keeps the report as it was; the words go below it, once the
+  // terminal is itself again.
+  if (failed) {
+    try {
+      std::fprintf(stderr, "%s\n", FaultInWords(*failed).c_str());
+    } catch (const std::bad_alloc&) {
+      std::fprintf(stderr, "vantry-update: error %d: %s\n", failed->number, ErrorMeaning(failed->number));
+    }
+  }
   if (signal_number == SIGTERM || signal_number == SIGHUP) {
     // Die of the signal itself, so the caller sees what ended the program.
     std::signal(signal_number, SIG_DFL);

@@ -31,8 +31,8 @@ class CommandConsole {
 // Runs text through the interpreter and waits for it, the terminal handed
 // over meanwhile. Returns the command's exit status (128 + the signal that
 // killed it). An interpreter that cannot be started is a fault with the
-// mapped error; a signal that asks the program to end throws ProgramEnd
-// once the command has gone.
+// mapped error, naming the interpreter; a signal that asks the program to
+// end throws ProgramEnd once the command has gone.
 int RunCommand(std::string_view text, CommandConsole& console, int place);
 
 // Runs text as RunCommand does, for a program without a screen: the

@@ -178,7 +178,7 @@ int Run(std::string_view text, CommandConsole& console, int place, bool detached
   RestoreSignals(saved);
   console.Reclaim();
   if (fork_error != 0) Fail(ErrorNumber(fork_error), place);
-  if (exec_error != 0) Fail(ErrorNumber(exec_error), place);
+  if (exec_error != 0) Fail(ErrorNumber(exec_error), place, interpreter);
   int sig = forwarded != 0 ? forwarded : console.EndingSignal();
   if (sig != 0) throw ProgramEnd{128 + sig, sig};
   if (WIFEXITED(status)) return WEXITSTATUS(status);

@@ -233,6 +233,7 @@ TEST_F(CommandTest, MissingInterpreterIsFault53) {
   } catch (const Fault& fault) {
     EXPECT_EQ(53, fault.number);
     EXPECT_EQ(17, fault.place);
+    EXPECT_EQ(root_ + "/no-such-shell", fault.detail);
   }
   EXPECT_EQ(1, host_.releases);  // handed over and taken back all the same
 }

@@ -6,7 +6,7 @@
 
 // Creates a new empty file and returns its path; the file name needs no
 // quoting (the folder from $TMPDIR may). Fails with the mapped error (76 for
-// a missing folder, 75 for one that cannot be written).
+// a missing folder, 75 for one that cannot be written), naming the folder.
 std::string CreateListingFile(int place);
 
 // Removes the file if it was created and not removed yet.

@@ -52,18 +52,18 @@ std::string CreateListingFile(int place) {
     char name[] = "vantry-XXXXXXXX.lst";
     RandomName(name + 7);
     std::string path = folder + "/" + name;
-    if (path.size() >= sizeof g_path) Fail(ErrorNumber(ENAMETOOLONG, true), place);
+    if (path.size() >= sizeof g_path) Fail(ErrorNumber(ENAMETOOLONG, true), place, folder);
     int fd = open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
       if (errno == EEXIST) continue;
-      Fail(ErrorNumber(errno, true), place);
+      Fail(ErrorNumber(errno, true), place, folder);
     }
     close(fd);
     std::memcpy(g_path, path.c_str(), path.size() + 1);
     g_created = 1;
     return path;
   }
-  Fail(kPathFileAccessError, place);  // a hundred names taken: the folder is not usable
+  Fail(kPathFileAccessError, place, folder);  // a hundred names taken: the folder is not usable
 }
 
 void RemoveListingFile() { RemoveListingFileFromSignal(); }
