@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "app/fault_words.h"
 #include "app/settings.h"
 #include "fault/fault.h"
 #include "system/files.h"
@@ -76,8 +77,12 @@ std::string Escaped(std::string_view path) {
   return out;
 }
 
+// The fault in words without the program's name: "error 53: no such
+// command interpreter: /bin/nosh (COMSPEC)".
 std::string FaultText(const Fault& fault) {
-  return std::string(ErrorMeaning(fault.number)) + " (error " + std::to_string(fault.number) + ")";
+  const std::string words = FaultInWords(fault);
+  const std::string name = "vantry-update: ";
+  return words.starts_with(name) ? words.substr(name.size()) : words;
 }
 
 ArchiveResult Result(const std::string& path, Outcome outcome, std::string detail, int signal = 0) {
@@ -284,7 +289,8 @@ ArchiveResult UpdateArchive(const BatchJob& job, const std::string& path, Comman
 }
 
 std::string ReportLine(const ArchiveResult& result) {
-  return Escaped(result.path) + "\t" + OutcomeWord(result.outcome) + "\t" + result.detail + "\n";
+  return Escaped(result.path) + "\t" + OutcomeWord(result.outcome) + "\t" + Escaped(result.detail) +
+         "\n";
 }
 
 std::string SummaryLine(const std::vector<ArchiveResult>& results, std::size_t archives_named) {
@@ -325,7 +331,7 @@ int RunBatch(const BatchOptions& options, int& ending_signal) {
     try {
       LoadSettings();
     } catch (const Fault& fault) {
-      return UsageError("VANTRY.DEF: " + FaultText(fault));
+      return UsageError(FaultText(fault));
     }
     settings_archiver = ArchiverOf(ArchiveCommand);
   }

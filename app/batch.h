@@ -73,8 +73,8 @@ struct ArchiveResult {
 ArchiveResult UpdateArchive(const BatchJob& job, const std::string& path, CommandRunner& runner);
 
 // An archive's report line: path, outcome and detail separated by tabs,
-// the path with "\" , tabs, line ends and other control bytes escaped, and
-// a line feed at the end.
+// "\", tabs, line ends and other control bytes escaped in path and detail
+// (a detail may name a file), and a line feed at the end.
 std::string ReportLine(const ArchiveResult& result);
 
 // The last line of the report: an empty first field, "summary", and the

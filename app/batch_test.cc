@@ -188,6 +188,8 @@ TEST(Batch, ReportLinesKeepTheirThreeFieldsWhateverThePath) {
        "a\\tb\\nc\\rd\\\\e.brc\tfailed\tlisting failed: exit 9\n"},
       {std::string("x\x01\x1b\x7f") + "bär.brc", Outcome::kWouldDelete, "d",
        "x\\x01\\x1b\\x7fbär.brc\twould-delete\td\n"},
+      {"c.brc", Outcome::kFailed, "listing failed: error 76: no such folder: /tmp/a\tb\nc",
+       "c.brc\tfailed\tlisting failed: error 76: no such folder: /tmp/a\\tb\\nc\n"},
       {"b.brc", Outcome::kInterrupted, "interrupted by SIGINT during the listing",
        "b.brc\tinterrupted\tinterrupted by SIGINT during the listing\n"},
   };
@@ -250,7 +252,7 @@ struct ScriptedRunner : CommandRunner {
     const bool is_listing = at != std::string_view::npos;
     if (is_listing) std::ofstream(std::string(text.substr(at + 3)), std::ios::binary) << listing;
     switch (is_listing ? listing_throws : deletion_throws) {
-      case kFault: Fail(kFileNotFound, place); break;
+      case kFault: Fail(kFileNotFound, place, "/no/sh"); break;
       case kSignal: throw ProgramEnd{128 + 15, 15};
       case kNone: break;
     }
@@ -293,11 +295,11 @@ TEST(Batch, UpdateArchiveDecidesFromTheListingAndTheExitStatuses) {
       {"listing killed", kNew, false, false, 128 + 9, 0, R::kNone, R::kNone, Outcome::kFailed,
        "listing failed: exit 137", false},
       {"no interpreter", kNew, false, false, 0, 0, R::kFault, R::kNone, Outcome::kFailed,
-       "listing failed: file not found (error 53)", false},
+       "listing failed: error 53: no such command interpreter: /no/sh", false},
       {"deletion exit 12", kNew, false, false, 0, 12, R::kNone, R::kNone, Outcome::kFailed,
        "deletion failed: exit 12", true},
       {"deletion fault", kNew, false, false, 0, 0, R::kNone, R::kFault, Outcome::kFailed,
-       "deletion failed: file not found (error 53)", true},
+       "deletion failed: error 53: no such command interpreter: /no/sh", true},
       {"signal in the listing", kNew, false, false, 0, 0, R::kSignal, R::kNone,
        Outcome::kInterrupted, "interrupted by SIGTERM during the listing", false},
       {"signal in the deletion", kNew, false, false, 0, 0, R::kNone, R::kSignal,

@@ -212,7 +212,7 @@ wrong_archiver_case() {
   assert_unchanged "the archive"
 }
 run_case "an archiver that cannot read the archive: failed" wrong_archiver_case
-EXPECTED='file not found (error 53)'
+EXPECTED="error 53: no such command interpreter: $E2E_DIR/no/sh (COMSPEC)"
 no_interpreter_case() {
   export COMSPEC=$E2E_DIR/no/sh
   missing_archiver_case --archiver zip
@@ -271,7 +271,7 @@ short_settings_case() {
   batch shelf
   assert_eq 2 "$STATUS" "exit status"
   [ ! -s "$OUT" ] || fail "a report for a usage error: $(cat "$OUT")"
-  grep -qF "vantry-update: VANTRY.DEF: input past end of file (error 62)" "$ERR" ||
+  grep -qF "vantry-update: error 62: VANTRY.DEF has fewer than five fields" "$ERR" ||
     fail "standard error: $(cat "$ERR")"
   assert_unchanged "an archive after a usage error"
 }
