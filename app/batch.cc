@@ -40,7 +40,8 @@ std::string LowerAscii(std::string_view text) {
 // The archiver's name without its folder and without ".exe", in lower case.
 std::string ArchiverName(std::string_view archiver) {
   std::size_t slash = archiver.find_last_of("/\\");
-  std::string name = LowerAscii(slash == std::string_view::npos ? archiver : archiver.substr(slash + 1));
+  std::string name =
+      LowerAscii(slash == std::string_view::npos ? archiver : archiver.substr(slash + 1));
   if (name.size() > 4 && name.ends_with(".exe")) name.resize(name.size() - 4);
   return name;
 }
@@ -197,7 +198,7 @@ bool MakeJob(const BatchOptions& options, const std::string& settings_archiver, 
   job.dry_run = options.dry_run;
   job.yes = options.yes;
   if (job.archiver.empty()) {
-    error = "no archiver: the archive command in VANTRY.DEF is empty";
+    error = "no archiver: the archive command in VANTRY.DEF has no first word";
     return false;
   }
   const KnownArchiver* known = FindKnownArchiver(job.archiver);

@@ -107,7 +107,8 @@ TEST(Batch, MakeJobTakesTheSwitchesGivenElseTheKnownOnes) {
       {"arj", "", "l", nullptr, "", "", "", "the switches of the archiver 'arj" + unknown},
       {"", "ZIPPER", nullptr, "-d", "", "", "", "the switches of the archiver 'ZIPPER" + unknown},
       {"", "zipx", nullptr, nullptr, "", "", "", "the switches of the archiver 'zipx" + unknown},
-      {"", "", nullptr, nullptr, "", "", "", "no archiver: the archive command in VANTRY.DEF is empty"},
+      {"", "", nullptr, nullptr, "", "", "",
+       "no archiver: the archive command in VANTRY.DEF has no first word"},
   };
   for (const Case& c : cases) {
     BatchOptions options;

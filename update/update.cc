@@ -87,7 +87,8 @@ Listing ListArchive(std::string_view archiver, std::string_view list_switch,
   ListingGuard guard;
   const std::string ListingFile = CreateListingFile(403);
   Listing listing;
-  listing.status = runner.Run(ListingCommand(archiver, list_switch, archive_path, ListingFile), 404);
+  listing.status =
+      runner.Run(ListingCommand(archiver, list_switch, archive_path, ListingFile), 404);
   OpenInputPath(ListingFile, 405);
   listing.new_members = ListingShowsNewMembers(archive_path, 406);
   return listing;
