@@ -49,8 +49,8 @@ void RestoreSignals(const SavedSignals& saved) {
 // In the child, between fork and exec: async-signal-safe calls only.
 [[noreturn]] void StartChild(char* const* argv, int report_fd, bool foreground, bool detached) {
   // A group of its own, so that a signal meant for the command reaches the
-  // archiver too and not just the interpreter; it also takes the terminal,
-  // so that Ctrl+C and a hang-up reach it directly.
+  // archiver too and not just the interpreter; unless detached it also
+  // takes the terminal, so that Ctrl+C and a hang-up reach it directly.
   setpgid(0, 0);
   if (foreground) tcsetpgrp(STDIN_FILENO, getpid());
   struct sigaction standard = {};
