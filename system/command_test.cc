@@ -314,10 +314,11 @@ TEST_F(CommandTest, DetachedCommandsGroupIsToldOfTheEndingSignal) {
   EndingConsole console;
   console.ready = root_ + "/ready";
   const std::string told = root_ + "/told";
-  // The shell and the one it waits for are both in the command's group.
-  const std::string text = "trap 'echo shell >>" + told + "; exit 3' TERM; (trap 'echo inner >>" +
-                           told + "; exit 4' TERM; touch " + console.ready +
-                           "; sleep 30 & wait) & wait";
+  // The shell and the one it waits for are both in the command's group;
+  // the shell outlives the other, so that both have spoken when it ends.
+  const std::string text = "trap 'echo shell >>" + told + "; wait; exit 3' TERM; " +
+                           "(trap 'echo inner >>" + told + "; exit 4' TERM; touch " +
+                           console.ready + "; sleep 30 & wait) & wait";
   try {
     RunDetachedCommand(text, console, 5);
     ADD_FAILURE() << "no ProgramEnd";
