@@ -173,7 +173,6 @@ menu_screen() {
 goodbye_screen() {
   echo "$BOX_TOP"
   echo "$BOX_EMPTY"
-  echo
   echo "$BOX_BOTTOM"
   echo "$E2E_MARK"
   local row
