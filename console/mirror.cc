@@ -348,25 +348,36 @@ void RenderScreen(const Screen& screen, TerminalView& view, std::string& out) {
     ForgetView(view);
     view.repaint = false;
   }
-  // Each way is tried on a copy; the shortest is kept.
+  // Each way is tried on a copy; the shortest is kept. Scrolls are
+  // replayed whatever the cost when cells the program did not put there
+  // are to move with them.
+  const bool may_erase = MayEraseAll(screen, view, send_all);
   TerminalView best = view;
   std::string best_out;
-  DrawDifference(screen, best, send_all, best_out);
+  bool tried_any = false;
   auto consider = [&](const TerminalView& tried, const std::string& tried_out) {
-    if (tried_out.size() < best_out.size()) {
+    if (!tried_any || tried_out.size() < best_out.size()) {
       best = tried;
       best_out = tried_out;
+      tried_any = true;
     }
   };
   {
     TerminalView tried = view;
     std::string tried_out;
-    if (ReplayScrolls(screen, tried, tried_out)) {
+    const bool scrolled = ReplayScrolls(screen, tried, tried_out);
+    if (scrolled) {
+      DrawDifference(screen, tried, send_all, tried_out);
+      consider(tried, tried_out);
+    }
+    if (!scrolled || may_erase) {
+      tried = view;
+      tried_out.clear();
       DrawDifference(screen, tried, send_all, tried_out);
       consider(tried, tried_out);
     }
   }
-  if (view.bce && MayEraseAll(screen, view, send_all)) {
+  if (view.bce && may_erase) {
     TerminalView tried = view;
     std::string tried_out;
     EraseAll(tried, BlankAttr(screen, view), tried_out);
