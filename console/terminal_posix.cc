@@ -279,6 +279,14 @@ bool AwaitReport(int& row, int& column) {
   return row > 0 && column > 0;
 }
 
+// An answer still on its way would reach the shell or a command as typed
+// text: it is waited for, as long as it may still come.
+void TakeLateReport() {
+  int row = 0;
+  int column = 0;
+  if (g_tty.decoder.want_report) AwaitReport(row, column);
+}
+
 // ---- The screen on the terminal ----
 
 bool TooSmall(const TerminalView& view) {
@@ -428,6 +436,7 @@ class TerminalHostImpl : public Host {
 
   void Release(Screen& screen) override {
     Terminal& t = g_tty;
+    TakeLateReport();
     PresentScreen(screen);
     PlaceAtPrintPosition(screen);
     Flush();
@@ -545,10 +554,7 @@ void EndTerminal(Screen& screen) {
   if (!t.started) return;
   t.started = false;
   if (g_raw) {
-    // An answer on its way would reach the shell as typed text.
-    int row = 0;
-    int column = 0;
-    if (t.decoder.want_report) AwaitReport(row, column);
+    TakeLateReport();
     // The last screen stays, cut to the terminal's size if need be.
     PresentScreen(screen, false);
     PlaceAtPrintPosition(screen);
