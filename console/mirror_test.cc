@@ -278,6 +278,31 @@ TEST_F(Mirror, WithoutBceBlanksAreWrittenInTheirColour) {
   EXPECT_EQ("\n" + std::string(80, ' ') + "\r", out.substr(out.find('\n')));
 }
 
+// Before the first screen the terminal shows what the shell left: a scroll
+// moves it up, whatever writing the cells alone would cost.
+TEST_F(Mirror, ScrollsMoveWhatTheProgramDidNotDraw) {
+  for (bool bce : {true, false}) {
+    SCOPED_TRACE(bce);
+    SetUp();
+    view->bce = bce;
+    ForgetView(*view);
+    FakeTerminal term(25, 80, true, 'z');
+    term.bce = bce;
+    term.At(25, 1).ch = 's';  // the shell's last line
+    MoveCursor(25, 1, 0);
+    NewLine();
+    PrintText("Error 62 at pgm-ctr: 304");
+    std::string out = Present(*view);
+    term.Run(out);
+    EXPECT_EQ('s', term.At(24, 1).ch);
+    EXPECT_EQ('z', term.At(1, 1).ch);
+    EXPECT_LT(out.find('\n'), out.find("Error"));
+    for (int c = 1; c <= 80; ++c) {
+      EXPECT_EQ(TheScreen().cells[24][c - 1], term.At(25, c)) << "column " << c;
+    }
+  }
+}
+
 // The first screen on a terminal that shows something else: one erase and
 // the cells that are not blank, as before.
 TEST_F(Mirror, FirstScreenErasesOnceWithBce) {
