@@ -39,7 +39,12 @@ TIMEOUT_S = 10.0
 ROWS, COLUMNS = 25, 80
 ANSI_TO_DOS = [0, 4, 2, 6, 1, 5, 3, 7]
 # What a command's hand-over and take-back write, around whatever it prints.
-HANDOVER = [b"\x1b[0m\x1b(B\x1b[?7h\x1b[?25h", b"\x1b[?25l\x1b[?7l", b"\x1b[6n"]
+RELEASE = re.compile(rb"\x1b\[0m(\x1b\(B)?\x1b\[\?7h\x1b\[\?25h")
+TAKE_BACK = re.compile(rb"\x1b\[\?25l\x1b\[\?7l(\x1b\[6n)?")
+
+
+def handover_bytes(out):
+    return sum(len(m.group(0)) for pattern in (RELEASE, TAKE_BACK) for m in pattern.finditer(out))
 
 
 class Terminal:
@@ -308,7 +313,7 @@ def update_screens(binary, folder):
             if name is None:
                 continue
             after = ([row[:] for row in term.cells], (term.row, term.column))
-            handover = 0 if name == "first menu" else sum(out.count(h) * len(h) for h in HANDOVER)
+            handover = 0 if name == "first menu" else handover_bytes(out)
             results.append((name, len(out), bound(before, after[0], cursor, after[1], attr), handover))
             if shown and name != "first menu":
                 # Each screen the terminal showed, bytes and bound apart:
@@ -317,13 +322,11 @@ def update_screens(binary, folder):
                 shown_bound = bound(before, mid, cursor, mid_cursor, attr)
                 if shown_bound == 0:
                     continue
-                release = out.find(HANDOVER[0])
-                take_back = out.rfind(HANDOVER[1])
-                take_back += len(HANDOVER[1])
-                if out.startswith(HANDOVER[2], take_back):
-                    take_back += len(HANDOVER[2])
-                results.append(("  shown while the command runs", release, shown_bound, 0))
-                results.append(("  after the command", len(out) - take_back,
+                release = RELEASE.search(out)
+                take_back = list(TAKE_BACK.finditer(out))
+                results.append(("  shown while the command runs", release.start() if release else 0,
+                                shown_bound, 0))
+                results.append(("  after the command", len(out) - take_back[-1].end() if take_back else 0,
                                 bound(mid, after[0], mid_cursor, after[1], None), 0))
     finally:
         finish(pid, master)

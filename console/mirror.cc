@@ -117,6 +117,16 @@ std::string SgrChange(int old, int attr) {
   int fg = 30 + kAnsiColour[attr & 7];
   int bg = 40 + kAnsiColour[(attr >> 4) & 7];
   out += "\x1b[";
+  if (old == kResetColours) {
+    // Nothing is on: only what attr has is switched on.
+    if (bold) out += "1;";
+    if (blink) out += "5;";
+    AppendNumber(out, fg);
+    out += ';';
+    AppendNumber(out, bg);
+    out += 'm';
+    return out;
+  }
   // Bold and blink are switched off with a reset, which every terminal
   // knows; the rest changes only what differs.
   if (old < 0 || ((old & 0x08) && !bold) || ((old & 0x80) && !blink)) {

@@ -13,6 +13,9 @@ enum CellState : unsigned char {
   kOwnColours,  // a blank in the terminal's own colours, as no screen cell is
 };
 
+// TerminalView::attr after "ESC [ 0 m": the terminal's own colours.
+constexpr int kResetColours = -2;
+
 // What the terminal shows, as far as the program knows.
 struct TerminalView {
   int rows = kRows;        // the terminal's size; cells beyond it are clipped
@@ -23,7 +26,8 @@ struct TerminalView {
   CellState state[kRows][kColumns] = {};
   int cursor_row = 0;      // 1-based; 0 when not known
   int cursor_column = 0;
-  int attr = -1;           // the attribute the SGR state shows, -1 when not known
+  int attr = -1;           // the attribute the SGR state shows, -1 when not known,
+                           // kResetColours after an SGR reset
   int charset = 0;         // G0: 0 ASCII, 1 line drawing, -1 when not known
   bool repaint = false;    // send every cell, whatever the terminal shows
 };

@@ -294,7 +294,8 @@ bool TooSmall(const TerminalView& view) {
 }
 
 // After a command: a terminal whose cursor is where the command got it is
-// taken to show what it showed then; otherwise nothing on it is known.
+// taken to show what it showed then, colours and character set included,
+// as the command printed nothing; otherwise nothing on it is known.
 void CheckAfterCommand() {
   Terminal& t = g_tty;
   if (!t.child_check_pending) return;
@@ -308,9 +309,6 @@ void CheckAfterCommand() {
   t.view = t.before_child;
   t.view.rows = rows;
   t.view.columns = columns;
-  // The command may have left its own colours and character set.
-  t.view.attr = -1;
-  t.view.charset = -1;
 }
 
 // notice: a terminal too small for the screen shows what it lacks instead.
@@ -439,9 +437,14 @@ class TerminalHostImpl : public Host {
     TakeLateReport();
     PresentScreen(screen);
     PlaceAtPrintPosition(screen);
+    // The modes of kRestoreModes, without a character set already right.
+    t.out += "\x1b[0m";
+    if (t.view.charset != 0) t.out += "\x1b(B";
+    t.out += "\x1b[?7h\x1b[?25h";
     Flush();
-    RestoreModes(true);
-    t.view.attr = -1;
+    RestoreModes(false);
+    t.view.attr = kResetColours;
+    t.view.charset = 0;
     t.before_child = t.view;
   }
 

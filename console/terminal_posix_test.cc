@@ -396,12 +396,13 @@ TEST(Terminal, ReleaseHandsOverAndReclaimTakesBack) {
       },
       {{"\x1b[6n", "\x1b[3;3R"}, {"CHILD\x1b[?25l\x1b[?7l\x1b[6n", "\x1b[1;12R"}});
   EXPECT_EQ("released raw", o.report);
-  // Handed over with the cursor shown after "before"; taken back with it
+  // Handed over with the cursor shown after "before" (the character set is
+  // ASCII already); taken back with it
   // hidden and the cursor asked for, which the child has moved; afterwards
   // only the new text is sent, with the colours set again as the child
   // may have changed them.
   EXPECT_NE(std::string::npos,
-            o.output.find("before\x1b[0m\x1b(B\x1b[?7h\x1b[?25hCHILD\x1b[?25l\x1b[?7l\x1b[6n"
+            o.output.find("before\x1b[0m\x1b[?7h\x1b[?25hCHILD\x1b[?25l\x1b[?7l\x1b[6n"
                           "\x1b[3H\x1b[0;37;40m\x1b(Bafter"));
 }
 
