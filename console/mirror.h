@@ -35,10 +35,12 @@ struct TerminalView {
 // Appends to out what makes the terminal show screen: every cell that
 // differs from a known one, or that was written where the terminal's cell
 // is not known. Of the ways there (the cells alone, the screen's scrolls
-// replayed first, an erase first) it takes the shortest; erases only where
-// they fill with the background colour (bce). Leaves the terminal's cursor
-// at the print position with the screen's attribute set, so that the next
-// typed character costs one byte. Updates view to match.
+// replayed first, an erase of it all first) it takes the shortest, and
+// erases the rest of a row where that is shorter; the scrolls are replayed
+// whatever the cost when cells it did not draw are to move with them.
+// Erases only where they fill with the background colour (bce). Leaves the
+// terminal's cursor at the print position with the screen's attribute set,
+// so that the next typed character costs one byte. Updates view to match.
 void RenderScreen(const Screen& screen, TerminalView& view, std::string& out);
 
 // Appends the shortest move of the terminal's cursor to row, column.
