@@ -456,7 +456,9 @@ class TerminalHostImpl : public Host {
     // on is sent, unless the cursor shows that it printed nothing.
     ForgetView(t.view);
     t.out += kTakeModes;
-    if (t.answers) {
+    // One question at a time, so that a late answer is not taken for this
+    // one's.
+    if (t.answers && !t.decoder.want_report) {
       AskPosition();
       t.child_check_pending = true;
     }
