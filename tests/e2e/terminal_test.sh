@@ -151,7 +151,9 @@ no_answer_error_case() {
   report=$(screen_text | grep -v '^$' | head -1)
   [[ "$report" =~ ^Error\ 62\ at\ pgm-ctr:\ [0-9]+$ ]] ||
     fail "expected 'Error 62 at pgm-ctr: N', got '$report'"
-  assert_eq "$report"$'\n'"$E2E_MARK" "$(screen_text | grep -v '^$')" "everything on the screen"
+  # The report, then the line in words once the terminal is the shell's again.
+  assert_eq "$report"$'\n'"vantry-update: error 62: VANTRY.DEF has fewer than five fields"$'\n'"$E2E_MARK" \
+    "$(screen_text | grep -v '^$')" "everything on the screen"
   assert_eq 25 "$(mark_row)" "row of the cursor after the report"
 }
 run_case "no answer to the position request: an error report at the bottom" no_answer_error_case
