@@ -24,7 +24,7 @@ constexpr Activity kActivities[] = {
     {404, 404, "listing the archive", "COMSPEC"},
     {405, 405, "opening the archive's listing", nullptr},
     {406, 406, "reading the archive's listing", nullptr},
-    {407, 408, "deleting the old members", "COMSPEC"},
+    {407, 409, "deleting the old members", "COMSPEC"},
 };
 
 // Errors that say more in words of their own than the number's meaning.
@@ -44,7 +44,7 @@ constexpr Saying kSayings[] = {
     {kStringTooLong, 406, 406, "the archive's listing has a field longer than 32,750 characters"},
     {kPathNotFound, 403, 403, "no such folder: %s"},
     {kFileNotFound, 404, 404, "no such command interpreter: %s"},
-    {kFileNotFound, 407, 408, "no such command interpreter: %s"},
+    {kFileNotFound, 407, 409, "no such command interpreter: %s"},
 };
 
 const Activity* ActivityAt(int place) {

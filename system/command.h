@@ -35,6 +35,12 @@ class CommandConsole {
 // end throws ProgramEnd once the command has gone.
 int RunCommand(std::string_view text, CommandConsole& console, int place);
 
+// Runs text as RunCommand does, for a program without a screen: the
+// command's input is empty, its standard output goes to the program's
+// standard error, and it never takes the terminal, so that Ctrl+C reaches
+// the program's own handlers, and through EndingSignal the command's group.
+int RunDetachedCommand(std::string_view text, CommandConsole& console, int place);
+
 // How a front end has its command lines run: the interpreter in use, a
 // recorder in tests.
 class CommandRunner {
@@ -49,6 +55,18 @@ class ShellRunner : public CommandRunner {
  public:
   explicit ShellRunner(CommandConsole& console) : console_(console) {}
   int Run(std::string_view text, int place) override { return RunCommand(text, console_, place); }
+
+ private:
+  CommandConsole& console_;
+};
+
+// The interpreter, detached from the terminal (RunDetachedCommand).
+class DetachedRunner : public CommandRunner {
+ public:
+  explicit DetachedRunner(CommandConsole& console) : console_(console) {}
+  int Run(std::string_view text, int place) override {
+    return RunDetachedCommand(text, console_, place);
+  }
 
  private:
   CommandConsole& console_;

@@ -16,8 +16,13 @@ out=$("$binary" --version </dev/null 2>&1) || fail "--version exit status $?"
 out=$("$binary" --help </dev/null 2>&1) || fail "--help exit status $?"
 [[ $out == *"VANTRY.DEF"* && $out == *"vantry-update(1)"* ]] || fail "--help printed: $out"
 [[ $out != *$'\e'* ]] || fail "--help wrote escape sequences"
-"$binary" --frobnicate </dev/null 2>"$work/err" && fail "started without a terminal"
+"$binary" </dev/null 2>"$work/err" && fail "started without a terminal"
 grep -q terminal "$work/err" || fail "no word about the terminal: $(cat "$work/err")"
+# Any other argument is for batch mode, which needs no terminal.
+status=0
+"$binary" --frobnicate </dev/null 2>"$work/err" || status=$?
+[[ $status == 2 ]] || fail "an unknown option: exit status $status, not 2"
+grep -q "unknown option" "$work/err" || fail "no word about the option: $(cat "$work/err")"
 
 # The manual page formats without a warning.
 warnings=$(groff -man -t -ww -z "$build/vantry-update.1" 2>&1)
