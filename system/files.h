@@ -25,7 +25,8 @@ std::string LocateFile(std::string_view pattern, int place);
 void DeleteFiles(std::string_view pattern, int place);
 
 // Whether a host name matches a DOS pattern part (no folders), ignoring
-// ASCII case.
+// ASCII case. A "*" takes the rest of the name or the extension; what
+// follows it there is ignored.
 bool MatchesDosPattern(std::string_view pattern, std::string_view name);
 
 // Whether two names are the same but for ASCII case.
