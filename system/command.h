@@ -8,7 +8,13 @@
 // shell.
 std::string Interpreter();
 
-// Whether that interpreter is a POSIX shell, started with -c rather than /C.
+// Whether a file name (a path's last part, after "/" or "\\") is a DOS-style
+// interpreter's: COMMAND.COM, CMD.EXE, 4DOS.COM and the like, in any case.
+bool IsDosInterpreter(std::string_view file_name);
+
+// Whether the interpreter is started with -c rather than /C: every one is,
+// but a DOS-style one, known by the name of the file its path leads to once
+// symbolic links are followed.
 bool IsPosixShell(std::string_view interpreter_path);
 
 // Quotes one word so that the interpreter passes it on as one argument,

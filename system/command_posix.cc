@@ -112,6 +112,17 @@ int WaitForChild(pid_t child, CommandConsole& console, int& status) {
 
 }  // namespace
 
+bool IsPosixShell(std::string_view interpreter_path) {
+  // A link named command.com that leads to dash is dash; a name the program
+  // does not know (busybox's ash, a shell of one's own) is a POSIX shell too.
+  std::string path(interpreter_path);
+  if (char* resolved = realpath(path.c_str(), nullptr)) {
+    path = resolved;
+    std::free(resolved);
+  }
+  return !IsDosInterpreter(path);
+}
+
 std::string Interpreter() {
   const char* comspec = std::getenv("COMSPEC");
   if (comspec != nullptr) {

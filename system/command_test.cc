@@ -128,17 +128,46 @@ TEST(Command, Interpreter) {
   }
 }
 
-TEST(Command, IsPosixShell) {
+TEST(Command, IsDosInterpreter) {
   struct Case {
-    const char* path;
+    const char* name;
+    bool dos;
+  } cases[] = {
+      {"COMMAND.COM", true},      {"command.com", true},   {"C:\\DOS\\COMMAND.COM", true},
+      {"cmd", true},              {"CMD.EXE", true},       {"/mnt/c/Windows/cmd.exe", true},
+      {"4DOS.COM", true},         {"4nt.exe", true},       {"TCC.EXE", true},
+      {"ndos.com", true},         {"command", true},       {"/bin/sh", false},
+      {"bash", false},            {"busybox", false},      {"rbash", false},
+      {"cmd.sh", false},          {"command.com.sh", false}, {"xcmd.exe", false},
+      {"/opt/cmd/sh", false},     {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.dos, IsDosInterpreter(c.name)) << c.name;
+}
+
+TEST(Command, IsPosixShellFollowsLinks) {
+  char pattern[] = "/tmp/vantry-shells-XXXXXX";
+  ASSERT_NE(nullptr, mkdtemp(pattern));
+  const std::string root = pattern;
+  std::ofstream(root + "/COMMAND.COM") << "";
+  ASSERT_EQ(0, symlink("/bin/sh", (root + "/command.com").c_str()));
+  ASSERT_EQ(0, symlink("COMMAND.COM", (root + "/sh").c_str()));
+  ASSERT_EQ(0, symlink("/bin/sh", (root + "/my-shell").c_str()));
+  struct Case {
+    std::string path;
     bool posix;
   } cases[] = {
-      {"/bin/sh", true},         {"/bin/bash", true},       {"dash", true},
-      {"/usr/bin/ash", true},    {"/bin/ksh", true},        {"/bin/mksh", true},
-      {"/usr/bin/zsh", true},    {"/bin/busybox", true},    {"C:\\COMMAND.COM", false},
-      {"/usr/bin/fish", false},  {"/opt/sh/cmd", false},    {"/bin/shell", false},
+      {"/bin/sh", true},
+      {root + "/command.com", true},  // a link to sh under a DOS name
+      {root + "/my-shell", true},     // a name the program does not know
+      {"/usr/bin/fish", true},
+      {"/bin/busybox", true},
+      {root + "/COMMAND.COM", false},
+      {root + "/sh", false},          // a link to COMMAND.COM
+      {"C:\\COMMAND.COM", false},     // no such file: the name as it stands
+      {root + "/missing/CMD.EXE", false},
   };
   for (const Case& c : cases) EXPECT_EQ(c.posix, IsPosixShell(c.path)) << c.path;
+  ASSERT_EQ(0, std::system(("rm -rf '" + root + "'").c_str()));
 }
 
 TEST(Command, QuoteWord) {
@@ -214,12 +243,26 @@ TEST_F(CommandTest, ShellRedirectsOutput) {
   EXPECT_EQ("listing line", line);
 }
 
-TEST_F(CommandTest, OtherInterpretersGetSlashCAndTheWholeText) {
-  ScopedEnv env("COMSPEC", Recorder().c_str());
+TEST_F(CommandTest, DosInterpretersGetSlashCAndTheWholeText) {
+  const std::string dos = root_ + "/COMMAND.COM";
+  ASSERT_EQ(0, std::system(("cp '" + Recorder() + "' '" + dos + "' && chmod 755 '" + dos + "'").c_str()));
+  ScopedEnv env("COMSPEC", dos.c_str());
   std::string text = "PKZIP -d BOOK.BRC *.BRF " + std::string(200, 'x');
   RunCommand(text, host_, 4);
   RunCommand("", host_, 4);  // no text: the interpreter on its own
   EXPECT_EQ((std::vector<Words>{{"/C", text}, {}}), Calls());
+}
+
+TEST_F(CommandTest, OtherInterpretersGetDashC) {
+  // The recorder is a shell script of its own name; a link named like
+  // COMMAND.COM still leads to it.
+  const std::string link = root_ + "/command.com";
+  ASSERT_EQ(0, symlink(Recorder().c_str(), link.c_str()));
+  for (const std::string& comspec : {Recorder(), link}) {
+    ScopedEnv env("COMSPEC", comspec.c_str());
+    RunCommand("PKZIP -v BOOK.BRC", host_, 4);
+  }
+  EXPECT_EQ((std::vector<Words>{{"-c", "PKZIP -v BOOK.BRC"}, {"-c", "PKZIP -v BOOK.BRC"}}), Calls());
 }
 
 TEST_F(CommandTest, MissingInterpreterIsFault53) {
