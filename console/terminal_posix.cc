@@ -329,6 +329,16 @@ class TerminalHostImpl : public Host {
     }
   }
 
+  void DiscardTypeAhead() override {
+    Terminal& t = g_tty;
+    CheckSignals();
+    ReadAvailable();  // what the terminal holds is typed ahead too
+    std::vector<std::string> cut_short;
+    FlushKeys(t.decoder, cut_short);
+    t.flush_at = -1;
+    t.keys.clear();
+  }
+
   void Beep() override {
     Terminal& t = g_tty;
     long long start = NowMs();

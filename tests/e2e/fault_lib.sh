@@ -165,15 +165,16 @@ start() {
   echo "$E2E_SOCKET" >>"$CASE/sockets"
 }
 
-# to_prompt WHERE: from the start to the menu, the archive, delete or list
-# prompt, or (anything else) the last chance.
+# to_prompt WHERE [ARCHIVE]: from the start to the menu, the archive,
+# delete or list prompt, or (anything else) the last chance; the archive
+# typed is ARCHIVE, book unless told.
 to_prompt() {
   wait_menu
   [ "$1" = menu ] && return
   type_line 1
   wait_row 24 "$ARCHIVE_PROMPT$(repeat / 40)"
   [ "$1" = archive ] && return
-  type_line book
+  type_line "${2:-book}"
   wait_row 24 "$DELETE_PROMPT$(repeat / 10)"
   [ "$1" = delete ] && return
   type_line -d

@@ -344,6 +344,91 @@ paste_at_archive() {
   nothing_lost same
 }
 
+# ---------------------------------------------------------------- names and interpreters
+
+# A "*" takes the rest of the name, as on DOS: 'b*x' is 'b*' and finds
+# BOOK.BRC.
+star_inside_name() {
+  fixture
+  take_snapshot
+  start
+  to_prompt last 'b*x'
+  note "'b*x' found an archive"
+  send_keys Enter
+  after_update n
+  assert_eq no "$ASKED" "the confirmation (the listing shows CH1.BRE)"
+  leave
+  nothing_lost deleted
+}
+
+# arc/BREAD.BRC has old members only; the archiver's header names it bare.
+own_bare_name() {
+  fixture "$(fake_archiver "echo 'Archive:  BREAD.BRC'")" old
+  mkdir "$WORK/arc" && cp -p "$WORK/BOOK.BRC" "$WORK/arc/BREAD.BRC"
+  take_snapshot
+  start
+  to_prompt last arc/bread
+  send_keys Enter
+  after_update n
+  assert_eq yes "$ASKED" "the confirmation (only the archive's own name holds BRE)"
+  leave
+  nothing_lost same
+}
+
+# comspec_link NAME: COMSPEC a symbolic link NAME that leads to /bin/sh.
+comspec_link() {
+  fixture
+  ln -s "$(readlink -f /bin/sh)" "$CASE/bin/$1" || fail "cannot link $1"
+  take_snapshot
+  start COMSPEC="$CASE/bin/$1"
+  to_prompt last
+  send_keys Enter
+  after_update n
+  assert_eq no "$ASKED" "the confirmation (the listing shows CH1.BRE)"
+  leave
+  nothing_lost deleted
+}
+
+# ---------------------------------------------------------------- type-ahead
+
+# 'y' and Enter typed while the archiver lists an archive without new
+# members: the confirmation still waits for its own answer.
+typed_while_listing() {
+  fixture "$(fake_archiver ": >'$STATE/listing'; nap 10")" old
+  take_snapshot
+  start
+  to_prompt last
+  send_keys Enter
+  wait_until "the listing command" test -e "$STATE/listing"
+  send_text y
+  send_keys Enter
+  note "'y' Enter typed while listing"
+  after_update n
+  assert_eq yes "$ASKED" "the confirmation after a listing without new members"
+  leave
+  nothing_lost same
+}
+
+# A key typed right after the list switch, during the beep, does not pass
+# the last chance: Escape, typed once it is asked, still abandons.
+typed_during_beep() {
+  fixture "$(fake_archiver ": >'$STATE/listing'")"
+  take_snapshot
+  start
+  to_prompt list
+  send_text -sf
+  send_keys Enter
+  send_text x
+  note "'x' typed during the beep"
+  wait_row 24 "$LAST_CHANCE"
+  send_keys Escape
+  wait_menu
+  [ ! -e "$STATE/listing" ] || fail "the listing ran: the typed-ahead key passed the last chance"
+  note "Escape abandoned, nothing ran"
+  leave
+  nothing_lost same
+}
+
 declare -A PROMPT_LABEL=([menu]="menu prompt" [archive]="archive prompt"
   [delete]="delete-switch prompt" [list]="list-switch prompt" [last]="last chance"
   [confirm]="confirmation")
@@ -382,6 +467,12 @@ add_case "window killed at the last chance" "program ends, nothing left, archive
 for where in menu archive delete list last confirm; do
   add_case "Ctrl+C at the ${PROMPT_LABEL[$where]}" "status 0 at once, archive unchanged" ctrl_c_at "$where"
 done
+add_case "archive typed as 'b*x'" "BOOK.BRC found (a * takes the rest of the name), *.BRF deleted" star_inside_name
+add_case "arc/bread, listing header names BREAD.BRC" "its bare name is no new member: question, 'n': unchanged" own_bare_name
+add_case "COMSPEC a link command.com -> sh" "-c, the listing is read, no question, *.BRF deleted" comspec_link command.com
+add_case "COMSPEC a link my-shell -> sh" "-c, the listing is read, no question, *.BRF deleted" comspec_link my-shell
+add_case "'y' Enter typed while listing" "discarded: the question waits, 'n': archive unchanged" typed_while_listing
+add_case "key typed during the beep" "discarded: the last chance waits, Escape: nothing ran" typed_during_beep
 add_case "paste of 200 characters at the archive prompt" "exactly the first 40 shown, nothing doubled or left over" paste_at_archive
 
 run_all
