@@ -78,7 +78,9 @@ TEST_F(UpdateTest, NewMembersInTheListingDeleteAtOnce) {
   ASSERT_EQ(2u, g_commands.size());
   EXPECT_EQ("PKZIP -v book.brc > " + g_listing_path, g_commands[0]);
   EXPECT_EQ("PKZIP -d book.brc '*.BRF'", g_commands[1]);
-  EXPECT_EQ(folder.path / "tmp", std::filesystem::path(g_listing_path).parent_path());
+  // In a private folder of its own inside TMPDIR.
+  EXPECT_EQ(std::filesystem::canonical(folder.path / "tmp"),
+            std::filesystem::path(g_listing_path).parent_path().parent_path());
   EXPECT_TRUE(TempFolderEmpty());
   EXPECT_EQ(1, host.beeps);
   EXPECT_EQ("Updating", RowText(2).substr(38, 8));

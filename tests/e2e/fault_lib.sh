@@ -86,7 +86,8 @@ case_folders() {
   WORK=$CASE/work ORIG=$CASE/orig E2E_TMP=$CASE/tmp STATE=$CASE/state
   mkdir -p "$WORK" "$ORIG" "$E2E_TMP" "$STATE" "$CASE/bin" "$CASE/members"
   chmod 755 "$CASE" "$CASE/bin" "$WORK"
-  chmod 777 "$E2E_TMP" "$STATE"
+  chmod 1777 "$E2E_TMP"  # shared as /tmp is
+  chmod 777 "$STATE"
 }
 
 # note TEXT: one observation for the table's "happened" column.
@@ -300,8 +301,13 @@ nothing_lost() {
   note "folder unchanged"
 }
 
-# listing_present: the program's listing file stands in TMPDIR.
-listing_present() { compgen -G "$E2E_TMP/vantry-*.lst" >/dev/null; }
+# listing_present: the program's listing file stands in TMPDIR, in a
+# folder that only its user may enter.
+listing_present() {
+  local file
+  file=$(compgen -G "$E2E_TMP/vantry-*/listing.lst") || return 1
+  [ "$(stat -c %a "$(dirname "$file")")" = 700 ]
+}
 
 # shell_says NAME: the shell's complaint about the archiver NAME stands
 # under the box ('not found', or 'Permission denied' when a folder on PATH

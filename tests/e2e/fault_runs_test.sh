@@ -110,6 +110,72 @@ tmpdir_not_writable() {
   nothing_lost same
 }
 
+question_menu_or_end() { exited || at_menu_or_question; }
+
+# TMPDIR a folder that another user may write to, without the sticky bit.
+# That user swaps whatever the program makes there for a link to a file of
+# the program's user, or renames its folder away and puts in one of their
+# own with such a link, while a slow interpreter starts. The shell must
+# never write through their link, and the listing read must be the
+# archiver's own.
+tmpdir_shared_attacked() {
+  need_other_user
+  fixture "$(fake_archiver "out=\$(readlink /proc/\$\$/fd/1); echo \"\$out\" >'$STATE/listing-path'")" old
+  local shared=$CASE/shared victim=$CASE/victim
+  mkdir "$shared" && chmod 777 "$shared"
+  echo "precious" >"$victim"
+  cp -p "$victim" "$ORIG/victim"
+  mkdir "$CASE/bin/slow"
+  printf '#!/bin/sh\nsleep 0.5\nexec /bin/sh "$@"\n' >"$CASE/bin/slow/sh"
+  chmod 755 "$CASE/bin/slow" "$CASE/bin/slow/sh"
+  cat >"$CASE/bin/attacker" <<'SCRIPT'
+#!/bin/bash
+shared=$1 victim=$2 stop=$3
+while [ ! -e "$stop" ]; do
+  for entry in "$shared"/vantry-*; do
+    [[ -L $entry || ! -e $entry || $entry == *.moved ]] && continue
+    if [ -d "$entry" ]; then
+      mv "$entry" "$entry.moved" && mkdir "$entry" && ln -s "$victim" "$entry/listing.lst"
+    else
+      rm -f "$entry" && ln -s "$victim" "$entry"
+    fi && echo "$entry" >>"$stop.swapped"
+  done
+  sleep 0.01
+done
+SCRIPT
+  chmod 755 "$CASE/bin/attacker"
+  "${AS_OTHER[@]}" "$CASE/bin/attacker" "$shared" "$victim" "$STATE/stop" &
+  local attacker=$!
+  take_snapshot
+  start TMPDIR="$shared" COMSPEC="$CASE/bin/slow/sh"
+  to_prompt last
+  send_keys Enter
+  wait_until "the menu, the confirmation or the end" question_menu_or_end
+  : >"$STATE/stop"
+  wait "$attacker"
+  if [ -s "$STATE/stop.swapped" ]; then
+    note "swapped by the other user: $(sed "s|^$shared/||" "$STATE/stop.swapped" | tr '\n' ' ')"
+  else
+    note "nothing of the program's in the shared folder to swap"
+  fi
+  assert_same_file "$ORIG/victim" "$victim" "the program's user's file"
+  note "file behind the link unchanged"
+  exited && fail "the program ended: $(screen_text | grep -oE 'Error [0-9]+ at pgm-ctr: [0-9]+')"
+  after_update n
+  leave
+  assert_eq yes "$ASKED" "the confirmation (the archive has no new members)"
+  local listing
+  listing=$(cat "$STATE/listing-path" 2>/dev/null)
+  [ -n "$listing" ] || fail "the archiver's listing went nowhere"
+  [[ $listing != "$shared"/* ]] || fail "the listing went into the shared folder: $listing"
+  [ ! -e "$(dirname "$listing")" ] || fail "the listing's folder is left: $(dirname "$listing")"
+  note "listing in $(dirname "$(dirname "$listing")"), removed"
+  local left
+  left=$(find "$shared" -mindepth 1 -user "$(id -u)")
+  [ -z "$left" ] || fail "left in the shared folder: $left"
+  nothing_lost same
+}
+
 # zip_alone_on_a_copy MODE_OF_ARCHIVE MODE_OF_FOLDER: what zip itself does,
 # as the same user, with an archive like ours; prints same or deleted.
 zip_alone_on_a_copy() {
@@ -448,6 +514,7 @@ add_case "listing of 1 MB random bytes" "no crash; question ('n': unchanged) or 
 add_case "listing with a 40,000-character line" "error 15, status 15, listing file removed, archive unchanged" listing_long_line
 add_case "TMPDIR missing" "error 76 before anything changed, status 76" tmpdir_missing
 add_case "TMPDIR not writable (mode 555)" "error 75 before anything changed, status 75" tmpdir_not_writable
+add_case "TMPDIR shared (777, no sticky bit), another user swapping" "no write through their link; private folder in /tmp; question; all removed" tmpdir_shared_attacked
 add_case "archive read-only (mode 444)" "what zip does alone; back at the menu; nothing lost" archive_read_only
 add_case "working folder read-only (mode 555)" "zip cannot write: archive unchanged, back at the menu" folder_read_only
 add_case "VANTRY.DEF a folder" "default PKZIP, the menu shows" settings_folder

@@ -364,7 +364,8 @@ make_recorder() {
 #!/bin/sh
 out=\$(readlink /proc/\$\$/fd/1)
 mode=\$(stat -L -c %a /proc/\$\$/fd/1)
-printf '%s %s\n' "\$mode" "\$out" >>"\$VANTRY_RECORD.stdout"
+folder_mode=\$(stat -c %a "\$(dirname "\$out")")
+printf '%s %s %s\n' "\$mode" "\$out" "\$folder_mode" >>"\$VANTRY_RECORD.stdout"
 exec sh '$helper' "\$@"
 SCRIPT
   chmod +x "$E2E_DIR/bin/$name"
@@ -381,5 +382,6 @@ recorded_runs() {
     }' <"$RECORD_LOG"
 }
 
-# recorded_outputs: for each run, the mode and path of its standard output.
+# recorded_outputs: for each run, the mode and path of its standard output
+# and the mode of the folder that holds it.
 recorded_outputs() { cat "$RECORD_LOG.stdout" 2>/dev/null; }
