@@ -1,6 +1,5 @@
 // vantry-update: removes the previous generation's members from an archive.
 
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -31,6 +30,13 @@ class ConsoleHandover : public CommandConsole {
   int EndingSignal() override { return ::EndingSignal(); }
 };
 
+// What a crash or a second ending signal leaves no time for: async-signal-
+// safe.
+void CleanUpFromSignal() {
+  EndCommandFromSignal();
+  RemoveListingFileFromSignal();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -52,7 +58,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   SetHost(&TerminalHost());
-  SetExitCleanup(&RemoveListingFileFromSignal);
+  SetExitCleanup(&CleanUpFromSignal);
 
   ConsoleHandover console;
   ShellRunner runner(console);
@@ -72,10 +78,7 @@ int main(int argc, char** argv) {
   }
   RemoveListingFile();
   EndTerminal(screen);
-  if (signal_number == SIGTERM || signal_number == SIGHUP) {
-    // Die of the signal itself, so the caller sees what ended the program.
-    std::signal(signal_number, SIG_DFL);
-    std::raise(signal_number);
-  }
+  // Die of the signal itself, so the caller sees what ended the program.
+  if (signal_number != 0) EndBySignal(signal_number);
   return status;
 }

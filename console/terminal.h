@@ -5,8 +5,11 @@
 
 // Takes the controlling terminal: raw mode, no echo, hidden cursor, signal
 // handlers. Sets the screen's print position from the terminal's cursor.
+// Started in the background, it first waits to be in the foreground.
 // Returns false, touching nothing, when standard input or output is not a
-// terminal.
+// terminal. From then on the suspend key and SIGTSTP give the terminal back
+// and stop the program; continued, it takes the terminal again and
+// repaints the screen.
 bool StartTerminal(Screen& screen);
 
 // Writes out the screen and puts the terminal back as it was at start, with
@@ -16,9 +19,15 @@ void EndTerminal(Screen& screen);
 // The real terminal as the console's host; valid after StartTerminal.
 Host& TerminalHost();
 
-// The SIGTERM, SIGHUP or SIGQUIT that has asked the program to end, or 0.
+// The signal that has asked the program to end, or 0: SIGTERM, SIGHUP,
+// SIGQUIT, or any other that ends a program by default but a crash
+// (SIGPIPE, SIGUSR1, SIGALRM, SIGXCPU ...). A hang-up counts as SIGHUP.
 int TerminatingSignal();
 
 // Called, from a signal handler too, when the program dies of a crash
 // signal or a terminating signal: must be async-signal-safe.
 void SetExitCleanup(void (*cleanup)());
+
+// Ends the program by the signal's own default action, once the terminal has
+// been ended; returns only if that action does not end it.
+void EndBySignal(int signal_number);

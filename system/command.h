@@ -37,9 +37,15 @@ class CommandConsole {
 // Runs text through the interpreter and waits for it, the terminal handed
 // over meanwhile. Returns the command's exit status (128 + the signal that
 // killed it). An interpreter that cannot be started is a fault with the
-// mapped error; a signal that asks the program to end throws ProgramEnd
-// once the command has gone.
+// mapped error. A signal that asks the program to end is passed on to the
+// command's process group (SIGTERM for any but a hang-up, SIGTERM and
+// SIGQUIT), which is killed if anything of it is left 2 s later; then
+// ProgramEnd is thrown.
 int RunCommand(std::string_view text, CommandConsole& console, int place);
+
+// Tells the running command's group, if any, to end (SIGTERM); for signal
+// and crash handlers (async-signal-safe), when the program cannot wait.
+void EndCommandFromSignal();
 
 // How a front end has its command lines run: the interpreter in use, a
 // recorder in tests.

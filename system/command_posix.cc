@@ -15,11 +15,15 @@
 
 namespace {
 
+constexpr long long kGraceMs = 2000;  // for a told command to end
+
+// The running command's process group, for the signal handlers; 0 when none.
+volatile sig_atomic_t g_command_group = 0;
+
 // The signals the program handles itself during the wait, put back as they
 // were afterwards.
 struct SavedSignals {
   struct sigaction interrupt;
-  struct sigaction quit;
   sigset_t mask;
 };
 
@@ -28,7 +32,8 @@ void HoldSignals(SavedSignals& saved) {
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGINT, &ignore, &saved.interrupt);
-  sigaction(SIGQUIT, &ignore, &saved.quit);
+  // SIGQUIT is not held back: the terminal sends it to the command's group
+  // alone, and one sent to the program ends it as SIGTERM does.
   // SIGCHLD stays pending for sigtimedwait instead of being lost.
   sigset_t child;
   sigemptyset(&child);
@@ -40,7 +45,6 @@ void HoldSignals(SavedSignals& saved) {
 
 void RestoreSignals(const SavedSignals& saved) {
   sigaction(SIGINT, &saved.interrupt, nullptr);
-  sigaction(SIGQUIT, &saved.quit, nullptr);
   sigprocmask(SIG_SETMASK, &saved.mask, nullptr);
 }
 
@@ -79,32 +83,63 @@ int ExecError(int fd) {
   }
 }
 
+long long NowMs() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// Whether any process of the group is left.
+bool GroupLeft(pid_t group) { return killpg(group, 0) == 0 || errno == EPERM; }
+
+// The signal the command's group is told when the program is asked to end:
+// a hang-up or SIGTERM as it came; for any other, SIGTERM, the request to
+// end that archivers clean up after, where SIGUSR1 could mean something
+// else to one and SIGQUIT, SIGXCPU or SIGSYS would have it dump core.
+int SignalToTell(int sig) { return (sig == SIGHUP || sig == SIGTERM) ? sig : SIGTERM; }
+
 // Waits for the child, handing on a signal that asks the program to end.
-// Returns that signal, or 0.
+// Once told, the group has kGraceMs to end, child and grandchildren alike;
+// then it is killed. Returns that signal, or 0.
 int WaitForChild(pid_t child, CommandConsole& console, int& status) {
   sigset_t child_set;
   sigemptyset(&child_set);
   sigaddset(&child_set, SIGCHLD);
   int forwarded = 0;
+  bool reaped = false;
+  long long kill_at = 0;
   for (;;) {
-    pid_t done = waitpid(child, &status, WNOHANG | WUNTRACED);
-    if (done == child && WIFSTOPPED(status)) {
-      // The program does no job control; Ctrl+Z must not leave it waiting
-      // for a stopped archiver.
-      killpg(child, SIGCONT);
-      continue;
+    if (!reaped) {
+      pid_t done = waitpid(child, &status, WNOHANG | WUNTRACED);
+      if (done == child && WIFSTOPPED(status)) {
+        // Ctrl+Z reaches the command's group alone, as it holds the
+        // terminal; no shell knows that group, so it is continued rather
+        // than left stopped with the program waiting for it.
+        killpg(child, SIGCONT);
+        continue;
+      }
+      // Done, or nothing left to wait for.
+      reaped = done == child || (done < 0 && errno != EINTR);
     }
-    if (done == child) break;
-    if (done < 0 && errno != EINTR) break;  // nothing left to wait for
+    if (reaped && (forwarded == 0 || !GroupLeft(child))) break;
     int sig = console.EndingSignal();
     if (sig != 0 && forwarded == 0) {
-      if (killpg(child, sig) != 0) kill(child, sig);
-      if (sig != SIGCONT) killpg(child, SIGCONT);  // a stopped one must see it
+      int tell = SignalToTell(sig);
+      if (killpg(child, tell) != 0) kill(child, tell);
+      killpg(child, SIGCONT);  // a stopped one must see it
       forwarded = sig;
+      kill_at = NowMs() + kGraceMs;
+    }
+    if (forwarded != 0 && NowMs() >= kill_at) {
+      // It does not listen (SIGTERM ignored, say): the whole group goes.
+      killpg(child, SIGKILL);
+      if (!reaped) waitpid(child, &status, 0);
+      break;
     }
     // Wakes on SIGCHLD or on a handled signal; the timeout covers a signal
-    // that lands between the check above and this call.
-    timespec tick = {0, 100 * 1000 * 1000};
+    // that lands between the check above and this call, and a group left
+    // after the child.
+    timespec tick = {0, (reaped ? 20 : 100) * 1000 * 1000};
     sigtimedwait(&child_set, nullptr, &tick);
   }
   return forwarded;
@@ -159,6 +194,7 @@ int RunCommand(std::string_view text, CommandConsole& console, int place) {
   int fork_error = child < 0 ? errno : 0;
   if (child > 0) {
     setpgid(child, child);  // also here, so that neither side races the other
+    g_command_group = child;
     if (foreground) tcsetpgrp(STDIN_FILENO, child);
   }
   close(report[1]);
@@ -168,6 +204,7 @@ int RunCommand(std::string_view text, CommandConsole& console, int place) {
   if (child > 0) {
     exec_error = ExecError(report[0]);
     forwarded = WaitForChild(child, console, status);
+    g_command_group = 0;
   }
   close(report[0]);
   if (foreground) tcsetpgrp(STDIN_FILENO, getpgrp());
@@ -181,4 +218,11 @@ int RunCommand(std::string_view text, CommandConsole& console, int place) {
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
   return 0;
+}
+
+void EndCommandFromSignal() {
+  if (pid_t group = g_command_group; group > 0) {
+    killpg(group, SIGTERM);
+    killpg(group, SIGCONT);
+  }
 }

@@ -155,16 +155,83 @@ gone() {
 # ---------------------------------------------------------------- driving
 
 # start [VAR=value ...]: starts the program in the working folder (as the
-# other user when AS_USER=other is given first).
+# other user when AS_USER=other is given first; as a job of a shell with job
+# control, see job_shell, when AS_JOB=foreground or AS_JOB=background is).
 start() {
   local -a command=("$PROGRAM")
-  if [ "${1-}" = AS_USER=other ]; then
-    shift
-    command=("${AS_OTHER[@]}" "$PROGRAM")
-  fi
+  case ${1-} in
+    AS_USER=other)
+      shift
+      command=("${AS_OTHER[@]}" "$PROGRAM") ;;
+    AS_JOB=*)
+      job_shell
+      command=(bash "$CASE/bin/job-shell" "$STATE" "${1#AS_JOB=}" "$PROGRAM")
+      shift ;;
+  esac
   app_start "$WORK" "$@" -- "${command[@]}"
   echo "$E2E_SOCKET" >>"$CASE/sockets"
 }
+
+# job_shell: bin/job-shell STATE foreground|background COMMAND..., which
+# runs COMMAND as a shell with job control runs a job: in a process group
+# of its own, in the foreground or behind it (there it waits for STATE/go,
+# then brings it forward with fg). Whenever the job stops it records the
+# terminal's settings in STATE/stty.stopped, writes over the screen as a
+# shell would, sets STATE/stopped, and on STATE/go continues the job with
+# fg. Ends with the job's status. A job behind starts with SIGTTOU ignored
+# when IGNORE_TTOU=1 is given, else as an interactive shell starts it.
+job_shell() {
+  cat >"$CASE/bin/job-shell" <<'SCRIPT'
+#!/bin/bash
+state=$1 where=$2
+shift 2
+set -m
+next() {
+  until [ -e "$state/go" ]; do sleep 0.05; done
+  rm -f "$state/go" "$state/stopped"
+  fg >/dev/null
+  status=$?
+}
+if [ "$where" = background ]; then
+  # A script's background job starts with SIGTTIN and SIGTTOU ignored; an
+  # interactive shell's does not.
+  if [ "${IGNORE_TTOU:-}" = 1 ]; then
+    env --ignore-signal=TTOU "$@" &
+  else
+    env --default-signal=TTOU,TTIN "$@" &
+  fi
+  next
+else
+  "$@"
+  status=$?
+fi
+while ((status >= 128 + 19 && status <= 128 + 22)); do  # SIGSTOP, SIGTSTP, SIGTTIN, SIGTTOU
+  stty -g >"$state/stty.stopped"
+  printf '\033[2J\033[Hthe shell wrote here while the job was stopped\n'
+  echo "$status" >"$state/stopped"
+  next
+done
+exit "$status"
+SCRIPT
+}
+
+# job_pid: the program, run by job-shell on the window's terminal;
+# find_job_pid the same without failing when it is not there (yet).
+job_pid() { find_job_pid || fail "no program on the window's terminal"; }
+find_job_pid() {
+  local tty pid
+  tty=$(tmux_ display -p -t e2e '#{pane_tty}') || return 1
+  for pid in $(pgrep -t "${tty#/dev/}"); do
+    if [[ "$(readlink "/proc/$pid/exe" 2>/dev/null)" == */vantry-update ]]; then
+      echo "$pid"
+      return 0
+    fi
+  done
+  return 1
+}
+
+# stopped PID: the process is stopped (state T).
+stopped() { [ "$(sed 's/^.*) //' "/proc/$1/stat" 2>/dev/null | cut -c1)" = T ]; }
 
 # to_prompt WHERE [ARCHIVE]: from the start to the menu, the archive,
 # delete or list prompt, or (anything else) the last chance; the archive

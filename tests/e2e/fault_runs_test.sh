@@ -383,6 +383,171 @@ ctrl_c_at() {
   nothing_lost same
 }
 
+# ending_signal SIGNAL WHERE: one of the other signals that end a program
+# by default, at the last chance or while the listing runs (the archiver
+# notes what it is told): it ends the program as SIGTERM does, the terminal
+# restored, the listing removed, the command's group told, and the program
+# dies of that same signal.
+ending_signal() {
+  local sig=$1 where=$2
+  if [ "$where" = listing ]; then
+    fixture "$(fake_archiver "trap 'echo TERM >>\"$STATE/told\"; exit 143' TERM; : >'$STATE/listing'; nap 100")"
+  else
+    fixture
+  fi
+  take_snapshot
+  start
+  to_prompt last
+  if [ "$where" = listing ]; then
+    send_keys Enter
+    wait_until "the listing command" test -e "$STATE/listing"
+    listing_present || fail "no listing file in TMPDIR while the listing runs"
+  fi
+  local pid
+  pid=$(program_pid)
+  kill -s "$sig" "$pid"
+  ended_with $((128 + $(kill -l "$sig")))
+  if [ "$where" = listing ]; then
+    archivers_ended || fail "the archiver still runs after the program ended"
+    [ -s "$STATE/told" ] || fail "the archiver was not told to end"
+    note "archiver told SIG$(head -1 "$STATE/told")"
+  fi
+  no_report
+  nothing_lost same
+}
+
+# deaf_archiver WHO: the archiver (WHO=archiver) or a child it leaves behind
+# (WHO=child) ignores SIGTERM; SIGTERM to the program tells the group, and
+# 2 s later the group is killed, before the program ends.
+deaf_archiver() {
+  cat >"$CASE/bin/deaf" <<SCRIPT
+#!/bin/sh
+trap '' TERM
+echo \$\$ >>'$STATE/pids'
+i=0
+while [ \$i -lt 150 ]; do sleep 0.1; i=\$((i + 1)); done
+: >'$STATE/finished'
+SCRIPT
+  chmod 755 "$CASE/bin/deaf"
+  if [ "$1" = archiver ]; then
+    fixture "$(fake_archiver ": >'$STATE/listing'; exec '$CASE/bin/deaf'")"
+  else
+    fixture "$(fake_archiver "'$CASE/bin/deaf' & : >'$STATE/listing'; wait")"
+  fi
+  take_snapshot
+  start
+  to_prompt last
+  send_keys Enter
+  wait_until "the listing command" test -e "$STATE/listing"
+  local pid t0=${EPOCHREALTIME/./}
+  pid=$(program_pid)
+  kill -TERM "$pid"
+  ended_with 143
+  local ms=$(((${EPOCHREALTIME/./} - t0) / 1000))
+  archivers_ended || fail "the archiver still runs after the program ended"
+  [ ! -e "$STATE/finished" ] || fail "the archiver ran to its end"
+  note "group killed; the program ended $((ms / 100))e-1 s after SIGTERM"
+  no_report
+  nothing_lost same
+}
+
+# job_stop HOW: at the archive prompt with 'boo' typed, the job is stopped
+# by SIGTSTP (tstp), by the suspend key (ctrl-z) or by SIGSTOP (stop), the
+# shell writes over the screen, and fg continues it: the terminal was the
+# shell's meanwhile (not after SIGSTOP, which cannot be caught), the whole
+# screen comes back, and the field still holds 'boo'.
+job_stop() {
+  fixture
+  take_snapshot
+  start AS_JOB=foreground
+  to_prompt archive
+  send_text boo
+  wait_row 24 "${ARCHIVE_PROMPT}boo$(repeat / 37)"
+  local before pid
+  before=$(screen_text)
+  pid=$(job_pid)
+  case $1 in
+    tstp) kill -TSTP "$pid" ;;
+    ctrl-z) send_keys C-z ;;
+    stop) kill -STOP "$pid" ;;
+  esac
+  wait_until "the shell to see the job stopped" test -e "$STATE/stopped"
+  note "stopped (status $(cat "$STATE/stopped"))"
+  if [ "$1" != stop ]; then
+    assert_eq "$(cat "$RUN/stty.before")" "$(cat "$STATE/stty.stopped")" "stty -g while stopped"
+    assert_eq 1 "$(cursor_visible)" "cursor shown while stopped"
+    assert_eq 1 "$(tmux_ display -p -t e2e '#{wrap_flag}')" "autowrap on while stopped"
+    note "terminal the shell's while stopped"
+  fi
+  wait_screen "the shell wrote here"
+  : >"$STATE/go"
+  wait_until "the whole screen back" screen_is "$before"
+  assert_eq 0 "$(cursor_visible)" "cursor hidden again"
+  note "after fg: the whole screen repainted"
+  send_text k
+  send_keys Enter
+  wait_row 24 "$DELETE_PROMPT$(repeat / 10)"
+  note "'boo' kept: 'k' Enter found BOOK.BRC"
+  send_keys C-c
+  ended_with 0
+  if [ "$1" = stop ]; then
+    # The shell took the modes it found at the uncaught stop for its own
+    # and puts them back after the job: only what the program shows counts.
+    assert_eq 1 "$(cursor_visible)" "cursor shown after the program"
+    no_crash_shown
+    nothing_lost same no-terminal
+  else
+    nothing_lost same
+  fi
+}
+screen_is() { [ "$(screen_text)" = "$1" ]; }
+
+started_or_drew() { find_job_pid >/dev/null || screen_has "$PROGRAM_NAME"; }
+
+# job_background [IGNORE_TTOU=1]: started behind the shell, the program
+# draws nothing and leaves the terminal's settings alone until fg brings
+# it forward; then the menu.
+job_background() {
+  fixture
+  take_snapshot
+  start AS_JOB=background "$@"
+  local pid i
+  wait_until "the program to start" started_or_drew
+  screen_has "$PROGRAM_NAME" && fail "the program drew while in the background"
+  pid=$(job_pid)
+  for ((i = 0; i < 20; i++)); do  # a second to see it keep still
+    screen_has "$PROGRAM_NAME" && fail "the program drew while in the background"
+    sleep 0.05
+  done
+  assert_eq "$(cat "$RUN/stty.before")" "$(stty -g <"$(tmux_ display -p -t e2e '#{pane_tty}')")" \
+    "stty -g while in the background"
+  if stopped "$pid"; then note "stopped in the background"; else note "waiting in the background"; fi
+  note "nothing drawn, terminal untouched"
+  : >"$STATE/go"
+  wait_menu
+  assert_screen "$(menu_screen)" "the menu once in the foreground"
+  note "menu after fg"
+  leave
+  nothing_lost same
+}
+
+# Ctrl+Z while the listing runs reaches the archiver's group, which holds
+# the terminal; the program continues it, and the update goes on.
+ctrl_z_while_listing() {
+  fixture "$(fake_archiver ": >'$STATE/listing'; nap 10")"
+  take_snapshot
+  start AS_JOB=foreground
+  to_prompt last
+  send_keys Enter
+  wait_until "the listing command" test -e "$STATE/listing"
+  send_keys C-z
+  after_update n
+  assert_eq no "$ASKED" "the confirmation (the listing shows CH1.BRE)"
+  [ ! -e "$STATE/stopped" ] || fail "the program stopped"
+  leave
+  nothing_lost deleted
+}
+
 # ---------------------------------------------------------------- fast keys
 
 # 200 characters at once at the 40-character archive prompt: the field
@@ -530,6 +695,19 @@ for sig in TERM HUP; do
     add_case "SIG$sig at the ${PROMPT_LABEL[$where]}" "status $status, no message, archive unchanged" signal_at "$sig" "$where"
   done
 done
+for sig in QUIT PIPE USR1 USR2 ALRM VTALRM PROF XCPU XFSZ SYS TRAP PWR STKFLT; do
+  status=$((128 + $(kill -l "$sig")))
+  add_case "SIG$sig while listing" "status $status, archiver told, listing removed, archive unchanged" ending_signal "$sig" listing
+  add_case "SIG$sig at the last chance" "status $status, terminal restored, archive unchanged" ending_signal "$sig" last
+done
+add_case "SIGTERM, archiver ignoring it" "group killed 2 s later, then status 143; archive unchanged" deaf_archiver archiver
+add_case "SIGTERM, archiver's child ignoring it" "group killed 2 s later, then status 143; archive unchanged" deaf_archiver child
+add_case "SIGTSTP at the archive prompt, then fg" "terminal the shell's while stopped; whole screen back; typed text kept" job_stop tstp
+add_case "Ctrl+Z at the archive prompt, then fg" "terminal the shell's while stopped; whole screen back; typed text kept" job_stop ctrl-z
+add_case "SIGSTOP at the archive prompt, then fg" "whole screen repainted; typed text kept" job_stop stop
+add_case "started in the background, then fg" "nothing drawn, terminal untouched until fg; then the menu" job_background
+add_case "started in the background, SIGTTOU ignored" "nothing drawn, terminal untouched until fg; then the menu" job_background IGNORE_TTOU=1
+add_case "Ctrl+Z while listing" "the archiver's group continued; no question; *.BRF deleted" ctrl_z_while_listing
 add_case "window killed at the last chance" "program ends, nothing left, archive unchanged" kill_window last
 for where in menu archive delete list last confirm; do
   add_case "Ctrl+C at the ${PROMPT_LABEL[$where]}" "status 0 at once, archive unchanged" ctrl_c_at "$where"
