@@ -125,8 +125,13 @@ void OnCrash(int sig) {
 }
 
 void OnTerminate(int sig) {
-  // Asked a second time: the program is not listening, so go now.
-  if (g_terminating != 0) OnCrash(sig);
+  // Asked a second time: the program is not listening, so go now. Not for
+  // SIGPIPE, which each write to a reader that has gone raises again: the
+  // program is ending already and must still put the terminal back.
+  if (g_terminating != 0) {
+    if (sig == SIGPIPE) return;
+    OnCrash(sig);
+  }
   g_terminating = sig;
   Wake();
 }
