@@ -43,8 +43,9 @@ class CommandConsole {
 // ProgramEnd is thrown.
 int RunCommand(std::string_view text, CommandConsole& console, int place);
 
-// Tells the running command's group, if any, to end (SIGTERM); for signal
-// and crash handlers (async-signal-safe), when the program cannot wait.
+// Tells the running command's group, if any, to end (SIGTERM), or kills it
+// when it was told already; for signal and crash handlers (async-signal-
+// safe), when the program cannot wait.
 void EndCommandFromSignal();
 
 // How a front end has its command lines run: the interpreter in use, a

@@ -17,8 +17,10 @@ namespace {
 
 constexpr long long kGraceMs = 2000;  // for a told command to end
 
-// The running command's process group, for the signal handlers; 0 when none.
+// The running command's process group, for the signal handlers; 0 when
+// none. Told: it has been told to end already.
 volatile sig_atomic_t g_command_group = 0;
+volatile sig_atomic_t g_command_told = 0;
 
 // The signals the program handles itself during the wait, put back as they
 // were afterwards.
@@ -128,6 +130,7 @@ int WaitForChild(pid_t child, CommandConsole& console, int& status) {
       if (killpg(child, tell) != 0) kill(child, tell);
       killpg(child, SIGCONT);  // a stopped one must see it
       forwarded = sig;
+      g_command_told = 1;
       kill_at = NowMs() + kGraceMs;
     }
     if (forwarded != 0 && NowMs() >= kill_at) {
@@ -205,6 +208,7 @@ int RunCommand(std::string_view text, CommandConsole& console, int place) {
     exec_error = ExecError(report[0]);
     forwarded = WaitForChild(child, console, status);
     g_command_group = 0;
+    g_command_told = 0;
   }
   close(report[0]);
   if (foreground) tcsetpgrp(STDIN_FILENO, getpgrp());
@@ -221,7 +225,11 @@ int RunCommand(std::string_view text, CommandConsole& console, int place) {
 }
 
 void EndCommandFromSignal() {
-  if (pid_t group = g_command_group; group > 0) {
+  pid_t group = g_command_group;
+  if (group <= 0) return;
+  if (g_command_told) {
+    killpg(group, SIGKILL);  // told once and asked again: no more waiting
+  } else {
     killpg(group, SIGTERM);
     killpg(group, SIGCONT);
   }

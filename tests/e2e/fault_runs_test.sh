@@ -416,9 +416,9 @@ ending_signal() {
   nothing_lost same
 }
 
-# deaf_archiver WHO: the archiver (WHO=archiver) or a child it leaves behind
-# (WHO=child) ignores SIGTERM; SIGTERM to the program tells the group, and
-# 2 s later the group is killed, before the program ends.
+# deaf_archiver WHO [twice]: the archiver (WHO=archiver) or a child it
+# leaves behind (WHO=child) ignores SIGTERM; SIGTERM to the program tells
+# the group, and 2 s later the group is killed, before the program ends.
 deaf_archiver() {
   cat >"$CASE/bin/deaf" <<SCRIPT
 #!/bin/sh
@@ -442,11 +442,20 @@ SCRIPT
   local pid t0=${EPOCHREALTIME/./}
   pid=$(program_pid)
   kill -TERM "$pid"
+  if [ "${2-}" = twice ]; then
+    # Asked again before the 2 s are up: the program goes at once, and the
+    # group with it.
+    sleep 0.3
+    kill -TERM "$pid"
+  fi
   ended_with 143
+  if [ "${2-}" = twice ]; then
+    E2E_TIMEOUT=1 wait_until "the archiver to be gone with the program" archivers_ended
+  fi
   local ms=$(((${EPOCHREALTIME/./} - t0) / 1000))
   archivers_ended || fail "the archiver still runs after the program ended"
   [ ! -e "$STATE/finished" ] || fail "the archiver ran to its end"
-  note "group killed; the program ended $((ms / 100))e-1 s after SIGTERM"
+  note "group killed; the program ended $((ms / 1000)).$((ms % 1000 / 100)) s after the first SIGTERM"
   no_report
   nothing_lost same
 }
@@ -701,6 +710,7 @@ for sig in QUIT PIPE USR1 USR2 ALRM VTALRM PROF XCPU XFSZ SYS TRAP PWR STKFLT; d
   add_case "SIG$sig at the last chance" "status $status, terminal restored, archive unchanged" ending_signal "$sig" last
 done
 add_case "SIGTERM, archiver ignoring it" "group killed 2 s later, then status 143; archive unchanged" deaf_archiver archiver
+add_case "SIGTERM twice, archiver ignoring it" "the program goes at once, the group killed with it; status 143" deaf_archiver archiver twice
 add_case "SIGTERM, archiver's child ignoring it" "group killed 2 s later, then status 143; archive unchanged" deaf_archiver child
 add_case "SIGTSTP at the archive prompt, then fg" "terminal the shell's while stopped; whole screen back; typed text kept" job_stop tstp
 add_case "Ctrl+Z at the archive prompt, then fg" "terminal the shell's while stopped; whole screen back; typed text kept" job_stop ctrl-z
