@@ -33,9 +33,10 @@ void HoldSignals(SavedSignals& saved) {
   struct sigaction ignore = {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
-  sigaction(SIGINT, &ignore, &saved.interrupt);
   // SIGQUIT is not held back: the terminal sends it to the command's group
   // alone, and one sent to the program ends it as SIGTERM does.
+  sigaction(SIGINT, &ignore, &saved.interrupt);
+
   // SIGCHLD stays pending for sigtimedwait instead of being lost.
   sigset_t child;
   sigemptyset(&child);
