@@ -59,7 +59,7 @@ def race(runs, args):
             _, status, usage = os.wait4(child.pid, 0)
             wall = time.perf_counter() - start
             code = os.waitstatus_to_exitcode(status)
-            if code != 0 and not (code == 1 and "grep" in argv):
+            if code != 0 and not (code == 1 and ("grep" in argv or "rg" in argv)):
                 sys.exit(f"{name}: exit status {code}")
             if round_number == 0:
                 continue  # warm-up: the file into the page cache

@@ -2,7 +2,8 @@
 // one exactly as an update does, so it can be timed as a whole process
 // against grep and cat.
 //
-//   scan_bench generate FILE LINES lf|crlf
+//   scan_bench generate FILE LINES lf|crlf [tenth|none|last]
+//       (new-generation members: every tenth line, none, or the last only)
 //   scan_bench scan FILE [ARCHIVE]
 //   scan_bench fields FILE        (ReadField alone, every field built)
 
@@ -17,9 +18,23 @@
 
 namespace {
 
+enum class NewMembers { kTenth, kNone, kLast };
+
+bool IsNew(long i, long lines, NewMembers new_members) {
+  switch (new_members) {
+    case NewMembers::kTenth:
+      return i % 10 == 9;
+    case NewMembers::kNone:
+      return false;
+    case NewMembers::kLast:
+      return i == lines - 1;
+  }
+  return false;
+}
+
 // Writes a listing in the layout of `7z l`: banner, header, one line per
-// member (every tenth a new-generation member), footer.
-int Generate(const char* path, long lines, bool crlf) {
+// member, footer.
+int Generate(const char* path, long lines, bool crlf, NewMembers new_members) {
   std::FILE* out = std::fopen(path, "wb");
   if (out == nullptr) {
     std::perror(path);
@@ -54,7 +69,7 @@ int Generate(const char* path, long lines, bool crlf) {
     packed += comp;
     std::fprintf(out, "2026-12-01 10:%02ld:%02ld ....A %12ld %12ld  VOLUME%02ld/CHAPTER%07ld.%s%s",
                  (i / 60) % 60, i % 60, size, comp, (i / 100000) % 100, i,
-                 i % 10 == 9 ? "BRE" : "BRF", eol);
+                 IsNew(i, lines, new_members) ? "BRE" : "BRF", eol);
   }
   line("------------------- ----- ------------ ------------  ------------------------");
   std::fprintf(out, "2026-12-01 10:59:59         %12lld %12lld  %ld files%s", total, packed, lines, eol);
@@ -97,13 +112,19 @@ int Fields(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 5 && std::strcmp(argv[1], "generate") == 0)
-    return Generate(argv[2], std::atol(argv[3]), std::strcmp(argv[4], "crlf") == 0);
+  if ((argc == 5 || argc == 6) && std::strcmp(argv[1], "generate") == 0) {
+    const char* which = argc == 6 ? argv[5] : "tenth";
+    NewMembers new_members = NewMembers::kTenth;
+    if (std::strcmp(which, "none") == 0) new_members = NewMembers::kNone;
+    if (std::strcmp(which, "last") == 0) new_members = NewMembers::kLast;
+    if (new_members != NewMembers::kTenth || std::strcmp(which, "tenth") == 0)
+      return Generate(argv[2], std::atol(argv[3]), std::strcmp(argv[4], "crlf") == 0, new_members);
+  }
   if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "scan") == 0)
     return Scan(argv[2], argc == 4 ? argv[3] : "BOOK.BRC");
   if (argc == 3 && std::strcmp(argv[1], "fields") == 0) return Fields(argv[2]);
   std::fprintf(stderr,
-               "usage: scan_bench generate FILE LINES lf|crlf\n"
+               "usage: scan_bench generate FILE LINES lf|crlf [tenth|none|last]\n"
                "       scan_bench scan FILE [ARCHIVE]\n"
                "       scan_bench fields FILE\n");
   return 2;

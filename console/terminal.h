@@ -27,7 +27,3 @@ int TerminatingSignal();
 // Called, from a signal handler too, when the program dies of a crash
 // signal or a terminating signal: must be async-signal-safe.
 void SetExitCleanup(void (*cleanup)());
-
-// Ends the program by the signal's own default action, once the terminal has
-// been ended; returns only if that action does not end it.
-void EndBySignal(int signal_number);

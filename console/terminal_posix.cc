@@ -649,12 +649,3 @@ int TerminatingSignal() {
 }
 
 void SetExitCleanup(void (*cleanup)()) { g_cleanup = cleanup; }
-
-void EndBySignal(int signal_number) {
-  signal(signal_number, SIG_DFL);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, signal_number);
-  sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  raise(signal_number);
-}

@@ -35,3 +35,7 @@ const char* ErrorMeaning(int number) {
 }
 
 void Fail(int number, int place) { throw Fault{number, place}; }
+
+void Fail(int number, int place, std::string_view detail) {
+  throw Fault{number, place, std::string(detail)};
+}

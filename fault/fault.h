@@ -2,6 +2,9 @@
 // ways the program ends, thrown up to main.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 // The numbers an error report can show.
 enum Error : int {
   kIllegalFunctionCall = 5,  // a value out of range, no interpreter named
@@ -29,6 +32,7 @@ const char* ErrorMeaning(int number);
 struct Fault {
   int number;  // the error number of the report
   int place;   // the call site, stable across runs
+  std::string detail = {};  // the file or folder concerned, when the thrower knows it
 };
 
 // Thrown to end the program. signal is nonzero when a signal asked for the
@@ -39,3 +43,6 @@ struct ProgramEnd {
 };
 
 [[noreturn]] void Fail(int number, int place);
+
+// The same, naming the file or folder the failure concerns.
+[[noreturn]] void Fail(int number, int place, std::string_view detail);

@@ -3,12 +3,16 @@
 // file read the same way: the fields offered to the test, its answer, and
 // the fault (number and place) must all agree, else the run aborts.
 //
-// Input: three bytes of settings, then the file's bytes.
+// Input: three bytes of settings (four with bit 7 of byte 0), then the
+// file's bytes.
 //   byte 0: bits 0-2 the key (see kKeys), bits 3-4 on which offered field
 //           the test says yes (0: never), bit 5 reads capped at byte 1 + 1
 //           bytes, so that the reader's buffer ends fall anywhere.
 //   byte 2: when not 0, the read() call of that number fails (EIO, or EINTR
 //           when bit 6 of byte 0 is set, which the reader retries).
+//   byte 3: with bit 7 of byte 0, the file starts with 3 * byte 3 bytes of
+//           plain listing lines, which the scan passes over in blocks, so
+//           that the file's own bytes fall at any place of a block.
 // File bytes that start with 0x7F are stretched as in field_reader_fuzz: the
 // bytes after the first two are repeated up to 63 KiB + 16 * (second byte),
 // reaching the 64 KiB refill and the longest string without huge inputs.
@@ -50,7 +54,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   plan.fail_on = data[2];
   plan.error = (options & 0x40) ? EINTR : EIO;
 
-  const std::string& content = InputFile(data + 3, size - 3);
+  const std::size_t settings = (options & 0x80) ? 4 : 3;
+  if (size < settings) return 0;
+  const std::string& file = InputFile(data + settings, size - settings);
+  std::string prefixed;
+  if (options & 0x80) prefixed = PlainLines(3 * static_cast<std::size_t>(data[3])) + file;
+  const std::string& content = (options & 0x80) ? prefixed : file;
   // Byte-sized reads of a stretched file take too long to be worth it.
   if (!plan.caps.empty() && plan.caps[0] < 64 && content.size() > 8192) plan.caps = {64};
   WriteScratchFile(content);

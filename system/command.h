@@ -37,11 +37,17 @@ class CommandConsole {
 // Runs text through the interpreter and waits for it, the terminal handed
 // over meanwhile. Returns the command's exit status (128 + the signal that
 // killed it). An interpreter that cannot be started is a fault with the
-// mapped error. A signal that asks the program to end is passed on to the
-// command's process group (SIGTERM for any but a hang-up, SIGTERM and
-// SIGQUIT), which is killed if anything of it is left 2 s later; then
-// ProgramEnd is thrown.
+// mapped error, naming the interpreter. A signal that asks the program to
+// end is passed on to the command's process group (as it came for a
+// hang-up or SIGTERM, else SIGTERM), which is killed if anything of it is
+// left 2 s later; then ProgramEnd is thrown.
 int RunCommand(std::string_view text, CommandConsole& console, int place);
+
+// Runs text as RunCommand does, for a program without a screen: the
+// command's input is empty, its standard output goes to the program's
+// standard error, and it never takes the terminal, so that Ctrl+C reaches
+// the program's own handlers, and through EndingSignal the command's group.
+int RunDetachedCommand(std::string_view text, CommandConsole& console, int place);
 
 // Tells the running command's group, if any, to end (SIGTERM), or kills it
 // when it was told already; for signal and crash handlers (async-signal-
@@ -62,6 +68,18 @@ class ShellRunner : public CommandRunner {
  public:
   explicit ShellRunner(CommandConsole& console) : console_(console) {}
   int Run(std::string_view text, int place) override { return RunCommand(text, console_, place); }
+
+ private:
+  CommandConsole& console_;
+};
+
+// The interpreter, detached from the terminal (RunDetachedCommand).
+class DetachedRunner : public CommandRunner {
+ public:
+  explicit DetachedRunner(CommandConsole& console) : console_(console) {}
+  int Run(std::string_view text, int place) override {
+    return RunDetachedCommand(text, console_, place);
+  }
 
  private:
   CommandConsole& console_;

@@ -29,13 +29,15 @@ struct SavedSignals {
   sigset_t mask;
 };
 
-void HoldSignals(SavedSignals& saved) {
+void HoldSignals(SavedSignals& saved, bool detached) {
+  // A command that has the terminal takes Ctrl+C itself; a detached one
+  // leaves it to the program's own handlers, which hand it on.
   struct sigaction ignore = {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   // SIGQUIT is not held back: the terminal sends it to the command's group
   // alone, and one sent to the program ends it as SIGTERM does.
-  sigaction(SIGINT, &ignore, &saved.interrupt);
+  sigaction(SIGINT, detached ? nullptr : &ignore, &saved.interrupt);
 
   // SIGCHLD stays pending for sigtimedwait instead of being lost.
   sigset_t child;
@@ -52,10 +54,10 @@ void RestoreSignals(const SavedSignals& saved) {
 }
 
 // In the child, between fork and exec: async-signal-safe calls only.
-[[noreturn]] void StartChild(char* const* argv, int report_fd, bool foreground) {
+[[noreturn]] void StartChild(char* const* argv, int report_fd, bool foreground, bool detached) {
   // A group of its own, so that a signal meant for the command reaches the
-  // archiver too and not just the interpreter; it also takes the terminal,
-  // so that Ctrl+C and a hang-up reach it directly.
+  // archiver too and not just the interpreter; unless detached it also
+  // takes the terminal, so that Ctrl+C and a hang-up reach it directly.
   setpgid(0, 0);
   if (foreground) tcsetpgrp(STDIN_FILENO, getpid());
   struct sigaction standard = {};
@@ -67,6 +69,16 @@ void RestoreSignals(const SavedSignals& saved) {
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
+  if (detached) {
+    // Nobody is there to answer a question, and standard output is the
+    // program's report.
+    int null_fd = open("/dev/null", O_RDONLY);
+    if (null_fd > 0) {
+      dup2(null_fd, STDIN_FILENO);
+      close(null_fd);
+    }
+    dup2(STDERR_FILENO, STDOUT_FILENO);
+  }
   execv(argv[0], argv);
   int error = errno;
   ssize_t ignored = write(report_fd, &error, sizeof error);
@@ -96,10 +108,13 @@ long long NowMs() {
 bool GroupLeft(pid_t group) { return killpg(group, 0) == 0 || errno == EPERM; }
 
 // The signal the command's group is told when the program is asked to end:
-// a hang-up or SIGTERM as it came; for any other, SIGTERM, the request to
-// end that archivers clean up after, where SIGUSR1 could mean something
-// else to one and SIGQUIT, SIGXCPU or SIGSYS would have it dump core.
-int SignalToTell(int sig) { return (sig == SIGHUP || sig == SIGTERM) ? sig : SIGTERM; }
+// Ctrl+C, a hang-up or SIGTERM as it came; for any other, SIGTERM, the
+// request to end that archivers clean up after, where SIGUSR1 could mean
+// something else to one and SIGQUIT, SIGXCPU or SIGSYS would have it dump
+// core.
+int SignalToTell(int sig) {
+  return (sig == SIGINT || sig == SIGHUP || sig == SIGTERM) ? sig : SIGTERM;
+}
 
 // Waits for the child, handing on a signal that asks the program to end.
 // Once told, the group has kGraceMs to end, child and grandchildren alike;
@@ -171,7 +186,9 @@ std::string Interpreter() {
   return "/bin/sh";
 }
 
-int RunCommand(std::string_view text, CommandConsole& console, int place) {
+namespace {
+
+int Run(std::string_view text, CommandConsole& console, int place, bool detached) {
   if (int sig = console.EndingSignal()) throw ProgramEnd{128 + sig, sig};
 
   // Everything the child needs is built before the fork.
@@ -190,11 +207,11 @@ int RunCommand(std::string_view text, CommandConsole& console, int place) {
 
   console.Release();
   SavedSignals saved;
-  HoldSignals(saved);
+  HoldSignals(saved, detached);
 
-  const bool foreground = tcgetpgrp(STDIN_FILENO) == getpgrp();
+  const bool foreground = !detached && tcgetpgrp(STDIN_FILENO) == getpgrp();
   pid_t child = fork();
-  if (child == 0) StartChild(argv.data(), report[1], foreground);
+  if (child == 0) StartChild(argv.data(), report[1], foreground, detached);
   int fork_error = child < 0 ? errno : 0;
   if (child > 0) {
     setpgid(child, child);  // also here, so that neither side races the other
@@ -217,12 +234,22 @@ int RunCommand(std::string_view text, CommandConsole& console, int place) {
   RestoreSignals(saved);
   console.Reclaim();
   if (fork_error != 0) Fail(ErrorNumber(fork_error), place);
-  if (exec_error != 0) Fail(ErrorNumber(exec_error), place);
+  if (exec_error != 0) Fail(ErrorNumber(exec_error), place, interpreter);
   int sig = forwarded != 0 ? forwarded : console.EndingSignal();
   if (sig != 0) throw ProgramEnd{128 + sig, sig};
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
   return 0;
+}
+
+}  // namespace
+
+int RunCommand(std::string_view text, CommandConsole& console, int place) {
+  return Run(text, console, place, false);
+}
+
+int RunDetachedCommand(std::string_view text, CommandConsole& console, int place) {
+  return Run(text, console, place, true);
 }
 
 void EndCommandFromSignal() {

@@ -1,9 +1,12 @@
 #include "system/command.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -273,6 +276,7 @@ TEST_F(CommandTest, MissingInterpreterIsFault53) {
   } catch (const Fault& fault) {
     EXPECT_EQ(53, fault.number);
     EXPECT_EQ(17, fault.place);
+    EXPECT_EQ(root_ + "/no-such-shell", fault.detail);
   }
   EXPECT_EQ(1, host_.releases);  // handed over and taken back all the same
 }
@@ -286,6 +290,88 @@ TEST_F(CommandTest, ShellRunnerHandsOverAndReportsTheExitStatus) {
   EXPECT_EQ((std::vector<Words>{{"-v", "BOOK.BRC"}}), Calls());
   EXPECT_EQ(3, host_.releases);
   EXPECT_EQ(3, host_.reclaims);
+}
+
+// Standard error and output of this process sent to files while it lives.
+class CapturedOutput {
+ public:
+  CapturedOutput(const std::string& out, const std::string& err) {
+    std::fflush(stdout);
+    saved_out_ = dup(STDOUT_FILENO);
+    saved_err_ = dup(STDERR_FILENO);
+    Redirect(out, STDOUT_FILENO);
+    Redirect(err, STDERR_FILENO);
+  }
+  ~CapturedOutput() {
+    std::fflush(stdout);
+    dup2(saved_out_, STDOUT_FILENO);
+    dup2(saved_err_, STDERR_FILENO);
+    close(saved_out_);
+    close(saved_err_);
+  }
+
+ private:
+  static void Redirect(const std::string& path, int fd) {
+    int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(file, fd);
+    close(file);
+  }
+  int saved_out_;
+  int saved_err_;
+};
+
+std::string Contents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(CommandTest, DetachedCommandsWriteToStandardErrorAndReadNothing) {
+  ScopedEnv env("COMSPEC", "/bin/sh");
+  DetachedRunner runner(host_);
+  const std::string out = root_ + "/out", err = root_ + "/err", listing = root_ + "/listing";
+  int reads = -1, redirected = -1;
+  {
+    CapturedOutput captured(out, err);
+    redirected = runner.Run("echo to-out; echo to-err >&2; echo listed > " + QuoteWord(listing), 3);
+    reads = runner.Run("read line", 3);  // at the end of its input at once
+  }
+  EXPECT_EQ(0, redirected);
+  EXPECT_EQ(1, reads);
+  EXPECT_EQ("", Contents(out));
+  EXPECT_EQ("to-out\nto-err\n", Contents(err));
+  EXPECT_EQ("listed\n", Contents(listing));  // the command's own redirection still wins
+  EXPECT_EQ(2, host_.releases);
+}
+
+// Reports SIGTERM once the file ready exists: the program is asked to end
+// while the command runs.
+struct EndingConsole : CommandConsole {
+  std::string ready;
+  void Release() override {}
+  void Reclaim() override {}
+  int EndingSignal() override { return access(ready.c_str(), F_OK) == 0 ? SIGTERM : 0; }
+};
+
+TEST_F(CommandTest, DetachedCommandsGroupIsToldOfTheEndingSignal) {
+  ScopedEnv env("COMSPEC", "/bin/sh");
+  EndingConsole console;
+  console.ready = root_ + "/ready";
+  const std::string told = root_ + "/told";
+  // The shell and the one it waits for are both in the command's group;
+  // the shell outlives the other, so that both have spoken when it ends.
+  const std::string text = "trap 'echo shell >>" + told + "; wait; exit 3' TERM; " +
+                           "(trap 'echo inner >>" + told + "; exit 4' TERM; touch " +
+                           console.ready + "; sleep 30 & wait) & wait";
+  try {
+    RunDetachedCommand(text, console, 5);
+    ADD_FAILURE() << "no ProgramEnd";
+  } catch (const ProgramEnd& end) {
+    EXPECT_EQ(SIGTERM, end.signal);
+    EXPECT_EQ(128 + SIGTERM, end.status);
+  }
+  std::string lines = Contents(told);
+  EXPECT_NE(std::string::npos, lines.find("shell")) << lines;
+  EXPECT_NE(std::string::npos, lines.find("inner")) << lines;
 }
 
 }  // namespace

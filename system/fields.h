@@ -6,10 +6,11 @@
 #include <string>
 #include <string_view>
 
-// Opens an existing file, its DOS-style name upper-cased and looked up.
+// Opens an existing file, its DOS-style name upper-cased and looked up. A
+// file found but not opened is a fault naming its path.
 void OpenInput(std::string_view name, int place);
 
-// Opens a host path exactly as given, with no lookup.
+// Opens a host path exactly as given, with no lookup; a fault names it.
 void OpenInputPath(const std::string& path, int place);
 
 // The next field: separated by commas or line ends, leading spaces skipped,

@@ -218,6 +218,10 @@ TEST_F(FieldsTest, OpenErrors) {
     } catch (const Fault& fault) {
       EXPECT_EQ(c.number, fault.number) << "name '" << c.name << "'";
       EXPECT_EQ(8, fault.place);
+      // The path is named for the message after the report.
+      if (c.exact_path) {
+        EXPECT_EQ(c.name, fault.detail);
+      }
     }
   }
   OpenInput("LINK.DEF", 1);  // a lookup counts a link as what it points to

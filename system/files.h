@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The name, as the host stores it, of the first regular file matching the
 // pattern (in byte order of host names), or "" when none does or the search
@@ -23,6 +24,20 @@ std::string LocateFile(std::string_view pattern, int place);
 // wildcards, the one FindFirstFile finds). Errors: 5 empty pattern, 68 a
 // drive, 76 a missing folder, 53 no match, 75 a read-only file.
 void DeleteFiles(std::string_view pattern, int place);
+
+// What a host path, taken as it is (no DOS lookup), names; symbolic links
+// are followed.
+enum class PathKind { kMissing, kFile, kFolder, kOther };
+PathKind KindOfPath(std::string_view path);
+
+// The names of the regular, visible files directly inside a host folder
+// that match a DOS pattern, in byte order. Returns 0 or the error number
+// of the search (76 a missing folder, 75 one that cannot be read).
+int FilesMatching(std::string_view folder, std::string_view pattern,
+                  std::vector<std::string>& names);
+
+// Whether the program's standard error is a terminal.
+bool StandardErrorIsTerminal();
 
 // Whether a host name matches a DOS pattern part (no folders), ignoring
 // ASCII case. A "*" takes the rest of the name or the extension; what

@@ -221,3 +221,25 @@ void DeleteFiles(std::string_view pattern, int place) {
     if (unlink(path.c_str()) != 0) Fail(ErrorNumber(errno), place);
   }
 }
+
+PathKind KindOfPath(std::string_view path) {
+  struct stat st;
+  if (stat(std::string(path).c_str(), &st) != 0) return PathKind::kMissing;
+  if (S_ISREG(st.st_mode)) return PathKind::kFile;
+  if (S_ISDIR(st.st_mode)) return PathKind::kFolder;
+  return PathKind::kOther;
+}
+
+int FilesMatching(std::string_view folder, std::string_view pattern,
+                  std::vector<std::string>& names) {
+  names.clear();
+  const std::string where = folder.empty() ? "." : std::string(folder);
+  int error = ScanFolder(where, pattern, [&](std::string_view name, auto regular) {
+    if (regular()) names.emplace_back(name);
+    return true;
+  });
+  std::sort(names.begin(), names.end());
+  return error;
+}
+
+bool StandardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "fault/fault.h"
 #include "temp_folder.h"
@@ -268,6 +269,43 @@ TEST_F(FilesTest, DeleteFilesRefusesReadOnlyFiles) {
   EXPECT_FALSE(Exists("a.ro"));  // deleted before the error: stays deleted
   EXPECT_TRUE(Exists("b.ro"));
   EXPECT_TRUE(Exists("c.ro"));
+}
+
+TEST_F(FilesTest, KindOfPathTakesThePathAsItIs) {
+  Populate();
+  struct Case {
+    const char* path;
+    PathKind kind;
+  } cases[] = {
+      {"book.brc", PathKind::kFile},
+      {"BOOK.BRC", PathKind::kMissing},  // no lookup without regard to case
+      {"arc", PathKind::kFolder},
+      {"arc/", PathKind::kFolder},
+      {"ARC\\book.brc", PathKind::kMissing},
+      {"link.txt", PathKind::kFile},
+      {"dead.txt", PathKind::kMissing},
+      {"pipe.brc", PathKind::kOther},
+      {"", PathKind::kMissing},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.kind, KindOfPath(c.path)) << c.path;
+}
+
+TEST_F(FilesTest, FilesMatchingListsVisibleRegularFilesInByteOrder) {
+  Populate();
+  File("arc/Z.brc");
+  File("arc/a.BRC");
+  std::vector<std::string> names = {"left over"};
+  EXPECT_EQ(0, FilesMatching("arc", "*.BRC", names));
+  EXPECT_EQ((std::vector<std::string>{"Z.brc", "a.BRC", "book.brc"}), names);
+  // The current folder: no folder, FIFO or hidden file.
+  EXPECT_EQ(0, FilesMatching("", "*.BRC", names));
+  EXPECT_EQ((std::vector<std::string>{"book.brc"}), names);
+  EXPECT_EQ(0, FilesMatching(root_ + "/case/", "*.TXT", names));
+  EXPECT_EQ((std::vector<std::string>{"MIXED.TXT", "Mixed.Txt", "mixed.txt"}), names);
+  EXPECT_EQ(0, FilesMatching("dup", "*.BRC", names));
+  EXPECT_TRUE(names.empty());
+  EXPECT_EQ(kPathNotFound, FilesMatching("nowhere", "*.BRC", names));
+  EXPECT_EQ(kPathNotFound, FilesMatching("readme", "*.BRC", names));
 }
 
 }  // namespace

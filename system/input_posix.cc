@@ -12,17 +12,17 @@
 
 namespace {
 
-// Takes over a freshly opened descriptor as file 1.
-void Adopt(int fd, int place) {
+// Takes over a freshly opened descriptor of path as file 1.
+void Adopt(int fd, const std::string& path, int place) {
   struct stat st;
   if (fstat(fd, &st) != 0) {
     int error = errno;
     close(fd);
-    Fail(ErrorNumber(error), place);
+    Fail(ErrorNumber(error), place, path);
   }
   if (!S_ISREG(st.st_mode)) {
     close(fd);
-    Fail(kFileNotFound, place);
+    Fail(kFileNotFound, place, path);
   }
   // Opened without blocking so that a FIFO swapped in cannot hang the open;
   // regular files read the same either way.
@@ -76,8 +76,8 @@ void OpenInput(std::string_view name, int place) {
   CloseFile();
   std::string path = LocateFile(UpperAscii(name), place);
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) Fail(ErrorNumber(errno), place);
-  Adopt(fd, place);
+  if (fd < 0) Fail(ErrorNumber(errno), place, path);
+  Adopt(fd, path, place);
 }
 
 void OpenInputPath(const std::string& path, int place) {
@@ -85,9 +85,9 @@ void OpenInputPath(const std::string& path, int place) {
   int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
     int error = errno;
-    Fail(ErrorNumber(error, error == ENOENT && !FolderOfExists(path)), place);
+    Fail(ErrorNumber(error, error == ENOENT && !FolderOfExists(path)), place, path);
   }
-  Adopt(fd, place);
+  Adopt(fd, path, place);
 }
 
 void CloseFile() {

@@ -31,7 +31,8 @@ std::uint64_t EndMarksOf(std::uint64_t word) {
 // ScanFields follows ReadField's rules byte for byte as a state machine over
 // the buffer. A field is copied only when a refill splits it or it holds
 // tabs, and looked at closely only when its bytes may hold the key. Plain
-// stretches of a listing (no quote, tab or ^Z in them) are passed in bulk.
+// stretches of a listing (no quote, tab or ^Z in them) are passed in bulk,
+// where the key is looked for by its last two bytes, a block at a time.
 
 // A plain stretch with a separator in every chunk has no run of more than
 // 2 * kChunk - 2 bytes without one, so no field in it is too long.
@@ -66,21 +67,32 @@ bool IsSeparator(unsigned char c) { return c == ',' || c == '\n' || c == '\r'; }
 
 // The key, and how its first bytes (up to three) are found a word at a time
 // in any ASCII case: a letter is compared with the case bit set on both
-// sides; a position past the key's end matches anything.
+// sides; a position past the key's end matches anything. Its last two bytes
+// (its only one when it has one) are the pair that the bulk search looks
+// for in the same way, byte by byte.
 struct Key {
   std::string_view text;
   std::uint64_t fold[3] = {~0ULL, ~0ULL, ~0ULL};
   std::uint64_t want[3] = {~0ULL, ~0ULL, ~0ULL};
+  std::size_t pair_at = 0;  // where the pair stands in the key
+  unsigned char pair_fold[2] = {0xFF, 0xFF};
+  unsigned char pair_want[2] = {0xFF, 0xFF};
 };
 
 Key MakeKey(std::string_view text) {
   Key key;
   key.text = text;
+  auto letter = [](unsigned c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; };
   for (std::size_t i = 0; i < std::min<std::size_t>(text.size(), 3); ++i) {
     unsigned c = static_cast<unsigned char>(text[i]);
-    bool letter = (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
-    key.fold[i] = letter ? kEveryByte * 0x20 : 0;
-    key.want[i] = kEveryByte * (letter ? (c | 0x20) : c);
+    key.fold[i] = letter(c) ? kEveryByte * 0x20 : 0;
+    key.want[i] = kEveryByte * (letter(c) ? (c | 0x20) : c);
+  }
+  key.pair_at = text.size() < 2 ? 0 : text.size() - 2;
+  for (std::size_t i = 0; i < 2 && key.pair_at + i < text.size(); ++i) {
+    unsigned c = static_cast<unsigned char>(text[key.pair_at + i]);
+    key.pair_fold[i] = letter(c) ? 0x20 : 0;
+    key.pair_want[i] = static_cast<unsigned char>(letter(c) ? (c | 0x20) : c);
   }
   return key;
 }
@@ -96,19 +108,57 @@ std::uint64_t KeyStarts(const Key& key, const unsigned char* p, std::uint64_t wo
   return (miss - kEveryByte) & ~miss & ~kLowBits;
 }
 
-// The first place in [at, to) where the key's first bytes start, else a
-// place at or after to. Reads up to to + 33.
+// What the bulk search passes over at a time: long enough that the check of
+// a block costs little beside its bytes, short enough that a false alarm
+// costs little too.
+constexpr std::size_t kBlock = 256;
+
+// The first of at, at + kBlock, at + 2 * kBlock ... whose block of places
+// may hold the key's pair, or the first whose block would read past to.
+// Reads up to to. Plain byte lanes, so that the compiler turns the loop
+// into vector code: each lane keeps the smallest miss it has seen.
+std::size_t SkipBlocksWithoutPair(const Key& key, const unsigned char* b, std::size_t at,
+                                  std::size_t to) {
+  unsigned char f0[16], w0[16], f1[16], w1[16];
+  for (std::size_t i = 0; i < 16; ++i) {
+    f0[i] = key.pair_fold[0];
+    w0[i] = key.pair_want[0];
+    f1[i] = key.pair_fold[1];
+    w1[i] = key.pair_want[1];
+  }
+  for (; at + kBlock <= to; at += kBlock) {
+    const unsigned char* p = b + at;
+    unsigned char least[16];
+    for (unsigned char& l : least) l = 0xFF;
+    for (std::size_t from = 0; from < kBlock; from += 16) {
+      for (std::size_t i = 0; i < 16; ++i) {
+        const auto miss = static_cast<unsigned char>(((p[from + i] | f0[i]) ^ w0[i]) |
+                                                     ((p[from + i + 1] | f1[i]) ^ w1[i]));
+        least[i] = least[i] < miss ? least[i] : miss;
+      }
+    }
+    std::uint64_t low, high;
+    std::memcpy(&low, least, 8);
+    std::memcpy(&high, least + 8, 8);
+    if ((((low - kEveryByte) & ~low) | ((high - kEveryByte) & ~high)) & ~kLowBits) break;
+  }
+  return at;
+}
+
+// The first place in [at, to) where the key's first bytes start, passing
+// over places where the whole key cannot start, else a place at or after
+// to. Reads up to to + 10.
 std::size_t NextKeyStart(const Key& key, const unsigned char* b, std::size_t at, std::size_t to) {
   const Key k = key;  // in registers for the loop
-  auto starts = [&k](const unsigned char* p) { return KeyStarts(k, p, LoadLittle(p)); };
-  // Four words a turn: listings seldom hold the key, so the branch nearly
-  // always goes the same way.
-  while (at < to &&
-         (starts(b + at) | starts(b + at + 8) | starts(b + at + 16) | starts(b + at + 24)) == 0)
-    at += 32;
-  for (; at < to; at += 8) {
-    const std::uint64_t marks = starts(b + at);
-    if (marks != 0) return at + FirstMarkedLittle(marks);
+  while (at < to) {
+    // A block of places from at + pair_at without the pair: no key starts
+    // in the block from at.
+    if (to - at >= k.pair_at + kBlock)
+      at = SkipBlocksWithoutPair(k, b + k.pair_at, at, to - k.pair_at);
+    for (const std::size_t limit = std::min(to, at + kBlock); at < limit; at += 8) {
+      const std::uint64_t marks = KeyStarts(k, b + at, LoadLittle(b + at));
+      if (marks != 0) return at + FirstMarkedLittle(marks);
+    }
   }
   return at;
 }

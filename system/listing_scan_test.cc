@@ -107,6 +107,57 @@ TEST_F(ListingScanTest, ReadsAsTheFieldLoop) {
   }
 }
 
+// Long plain stretches, as most of a listing is, are passed over a block at
+// a time: a piece put at every place around the first block ends and the
+// stretch's end, in a stretch read whole or in short reads, and around the
+// first refill.
+TEST_F(ListingScanTest, ReadsAsTheFieldLoopInLongPlainStretches) {
+  const std::string longest(kMaxString, '0');
+  struct Piece {
+    std::string text;
+    std::string key;
+  } pieces[] = {
+      {"BRE", "BRE"},
+      {"xbRe", "BRE"},
+      {"RE", "BRE"},  // the last two bytes alone
+      {"BR", "BRE"},
+      {"B\r\nRE,BR\nE,B,RE", "BRE"},
+      {"\"BRE\"", "BRE"},
+      {"B\tRE", "BRE"},
+      {"\x1a" "BRE", "BRE"},
+      {"  bre  ", "BRE"},
+      {"b", "b"},
+      {"E,B", "e,b"},
+      {longest + "BRE", "BRE"},
+      {longest + "0BRE", "BRE"},
+  };
+  const std::size_t size = 1100;
+  std::vector<std::size_t> places;
+  for (std::size_t block_end : {256, 512, 768, 1024})
+    for (std::size_t at = block_end - 4; at <= block_end + 4; ++at) places.push_back(at);
+  for (std::size_t at = size - 262; at <= size; ++at) places.push_back(at);
+  const std::string plain = PlainLines(size);
+  for (const Piece& p : pieces) {
+    for (std::size_t at : places) {
+      const std::string content = plain.substr(0, at) + p.text + plain.substr(at);
+      for (const std::vector<std::size_t>& caps :
+           {std::vector<std::size_t>{}, std::vector<std::size_t>{300, 1000}}) {
+        ReadPlan plan;
+        plan.caps = caps;
+        EXPECT_TRUE(ScansAlike(content, p.key, 1, plan)) << "at " << at;
+      }
+      EXPECT_TRUE(ScansAlike(content + "   ", p.key, 0, ReadPlan{})) << "at " << at;
+    }
+  }
+  const std::string big = PlainLines(70000);
+  for (const Piece& p : pieces) {
+    for (std::size_t at = 65530; at <= 65538; ++at) {
+      EXPECT_TRUE(ScansAlike(big.substr(0, at) + p.text + big.substr(at), p.key, 1, ReadPlan{}))
+          << "at " << at;
+    }
+  }
+}
+
 // Failing reads: wherever the refill falls, between fields or inside one,
 // the fault has the same number and names the same place.
 TEST_F(ListingScanTest, FailsWhereTheFieldLoopFails) {
@@ -125,8 +176,8 @@ TEST_F(ListingScanTest, FailsWhereTheFieldLoopFails) {
   }
 }
 
-// Listings made from the bytes that matter, some far larger than the buffer,
-// read with buffer ends falling anywhere.
+// Listings made from the bytes that matter and plain lines, some far larger
+// than the buffer, read with buffer ends falling anywhere.
 TEST_F(ListingScanTest, MatchesTheFieldLoopOnRandomListings) {
   std::mt19937 random(20261222);
   auto below = [&random](std::size_t n) {
@@ -148,6 +199,8 @@ TEST_F(ListingScanTest, MatchesTheFieldLoopOnRandomListings) {
         content += std::string(big ? 8000 + below(30000) : below(600), 'x');
       } else if (kind < 6) {
         content += std::string(below(big ? 2000 : 20), ' ');
+      } else if (kind < 8) {  // passed over in blocks
+        content += PlainLines(below(big ? 3000 : 600));
       } else {
         content += bytes[below(bytes.size())];
       }

@@ -11,7 +11,8 @@
 // only when nobody else can rename or replace what stands in it or above
 // it (each folder the user's or root's, and sticky where others may
 // write), else in /tmp. Fails with the mapped error (76 for a missing
-// folder, 75 for one that cannot be written or an unsafe /tmp).
+// folder, 75 for one that cannot be written or an unsafe /tmp), naming the
+// folder.
 std::string CreateListingFile(int place);
 
 // Removes the file and its folder if they were created and not removed yet.

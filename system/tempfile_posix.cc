@@ -64,12 +64,12 @@ bool SafeParent(std::string real_path) {
 // is missing or no folder, else the mapped error.
 std::string RealFolder(const std::string& path, int place) {
   char* resolved = realpath(path.c_str(), nullptr);
-  if (resolved == nullptr) Fail(ErrorNumber(errno, true), place);
+  if (resolved == nullptr) Fail(ErrorNumber(errno, true), place, path);
   std::string real = resolved;
   std::free(resolved);
   struct stat st;
-  if (stat(real.c_str(), &st) != 0) Fail(ErrorNumber(errno, true), place);
-  if (!S_ISDIR(st.st_mode)) Fail(ErrorNumber(ENOTDIR, true), place);
+  if (stat(real.c_str(), &st) != 0) Fail(ErrorNumber(errno, true), place, path);
+  if (!S_ISDIR(st.st_mode)) Fail(ErrorNumber(ENOTDIR, true), place, path);
   return real;
 }
 
@@ -99,7 +99,7 @@ std::string CreateListingFile(int place) {
   std::string parent = RealFolder(given, place);
   if (!SafeParent(parent)) {
     parent = RealFolder("/tmp", place);
-    if (!SafeParent(parent)) Fail(kPathFileAccessError, place);
+    if (!SafeParent(parent)) Fail(kPathFileAccessError, place, parent);
   }
   if (parent == "/") parent.clear();
 
@@ -108,12 +108,12 @@ std::string CreateListingFile(int place) {
     RandomName(name + 7);
     const std::string folder = parent + "/" + name;
     const std::string path = folder + "/" + kListingName;
-    if (path.size() >= sizeof g_path) Fail(ErrorNumber(ENAMETOOLONG, true), place);
+    if (path.size() >= sizeof g_path) Fail(ErrorNumber(ENAMETOOLONG, true), place, parent);
     {
       SignalsHeld held;
       if (mkdir(folder.c_str(), 0700) != 0) {
         if (errno == EEXIST) continue;
-        Fail(ErrorNumber(errno, true), place);
+        Fail(ErrorNumber(errno, true), place, parent);
       }
       std::memcpy(g_folder, folder.c_str(), folder.size() + 1);
       g_made_folder = 1;
@@ -130,12 +130,12 @@ std::string CreateListingFile(int place) {
     if (fd < 0) {
       int error = errno;
       RemoveListingFile();
-      Fail(ErrorNumber(error, true), place);
+      Fail(ErrorNumber(error, true), place, folder);
     }
     close(fd);
     return path;
   }
-  Fail(kPathFileAccessError, place);  // a hundred names taken: the folder is not usable
+  Fail(kPathFileAccessError, place, parent);  // a hundred names taken: the folder is not usable
 }
 
 void RemoveListingFile() { RemoveListingFileFromSignal(); }

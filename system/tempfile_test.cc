@@ -152,6 +152,7 @@ TEST_F(TempFileTest, UnusableFolders) {
     } catch (const Fault& fault) {
       EXPECT_EQ(c.number, fault.number) << c.folder;
       EXPECT_EQ(6, fault.place);
+      EXPECT_EQ(c.folder, fault.detail);
     }
   }
 }

@@ -47,6 +47,17 @@ inline ssize_t PlannedRead(int fd, void* buffer, std::size_t size) {
   return syscall(SYS_read, fd, buffer, size);
 }
 
+// size bytes of listing lines (CR LF) with no quote, tab, ^Z, comma or
+// letter in them: the plain stretch that the scan passes over in bulk, in
+// which no key of the tests can start.
+inline std::string PlainLines(std::size_t size) {
+  const std::string_view line = "2026-12-01 10:00:00 .....        10000         5000  00/0000.00\r\n";
+  std::string lines;
+  while (lines.size() < size) lines += line;
+  lines.resize(size);
+  return lines;
+}
+
 // What a scan of a whole file shows: the fields offered to the test, its
 // answer, and the fault that stopped it.
 struct ScanOutcome {

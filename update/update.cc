@@ -25,9 +25,13 @@ std::string AskSwitch(std::string_view prompt) {
   return TrimLeft(TrimRight(answer));
 }
 
-// The listing file goes away on every way out of the update.
+// The listing file goes away on every way out, and file 1 is free again
+// for the next archive.
 struct ListingGuard {
-  ~ListingGuard() { RemoveListingFile(); }
+  ~ListingGuard() {
+    CloseFile();
+    RemoveListingFile();
+  }
 };
 
 // The scan's test: the archive's path comes as the context.
@@ -36,6 +40,15 @@ bool ShowsNewMemberOf(std::string_view field, void* archive_path) {
 }
 
 }  // namespace
+
+std::string ArchiverOf(std::string_view archive_command) {
+  return TrimLeft(BeforeFirst(archive_command, " "));
+}
+
+std::string ArchiverPath(std::string_view archive_path) {
+  if (archive_path.starts_with('-')) return "./" + std::string(archive_path);
+  return std::string(archive_path);
+}
 
 std::string ListingCommand(std::string_view archiver, std::string_view list_switch,
                            std::string_view archive_path, std::string_view listing_path) {
@@ -74,6 +87,18 @@ bool ListingShowsNewMembers(std::string_view archive_path, int place) {
   return ScanFields("BRE", &ShowsNewMemberOf, &archive_path, place);
 }
 
+Listing ListArchive(std::string_view archiver, std::string_view list_switch,
+                    std::string_view archive_path, CommandRunner& runner) {
+  ListingGuard guard;
+  const std::string ListingFile = CreateListingFile(403);
+  Listing listing;
+  listing.status =
+      runner.Run(ListingCommand(archiver, list_switch, archive_path, ListingFile), 404);
+  OpenInputPath(ListingFile, 405);
+  listing.new_members = ListingShowsNewMembers(archive_path, 406);
+  return listing;
+}
+
 void RemoveOldFiles(std::string_view ArchiveCommand, CommandRunner& runner) {
   ShowTitleBox("Update");
   std::string ArchiveFile;
@@ -85,10 +110,9 @@ void RemoveOldFiles(std::string_view ArchiveCommand, CommandRunner& runner) {
     // archive in the current folder is never the one changed.
     archive_path = FindFirstPath(name + ".BRC");
     ArchiveFile = archive_path.substr(archive_path.rfind('/') + 1);
-    // An archiver would take a name such as "-r.brc" for a switch.
-    if (archive_path.starts_with('-')) archive_path = "./" + archive_path;
+    archive_path = ArchiverPath(archive_path);
   }
-  const std::string Archiver = TrimLeft(BeforeFirst(ArchiveCommand, " "));
+  const std::string Archiver = ArchiverOf(ArchiveCommand);
   const std::string DeleteSwitch =
       AskSwitch("Enter the command to Delete files from archive {usually -d}: ");
   const std::string ListSwitch =
@@ -102,13 +126,9 @@ void RemoveOldFiles(std::string_view ArchiveCommand, CommandRunner& runner) {
   if (key == "\x1b") return;
 
   ShowTitleBox("Updating");
-  ListingGuard guard;
-  const std::string ListingFile = CreateListingFile(403);
-  runner.Run(ListingCommand(Archiver, ListSwitch, archive_path, ListingFile), 404);
-  OpenInputPath(ListingFile, 405);
-  const bool NewFilesFound = ListingShowsNewMembers(archive_path, 406);
-  CloseFile();
-  RemoveListingFile();
+  // The interactive program goes by the listing alone, whatever the
+  // archiver's exit status.
+  const bool NewFilesFound = ListArchive(Archiver, ListSwitch, archive_path, runner).new_members;
 
   const std::string deletion = DeletionCommand(Archiver, DeleteSwitch, archive_path);
   if (NewFilesFound) {

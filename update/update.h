@@ -13,6 +13,14 @@
 // listing shows new members, else only when confirmed.
 void RemoveOldFiles(std::string_view archive_command, CommandRunner& runner);
 
+// The archiver's name: the first word of the archive command ("PKZIP" of
+// "PKZIP -A").
+std::string ArchiverOf(std::string_view archive_command);
+
+// An archive's path as the archiver is to get it: a name that starts with
+// "-" gets "./" in front, or the archiver would take it for a switch.
+std::string ArchiverPath(std::string_view archive_path);
+
 // The command that lists the archive into the listing file.
 std::string ListingCommand(std::string_view archiver, std::string_view list_switch,
                            std::string_view archive_path, std::string_view listing_path);
@@ -29,3 +37,15 @@ bool ShowsNewMember(std::string_view field, std::string_view archive_path);
 // Reads the rest of the listing open as file 1, field by field, and reports
 // whether any field shows a new member. Faults as ReadField at place.
 bool ListingShowsNewMembers(std::string_view archive_path, int place);
+
+// What the archiver's listing of an archive showed.
+struct Listing {
+  int status;        // the listing command's exit status
+  bool new_members;  // whether a field of the listing shows a new member
+};
+
+// Has the archiver list the archive (a path as ArchiverPath gives it)
+// through runner into a new listing file, scans the listing and removes
+// the file, also when a fault or the end of the program comes first.
+Listing ListArchive(std::string_view archiver, std::string_view list_switch,
+                    std::string_view archive_path, CommandRunner& runner);

@@ -263,6 +263,50 @@ TEST_F(UpdateTest, AFileNamedLikeTheOldListingIsLeftAlone) {
   EXPECT_EQ("mine", folder.Read("abcdef.ghi"));
 }
 
+TEST(Update, ArchiverOfAndArchiverPath) {
+  EXPECT_EQ("PKZIP", ArchiverOf("PKZIP -A"));
+  EXPECT_EQ("7z", ArchiverOf("7z"));
+  EXPECT_EQ("", ArchiverOf(" zip -A"));  // the text before the first space
+  EXPECT_EQ("./-r.brc", ArchiverPath("-r.brc"));
+  EXPECT_EQ("shelf/-r.brc", ArchiverPath("shelf/-r.brc"));
+  EXPECT_EQ("BOOK.BRC", ArchiverPath("BOOK.BRC"));
+}
+
+// The archiver's listing through a runner that answers with a status, or
+// ends as a signal would.
+struct StatusRunner : CommandRunner {
+  int status = 0;
+  bool ends = false;
+  int Run(std::string_view text, int) override {
+    g_commands.emplace_back(text);
+    std::ofstream(std::string(text.substr(text.rfind(" > ") + 3)), std::ios::binary) << g_listing;
+    if (ends) throw ProgramEnd{128 + 2, 2};
+    return status;
+  }
+};
+
+TEST_F(UpdateTest, ListArchiveGivesTheStatusAndRemovesTheListingOnEveryWayOut) {
+  StatusRunner status_runner;
+  status_runner.status = 9;
+  g_listing = "  CH1.BRE\n";
+  const Listing listed = ListArchive("7z", "l", "shelf/BOOK.BRC", status_runner);
+  EXPECT_EQ(9, listed.status);
+  EXPECT_TRUE(listed.new_members);
+  EXPECT_TRUE(g_commands[0].starts_with("7z l shelf/BOOK.BRC > ")) << g_commands[0];
+  EXPECT_TRUE(TempFolderEmpty());
+
+  status_runner.ends = true;
+  EXPECT_THROW(ListArchive("7z", "l", "shelf/BOOK.BRC", status_runner), ProgramEnd);
+  EXPECT_TRUE(TempFolderEmpty());
+
+  status_runner.ends = false;
+  g_listing = std::string(40000, 'x');  // a field too long
+  EXPECT_THROW(ListArchive("7z", "l", "shelf/BOOK.BRC", status_runner), Fault);
+  EXPECT_TRUE(TempFolderEmpty());
+  g_listing = "  CH1.BRF\n";
+  EXPECT_FALSE(ListArchive("7z", "l", "shelf/BOOK.BRC", status_runner).new_members);
+}
+
 TEST(UpdateScan, OwnNameIsSkippedButOnlyWhereItStands) {
   struct Case { const char* field; const char* archive; bool shows; };
   const Case cases[] = {

@@ -302,6 +302,11 @@ report_shown() {
   [ -n "$line" ] || fail "no 'Error $1 at pgm-ctr: N' on the screen"
   note "'$line'"
   [[ "$line" == "Error $1 at pgm-ctr: "* ]] || fail "expected error $1, the screen says '$line'"
+  # Under it, from standard error once the terminal is back, the same in words.
+  line=$(screen_text | grep -E '^vantry-update: error [0-9]+: ' | tail -1)
+  [ -n "$line" ] || fail "no 'vantry-update: error $1: ...' under the report"
+  note "'$line'"
+  [[ "$line" == "vantry-update: error $1: "* ]] || fail "expected error $1 in words, got '$line'"
 }
 
 no_report() {

@@ -9,7 +9,8 @@ short_file_case() {
   local dir
   dir=$(new_folder short) || fail "cannot make a folder"
   printf "$1" >"$dir/VANTRY.DEF"
-  app_start "$dir"
+  # Standard error apart, so that the screen is the program's alone.
+  app_start "$dir" -- bash -c 'exec "$0" 2>"$1"' "$BIN" "$dir.stderr"
   expect_exit 62
   # The report on row 2 (a new line from row 1, where the cursor stood), in
   # grey, and the cursor moved on to row 3; nothing else on the screen.
@@ -20,6 +21,8 @@ short_file_case() {
   assert_eq "$(sed 's/[^ ]/7/g' <<<"$report")" "$(screen_colours | sed -n 2p)" "colours of the report"
   assert_eq 3 "$(mark_row)" "row of the cursor after the report"
   assert_eq "$report"$'\n'"$E2E_MARK" "$(screen_text | grep -v '^$')" "everything on the screen"
+  assert_eq 'vantry-update: error 62: VANTRY.DEF has fewer than five fields' "$(cat "$dir.stderr")" \
+    "standard error"
 }
 run_case "four lines ending in LF: error 62" short_file_case 'Brevanta\nzip -A\nC:\\BREVANTA\n80\n'
 run_case "four lines ending in CR LF: error 62" short_file_case 'Brevanta\r\nzip -A\r\nC:\\BREVANTA\r\n80\r\n'

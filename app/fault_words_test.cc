@@ -1,0 +1,117 @@
+#include "app/fault_words.h"
+
+#include <stdlib.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "app/settings.h"
+#include "console/console.h"
+#include "fake_host.h"
+#include "screen/screen.h"
+#include "temp_folder.h"
+#include "update/update.h"
+
+namespace {
+
+// TMPDIR and COMSPEC set, nothing else.
+const char* BothSet(const char* name) {
+  if (std::strcmp(name, "TMPDIR") == 0) return "/nonexistent";
+  if (std::strcmp(name, "COMSPEC") == 0) return "/no/COMMAND.COM";
+  return nullptr;
+}
+const char* NoneSet(const char*) { return nullptr; }
+const char* BothEmpty(const char*) { return ""; }
+
+// The archiver is never reached when the listing file cannot be made.
+struct NoCommands : CommandRunner {
+  int Run(std::string_view text, int) override {
+    ADD_FAILURE() << "ran " << text;
+    return 0;
+  }
+};
+
+}  // namespace
+
+TEST(FaultWords, EachPlaceSaysWhatTheProgramWasDoing) {
+  struct Case {
+    Fault fault;
+    Environment environment;
+    const char* line;
+  };
+  const Case cases[] = {
+      // The settings file.
+      {{62, 302}, BothSet, "vantry-update: error 62: VANTRY.DEF has fewer than five fields"},
+      {{62, 306}, BothSet, "vantry-update: error 62: VANTRY.DEF has fewer than five fields"},
+      {{15, 304}, BothSet,
+       "vantry-update: error 15: VANTRY.DEF has a field longer than 32,750 characters"},
+      {{75, 301, "vantry.def"}, BothSet,
+       "vantry-update: error 75: path/file access error: vantry.def while opening the settings file"},
+      {{57, 303}, BothSet, "vantry-update: error 57: device I/O error while reading VANTRY.DEF"},
+      // The listing file's folder, named by TMPDIR or not.
+      {{76, 403, "/nonexistent"}, BothSet, "vantry-update: error 76: no such folder: /nonexistent (TMPDIR)"},
+      {{76, 403, "/tmp"}, NoneSet, "vantry-update: error 76: no such folder: /tmp"},
+      {{76, 403, "/tmp"}, BothEmpty, "vantry-update: error 76: no such folder: /tmp"},
+      {{76, 403}, BothSet, "vantry-update: error 76: path not found while creating the listing file"},
+      {{75, 403, "/ro"}, BothSet,
+       "vantry-update: error 75: path/file access error: /ro (TMPDIR) while creating the listing file"},
+      // The interpreter, named by COMSPEC or not.
+      {{53, 404, "/no/COMMAND.COM"}, BothSet,
+       "vantry-update: error 53: no such command interpreter: /no/COMMAND.COM (COMSPEC)"},
+      {{53, 408, "/bin/sh"}, NoneSet, "vantry-update: error 53: no such command interpreter: /bin/sh"},
+      {{70, 407, "/bin/sh"}, NoneSet,
+       "vantry-update: error 70: permission denied: /bin/sh while deleting the old members"},
+      {{7, 404}, BothSet, "vantry-update: error 7: out of memory while listing the archive"},
+      // The listing and the commands.
+      {{53, 405, "/tmp/vantry-0123abcd.lst"}, BothSet,
+       "vantry-update: error 53: file not found: /tmp/vantry-0123abcd.lst while opening the archive's listing"},
+      {{15, 406}, BothSet,
+       "vantry-update: error 15: the archive's listing has a field longer than 32,750 characters"},
+      {{57, 406}, BothSet, "vantry-update: error 57: device I/O error while reading the archive's listing"},
+      {{15, 401}, BothSet, "vantry-update: error 15: the archiver's command is longer than 32,750 characters"},
+      {{15, 402}, BothSet, "vantry-update: error 15: the archiver's command is longer than 32,750 characters"},
+      // The screen, and places without an activity.
+      {{5, 207}, BothSet, "vantry-update: error 5: illegal function call while drawing the screen"},
+      {{7, 1}, BothSet, "vantry-update: error 7: out of memory"},
+      {{99, 999}, BothSet, "vantry-update: error 99: unknown error"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.line, FaultInWords(c.fault, c.environment)) << c.fault.number << " at " << c.fault.place;
+  }
+}
+
+// The places the program really fails at, in the words above.
+TEST(FaultWords, FourFieldSettingsFile) {
+  TempFolder folder;
+  folder.Write("VANTRY.DEF", "Brevanta\nzip -A\nC:\\BREVANTA\n80\n");
+  try {
+    LoadSettings();
+    FAIL() << "no fault";
+  } catch (const Fault& fault) {
+    EXPECT_EQ("vantry-update: error 62: VANTRY.DEF has fewer than five fields", FaultInWords(fault));
+  }
+}
+
+TEST(FaultWords, MissingTemporaryFolder) {
+  TempFolder folder;
+  folder.Write("book.brc", "archive");
+  FakeHost host;
+  ResetConsole(host);
+  ProgramName = "Vantry Update";
+  ProgramVersion = "Ver 8.00a";
+  const std::string missing = (folder.path / "missing").string();
+  setenv("TMPDIR", missing.c_str(), 1);
+  host.Type("book\r-d\r-v\r");
+  host.Key("x");
+  NoCommands runner;
+  try {
+    RemoveOldFiles("zip -A", runner);
+    ADD_FAILURE() << "no fault";
+  } catch (const Fault& fault) {
+    EXPECT_EQ("vantry-update: error 76: no such folder: " + missing + " (TMPDIR)", FaultInWords(fault));
+  }
+  unsetenv("TMPDIR");
+}

@@ -1,0 +1,75 @@
+#include "system/signals.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+
+namespace {
+
+volatile sig_atomic_t g_caught = 0;
+void (*g_cleanup)() = nullptr;
+
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr int kCrashSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+
+void OnCrash(int sig) {
+  if (g_cleanup != nullptr) g_cleanup();
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+void OnEnding(int sig) {
+  // A second one means "now": the first is still being waited on.
+  if (g_caught != 0) OnCrash(sig);
+  g_caught = sig;
+}
+
+}  // namespace
+
+void CatchEndingSignals(void (*cleanup)()) {
+  g_cleanup = cleanup;
+  g_caught = 0;
+  for (int sig : kEndingSignals) {
+    struct sigaction old = {};
+    sigaction(sig, nullptr, &old);
+    if (old.sa_handler == SIG_IGN) continue;
+    struct sigaction action = {};
+    action.sa_handler = OnEnding;
+    // Every ending signal is held while one is handled, so that the second
+    // one sees the first's mark.
+    sigemptyset(&action.sa_mask);
+    for (int other : kEndingSignals) sigaddset(&action.sa_mask, other);
+    action.sa_flags = SA_RESTART;
+    sigaction(sig, &action, nullptr);
+  }
+  for (int sig : kCrashSignals) {
+    struct sigaction action = {};
+    action.sa_handler = OnCrash;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND | SA_NODEFER;
+    sigaction(sig, &action, nullptr);
+  }
+}
+
+int CaughtEndingSignal() { return g_caught; }
+
+void DieOfSignal(int signal_number) {
+  if (signal_number == SIGQUIT) return;
+  signal(signal_number, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal_number);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(signal_number);
+}
+
+std::string SignalName(int signal_number) {
+  switch (signal_number) {
+    case SIGINT: return "SIGINT";
+    case SIGTERM: return "SIGTERM";
+    case SIGHUP: return "SIGHUP";
+    case SIGQUIT: return "SIGQUIT";
+    case SIGKILL: return "SIGKILL";
+    default: return "signal " + std::to_string(signal_number);
+  }
+}

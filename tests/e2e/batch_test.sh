@@ -1,0 +1,435 @@
+# Batch mode: `vantry-update [OPTIONS] ARCHIVE...` over folders of real zip
+# and 7z archives. Most cases need no terminal and run the program directly
+# with its report, its standard error and its exit status in files; the
+# Ctrl+C and progress-line cases give it a terminal in a tmux pane.
+source "$(dirname "$0")/lib.sh"
+e2e_setup "$@"
+for tool in zip unzip 7z; do
+  command -v "$tool" >/dev/null || { echo "$tool is not installed" >&2; exit 2; }
+done
+
+TAB=$'\t'
+NEW_BOOK=(CH1.BRF CH2.BRF CH1.BRE README.TXT)  # both generations
+OLD_BOOK=(CH1.BRF CH2.BRF README.TXT)          # the old one only
+NEW_AFTER=$'CH1.BRE\nREADME.TXT'
+NEW_ALL=$'CH1.BRE\nCH1.BRF\nCH2.BRF\nREADME.TXT'
+OLD_AFTER='README.TXT'
+OLD_ALL=$'CH1.BRF\nCH2.BRF\nREADME.TXT'
+ODD_NAME="it's \$(touch x); a&b.brc"  # quotes, a command substitution, ; and &
+
+# ---------------------------------------------------------------- helpers
+
+# make_book KIND PATH MEMBER...: a zip or 7z archive at PATH.
+make_book() {
+  local kind=$1 path=$2 member
+  shift 2
+  local members
+  members=$(mktemp -d "$E2E_DIR/members.XXXXXX") || fail "cannot make a folder"
+  for member in "$@"; do
+    printf 'This is %s.\n%s\n' "$member" "$(repeat "$member " 40)" >"$members/$member"
+  done
+  mkdir -p "$(dirname "$path")"
+  case $kind in
+    zip) (cd "$members" && zip -q "$path" "$@") ;;
+    7z) (cd "$members" && 7z a -t7z "$path" "$@" >/dev/null) ;;
+  esac || fail "could not build $path"
+  rm -rf "$members"
+}
+
+# members KIND PATH: the member names, sorted.
+members() {
+  case $1 in
+    zip) unzip -Z1 "$2" | sort ;;
+    7z) 7z l -slt -- "$2" | sed -n 's/^Path = //p' | tail -n +2 | sort ;;
+  esac
+}
+
+expect_members() {
+  assert_eq "$3" "$(members "$1" "$2")" "members of $2"
+  case $1 in
+    zip) unzip -tq "$2" >/dev/null ;;
+    7z) 7z t -- "$2" >/dev/null ;;
+  esac || fail "$2 fails the archiver's own test"
+}
+
+# new_shelf KIND: a case folder CASE with shelf/ (archives with and without
+# new members, odd names, a file that is no archive) and a copy in orig/.
+new_shelf() {
+  CASE=$(new_folder "shelf-$1") || fail "cannot make a folder"
+  local shelf=$CASE/shelf
+  make_book "$1" "$shelf/BOOK.BRC" "${NEW_BOOK[@]}"
+  make_book "$1" "$shelf/OLD.BRC" "${OLD_BOOK[@]}"
+  make_book "$1" "$shelf/lower.brc" "${NEW_BOOK[@]}"
+  make_book "$1" "$shelf/$ODD_NAME" "${NEW_BOOK[@]}"
+  make_book "$1" "$shelf/-r.brc" "${NEW_BOOK[@]}"     # no switch for the archiver
+  make_book "$1" "$shelf/BREAKS.BRC" "${OLD_BOOK[@]}"  # its own name holds BRE
+  echo "not an archive" >"$shelf/notes.txt"
+  cp -a "$shelf" "$CASE/orig"
+}
+
+# batch ARGUMENT...: runs the program in CASE without a terminal; sets
+# STATUS and leaves OUT and ERR.
+batch() {
+  OUT=$CASE/out ERR=$CASE/err
+  (cd "$CASE" && TMPDIR=$E2E_TMP "$BIN" "$@" </dev/null >"$OUT" 2>"$ERR")
+  STATUS=$?
+}
+
+assert_report() {
+  local actual
+  actual=$(cat "$OUT")
+  if [ "$actual" != "$1" ]; then
+    echo "--- expected report (<) and actual report (>) differ:"
+    diff <(echo "$1") <(echo "$actual")
+    echo "--- standard error:"
+    cat "$ERR"
+    fail "the report"
+  fi
+}
+
+assert_unchanged() {
+  local file
+  for file in "$CASE/orig"/*; do
+    assert_same_file "$file" "$CASE/shelf/${file##*/}" "$1"
+  done
+}
+
+no_command_ran() {
+  local made
+  made=$(find "$E2E_DIR" -name x)
+  [ -z "$made" ] || fail "an archive's name ran a command: $made"
+}
+
+# The report of a real run over new_shelf's folder, in name order.
+shelf_report() {
+  local deleted="deleted${TAB}new members: deleted old members"
+  local skipped="skipped${TAB}no new members: skipped"
+  cat <<EOF
+shelf/-r.brc$TAB$deleted
+shelf/BOOK.BRC$TAB$deleted
+shelf/BREAKS.BRC$TAB$skipped
+shelf/OLD.BRC$TAB$skipped
+shelf/$ODD_NAME$TAB$deleted
+shelf/lower.brc$TAB$deleted
+${TAB}summary${TAB}6 archives: 4 deleted, 0 would-delete, 2 skipped, 0 failed
+EOF
+}
+
+# ---------------------------------------------------------------- cases
+
+# A real run: archives with new members lose their *.BRF members, the
+# others are skipped; the report is all there is on standard output.
+real_run_case() {
+  local kind=$1
+  shift
+  new_shelf "$kind"
+  batch "$@" shelf
+  assert_eq 0 "$STATUS" "exit status"
+  assert_report "$(shelf_report)"
+  local name
+  for name in BOOK.BRC lower.brc "$ODD_NAME" -r.brc; do
+    expect_members "$kind" "$CASE/shelf/$name" "$NEW_AFTER"
+  done
+  for name in OLD.BRC BREAKS.BRC notes.txt; do
+    assert_same_file "$CASE/orig/$name" "$CASE/shelf/$name" "$name"
+  done
+  # Six archives, but standard error is no terminal: no progress line.
+  grep -q $'\r' "$ERR" && fail "a progress line on standard error, which is a file"
+  assert_empty_dir "$E2E_TMP" "the temporary folder after the run"
+  no_command_ran
+}
+run_case "zip: a folder of archives, new members deleted, the rest skipped" real_run_case zip --archiver zip
+run_case "7z: a folder of archives, new members deleted, the rest skipped" real_run_case 7z --archiver 7z
+
+# The archiver and its switches from VANTRY.DEF and the known switches.
+settings_case() {
+  new_shelf zip
+  printf 'Brevanta\r\nzip -A\r\nC:\\BREVANTA\r\n80\r\n25\r\n' >"$CASE/VANTRY.DEF"
+  batch shelf
+  assert_eq 0 "$STATUS" "exit status"
+  assert_report "$(shelf_report)"
+  expect_members zip "$CASE/shelf/BOOK.BRC" "$NEW_AFTER"
+}
+run_case "the archiver named in VANTRY.DEF, with its usual switches" settings_case
+
+# --dry-run lists and scans, and changes no byte of any archive.
+dry_run_case() {
+  local kind=$1
+  shift
+  new_shelf "$kind"
+  batch --dry-run "$@" shelf
+  assert_eq 0 "$STATUS" "exit status"
+  assert_report "$(shelf_report | sed "$DRY_REPORT")"
+  assert_unchanged "an archive after --dry-run"
+  assert_empty_dir "$E2E_TMP" "the temporary folder after the run"
+  no_command_ran
+}
+DRY_REPORT="s/${TAB}deleted${TAB}new members: deleted/${TAB}would-delete${TAB}new members: would delete/
+  s/4 deleted, 0 would-delete/0 deleted, 4 would-delete/"
+run_case "zip: --dry-run changes nothing" dry_run_case zip --archiver zip
+run_case "7z: --dry-run changes nothing" dry_run_case 7z --archiver 7z
+DRY_REPORT="$DRY_REPORT
+  s/${TAB}skipped${TAB}no new members: skipped/${TAB}would-delete${TAB}no new members: would delete old members (--yes)/
+  s/0 deleted, 4 would-delete, 2 skipped/0 deleted, 6 would-delete, 0 skipped/"
+run_case "zip: --dry-run --yes changes nothing either" dry_run_case zip --archiver zip --yes
+
+# --yes deletes also where no new member is seen; archives named one by
+# one keep the order given.
+yes_case() {
+  new_shelf zip
+  batch --archiver zip --yes shelf/OLD.BRC shelf/BOOK.BRC
+  assert_eq 0 "$STATUS" "exit status"
+  assert_report "shelf/OLD.BRC${TAB}deleted${TAB}no new members: deleted old members (--yes)
+shelf/BOOK.BRC${TAB}deleted${TAB}new members: deleted old members
+${TAB}summary${TAB}2 archives: 2 deleted, 0 would-delete, 0 skipped, 0 failed"
+  expect_members zip "$CASE/shelf/OLD.BRC" "$OLD_AFTER"
+  expect_members zip "$CASE/shelf/BOOK.BRC" "$NEW_AFTER"
+  assert_same_file "$CASE/orig/BREAKS.BRC" "$CASE/shelf/BREAKS.BRC" "an archive not named"
+}
+run_case "--yes: old members go also without new ones" yes_case
+
+# A listing that fails leaves the archive alone, whatever it printed.
+missing_archiver_case() {
+  new_shelf zip
+  batch "$@" shelf/BOOK.BRC shelf/OLD.BRC
+  assert_eq 1 "$STATUS" "exit status"
+  assert_report "shelf/BOOK.BRC${TAB}failed${TAB}listing failed: $EXPECTED
+shelf/OLD.BRC${TAB}failed${TAB}listing failed: $EXPECTED
+${TAB}summary${TAB}2 archives: 0 deleted, 0 would-delete, 0 skipped, 2 failed"
+  assert_unchanged "an archive after a failed listing"
+  assert_empty_dir "$E2E_TMP" "the temporary folder after the run"
+}
+EXPECTED='exit 127'
+run_case "an archiver that is not installed: failed, exit 1, nothing changed" \
+  missing_archiver_case --archiver "$E2E_DIR/no/zip"
+# zip refuses to list a 7z archive: its status is not 0.
+wrong_archiver_case() {
+  new_shelf 7z
+  batch --archiver zip shelf/BOOK.BRC
+  assert_eq 1 "$STATUS" "exit status"
+  [[ $(cat "$OUT") == "shelf/BOOK.BRC${TAB}failed${TAB}listing failed: exit "[1-9]* ]] ||
+    fail "report: $(cat "$OUT")"
+  assert_unchanged "the archive"
+}
+run_case "an archiver that cannot read the archive: failed" wrong_archiver_case
+EXPECTED="error 53: no such command interpreter: $E2E_DIR/no/sh (COMSPEC)"
+no_interpreter_case() {
+  export COMSPEC=$E2E_DIR/no/sh
+  missing_archiver_case --archiver zip
+}
+run_case "an interpreter that cannot be started: failed" no_interpreter_case
+
+# A deletion that fails is reported: zip finds nothing to delete (12)
+# in an archive that already lost its old members.
+failed_deletion_case() {
+  CASE=$(new_folder deletion) || fail "cannot make a folder"
+  make_book zip "$CASE/shelf/DONE.BRC" CH1.BRE README.TXT
+  make_book zip "$CASE/shelf/BOOK.BRC" "${NEW_BOOK[@]}"
+  batch --archiver zip shelf
+  assert_eq 1 "$STATUS" "exit status"
+  assert_report "shelf/BOOK.BRC${TAB}deleted${TAB}new members: deleted old members
+shelf/DONE.BRC${TAB}failed${TAB}deletion failed: exit 12
+${TAB}summary${TAB}2 archives: 1 deleted, 0 would-delete, 0 skipped, 1 failed"
+  expect_members zip "$CASE/shelf/DONE.BRC" "$NEW_AFTER"
+}
+run_case "a deletion that fails: failed, exit 1" failed_deletion_case
+
+# Usage errors: status 2, a message, no report, and nothing run. In the
+# arguments and the message, RECORDER stands for a recording archiver.
+usage_case() {
+  local expected=$1
+  shift
+  new_shelf zip
+  mkdir "$CASE/empty" && echo text >"$CASE/empty/notes.txt"
+  make_recorder
+  export "${RECORDER_ENV[@]}"
+  local args=() arg
+  for arg in "$@"; do args+=("${arg//RECORDER/$RECORDER}"); done
+  batch "${args[@]}"
+  assert_eq 2 "$STATUS" "exit status"
+  [ ! -s "$OUT" ] || fail "a report for a usage error: $(cat "$OUT")"
+  grep -qF -- "vantry-update: ${expected//RECORDER/$RECORDER}" "$ERR" ||
+    fail "standard error: $(cat "$ERR")"
+  grep -qF -- "--help" "$ERR" || fail "no pointer to --help: $(cat "$ERR")"
+  assert_eq "" "$(recorded_runs)" "archiver runs"
+  assert_unchanged "an archive after a usage error"
+}
+R=(--archiver RECORDER --list-switch l --delete-switch d)
+run_case "usage: an unknown option" usage_case "unknown option '--frobnicate'" "${R[@]}" --frobnicate shelf
+run_case "usage: a missing archive after good ones" usage_case \
+  "no such archive or folder: 'shelf/nosuch.brc'" "${R[@]}" shelf shelf/nosuch.brc
+run_case "usage: a folder without archives" usage_case \
+  "no archives (*.BRC) in the folder 'empty'" "${R[@]}" shelf empty
+run_case "usage: an option without its value" usage_case \
+  "option '--delete-switch' needs a value" --archiver RECORDER shelf --delete-switch
+run_case "usage: an archiver whose switches are not known" usage_case \
+  "the switches of the archiver 'RECORDER' are not known" --archiver RECORDER --list-switch l shelf
+run_case "usage: options but no archive" usage_case "no archive named" "${R[@]}" --dry-run
+short_settings_case() {
+  new_shelf zip
+  printf 'x\nzip -A\n' >"$CASE/VANTRY.DEF"
+  batch shelf
+  assert_eq 2 "$STATUS" "exit status"
+  [ ! -s "$OUT" ] || fail "a report for a usage error: $(cat "$OUT")"
+  grep -qF "vantry-update: error 62: VANTRY.DEF has fewer than five fields" "$ERR" ||
+    fail "standard error: $(cat "$ERR")"
+  assert_unchanged "an archive after a usage error"
+}
+run_case "usage: VANTRY.DEF with fewer than five fields" short_settings_case
+
+# --help describes batch mode; it and --version need no terminal.
+help_case() {
+  local out
+  out=$("$BIN" --help </dev/null 2>&1) || fail "--help exit status $?"
+  local word
+  for word in --archiver --list-switch --delete-switch --dry-run --yes would-delete summary \
+    "Exit status"; do
+    [[ $out == *"$word"* ]] || fail "--help does not mention $word"
+  done
+}
+run_case "--help describes batch mode" help_case
+
+# ---------------------------------------------------------------- signals
+
+# make_slow_archiver: zip, except that listing an archive whose path ends
+# in B.BRC writes its pid to $CASE/slow.pid and then sleeps until told.
+make_slow_archiver() {
+  SLOW=$E2E_DIR/bin/slowzip
+  cat >"$SLOW" <<'EOF'
+#!/bin/sh
+case "$1 $2" in
+  "-sf "*B.BRC) echo $$ >"$SLOW_PID.new" && mv "$SLOW_PID.new" "$SLOW_PID"; exec sleep 60 ;;
+esac
+exec zip "$@"
+EOF
+  chmod +x "$SLOW"
+}
+
+ZIP_SWITCHES=(--list-switch -sf --delete-switch -d)
+
+abc_shelf() {
+  CASE=$(new_folder "$1") || fail "cannot make a folder"
+  local name
+  for name in A B C; do make_book zip "$CASE/shelf/$name.BRC" "${NEW_BOOK[@]}"; done
+  cp -a "$CASE/shelf" "$CASE/orig"
+  make_slow_archiver
+}
+
+pid_written() { [ -s "$CASE/slow.pid" ]; }
+process_gone() { ! kill -0 "$1" 2>/dev/null; }
+
+# What a stop during B.BRC's listing must leave: A.BRC done, B.BRC and
+# C.BRC untouched, the sleeping archiver gone, no listing file.
+check_stopped() {
+  assert_report "shelf/A.BRC${TAB}deleted${TAB}new members: deleted old members
+shelf/B.BRC${TAB}interrupted${TAB}interrupted by $1 during the listing
+${TAB}summary${TAB}3 archives: 1 deleted, 0 would-delete, 0 skipped, 0 failed, 1 interrupted, 1 not started"
+  expect_members zip "$CASE/shelf/A.BRC" "$NEW_AFTER"
+  assert_same_file "$CASE/orig/B.BRC" "$CASE/shelf/B.BRC" "the archive being listed"
+  assert_same_file "$CASE/orig/C.BRC" "$CASE/shelf/C.BRC" "the archive never started"
+  wait_until "the sleeping archiver to be gone" process_gone "$(cat "$CASE/slow.pid")"
+  assert_empty_dir "$E2E_TMP" "the temporary folder after the stop"
+}
+
+# Ctrl+C in a terminal: the program is in the foreground, the archiver in
+# a group of its own, so the program hears it and tells the archiver's
+# group. The pane's shell traps SIGINT only so that it outlives the program
+# and reports how the program ended (130: by SIGINT).
+interrupt_case() {
+  abc_shelf interrupt
+  app_start "$CASE" SLOW_PID="$CASE/slow.pid" -- bash -c \
+    'trap : INT; "$@" >"$0/out" 2>"$0/err"; exit $?' "$CASE" "$BIN" --archiver "$SLOW" "${ZIP_SWITCHES[@]}" shelf
+  OUT=$CASE/out ERR=$CASE/err
+  wait_until "B.BRC's listing to start" pid_written
+  send_keys C-c
+  expect_exit 130
+  check_stopped SIGINT
+}
+run_case "Ctrl+C during the second of three archives: the third is never started" interrupt_case
+
+# SIGTERM and SIGHUP from another process: the same, and the program ends
+# by that signal.
+signal_case() {
+  abc_shelf "signal-$1"
+  OUT=$CASE/out ERR=$CASE/err
+  (cd "$CASE" && SLOW_PID=$CASE/slow.pid TMPDIR=$E2E_TMP \
+    exec "$BIN" --archiver "$SLOW" "${ZIP_SWITCHES[@]}" shelf </dev/null >"$OUT" 2>"$ERR") &
+  local pid=$!
+  wait_until "B.BRC's listing to start" pid_written
+  kill -"$1" "$pid"
+  wait "$pid" 2>/dev/null
+  assert_eq "$2" "$?" "exit status (128 + the signal)"
+  check_stopped "SIG$1"
+}
+run_case "SIGTERM during the second of three archives" signal_case TERM 143
+run_case "SIGHUP during the second of three archives" signal_case HUP 129
+
+# ---------------------------------------------------------------- progress
+
+# With standard error on a terminal and more than a few archives, one line
+# shows where the run is, rewritten in place and cleared at the end.
+progress_case() {
+  CASE=$(new_folder progress) || fail "cannot make a folder"
+  local name
+  mkdir "$CASE/shelf"
+  for name in A B C D E; do echo archive >"$CASE/shelf/$name.BRC"; done
+  # A quiet archiver that lists a new member, and holds C.BRC's listing
+  # until the file go exists.
+  cat >"$E2E_DIR/bin/quiet" <<'EOF'
+#!/bin/sh
+case "$1 $2" in
+  "l "*C.BRC) while [ ! -e "$GO" ]; do sleep 0.05; done ;;
+esac
+[ "$1" = l ] && echo "  CH1.BRE"
+exit 0
+EOF
+  chmod +x "$E2E_DIR/bin/quiet"
+  app_start "$CASE" GO="$CASE/go" -- bash -c '"$@" >"$0/out"' "$CASE" \
+    "$BIN" --archiver "$E2E_DIR/bin/quiet" --list-switch l --delete-switch d shelf
+  wait_row 1 "[3/5] shelf/C.BRC"
+  touch "$CASE/go"
+  expect_exit 0
+  # The line is gone: the end mark stands where it began.
+  assert_eq 1 "$(mark_row)" "row of the end mark"
+  assert_eq "$E2E_MARK" "$(screen_row 1)" "row 1 after the run"
+  assert_eq 6 "$(wc -l <"$CASE/out")" "report lines"
+}
+run_case "a progress line on a terminal, cleared at the end" progress_case
+
+# ---------------------------------------------------------------- side by side
+
+# Two runs at once (xargs -P 2, one archive each): each its own listing
+# file, every archive done.
+parallel_case() {
+  CASE=$(new_folder parallel) || fail "cannot make a folder"
+  local name
+  for name in A B C D; do make_book zip "$CASE/shelf/$name.BRC" "${NEW_BOOK[@]}"; done
+  # zip, whose listings note where they go and wait (up to 10 s) until two
+  # listing files exist at once.
+  cat >"$E2E_DIR/bin/pairzip" <<'EOF'
+#!/bin/sh
+if [ "$1" = -sf ]; then
+  listing=$(readlink "/proc/$$/fd/1")
+  echo "$listing" >>"$LISTINGS"
+  i=0
+  while [ "$(ls -A "$TMPDIR" | wc -l)" -lt 2 ] && [ $i -lt 200 ]; do sleep 0.05; i=$((i + 1)); done
+  [ $i -lt 200 ] && echo together >>"$LISTINGS.together"
+fi
+exec zip "$@"
+EOF
+  chmod +x "$E2E_DIR/bin/pairzip"
+  (cd "$CASE" && printf '%s\0' shelf/*.BRC |
+    LISTINGS=$CASE/listings TMPDIR=$E2E_TMP xargs -0 -P 2 -n 1 \
+      "$BIN" --archiver "$E2E_DIR/bin/pairzip" "${ZIP_SWITCHES[@]}" >"$CASE/out" 2>"$CASE/err")
+  assert_eq 0 "$?" "status of xargs"
+  assert_eq "$(printf 'shelf/%s.BRC\tdeleted\tnew members: deleted old members\n' A B C D)" \
+    "$(grep -v summary "$CASE/out" | sort)" "report lines of the four runs"
+  assert_eq 4 "$(grep -c "^${TAB}summary${TAB}1 archive: 1 deleted" "$CASE/out")" "summaries"
+  for name in A B C D; do expect_members zip "$CASE/shelf/$name.BRC" "$NEW_AFTER"; done
+  assert_eq 4 "$(sort -u "$CASE/listings" | wc -l)" "different listing files"
+  [ -s "$CASE/listings.together" ] || fail "the two runs never listed at the same time"
+  assert_empty_dir "$E2E_TMP" "the temporary folder after the runs"
+}
+run_case "two runs at once never share a listing file" parallel_case
+
+e2e_finish
