@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
 
   Screen& screen = TheScreen();
   if (!StartTerminal(screen)) {
-    std::fputs("vantry-update: needs a terminal on standard input and output\n", stderr);
+    std::fprintf(stderr, "vantry-update: %s\n", TerminalRefusal().c_str());
     return 1;
   }
   SetHost(&TerminalHost());

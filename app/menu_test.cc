@@ -131,3 +131,29 @@ TEST(MenuFrames, MenuIsSmallAndEchoIsOneByte) {
     EXPECT_EQ("Enter your selection: 1/", RowText(24).substr(0, 24));
   }
 }
+
+// A screen that starts with a fresh title box costs what differs from the
+// screen before it, on terminals with and without bce, and the terminal
+// shows the model cell for cell after every frame.
+TEST(MenuFrames, NextScreenCostsItsDifference) {
+  for (bool bce : {true, false}) {
+    SCOPED_TRACE(bce);
+    TempFolder folder;
+    FramesHost host;
+    ResetConsole(host);
+    host.view->bce = bce;
+    for (const char* key : {"1", "\r"}) host.script.push_back(key);
+    FakeTerminal term(25, 80, true);
+    term.bce = bce;
+    NoCommands runner;
+    EXPECT_THROW(RunProgram(runner), OutOfKeys);
+    ASSERT_EQ(3u, host.frames.size());
+    for (const std::string& frame : host.frames) term.Run(frame);
+    ExpectMirrors(term, TheScreen());
+    EXPECT_EQ("Enter the archive to update: ", RowText(24).substr(0, 29));
+    // The menu's entries go and the prompt changes; the box stays.
+    EXPECT_LT(host.frames[2].size(), bce ? 110u : 170u);
+    EXPECT_LE(host.frames[0].size(), bce ? 716u : 2500u);
+    EXPECT_EQ(std::string::npos, host.frames[2].find("\x1b[J"));
+  }
+}

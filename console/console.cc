@@ -153,6 +153,7 @@ int EndingSignal() { return g_host->EndingSignal(); }
 void EndProgram(int status) { throw ProgramEnd{status}; }
 
 void FatalError(int number, int place) {
+  if (g_host != nullptr) g_host->FindPrintPosition(g_screen);
   g_screen.attr = 7;
   NewLine();
   char report[64];

@@ -65,6 +65,9 @@ class Host {
   // The signal that has asked the program to end (a hang-up counts as
   // SIGHUP), or 0.
   virtual int EndingSignal() = 0;
+  // The print position is about to be used before anything is drawn: a
+  // host may set it to where the cursor stands.
+  virtual void FindPrintPosition(Screen&) {}
 };
 
 void SetHost(Host* host);

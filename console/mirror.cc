@@ -1,7 +1,9 @@
 #include "console/mirror.h"
 
 #include <algorithm>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/cp437.h"
 
@@ -96,7 +98,7 @@ std::string Rewrite(const TerminalView& view, int row, int from, int to, std::si
   if (view.attr < 0 || view.charset < 0 || to - 1 > view.columns) return s;
   for (int column = from; column < to; ++column) {
     const Cell& cell = view.cells[row - 1][column - 1];
-    if (!view.known[row - 1][column - 1] || cell.attr != view.attr) return {};
+    if (view.state[row - 1][column - 1] != kKnown || cell.attr != view.attr) return {};
     Glyph g = GlyphOf(cell.ch, view.utf8);
     if (g.charset != view.charset) return {};
     s.append(g.bytes, static_cast<std::size_t>(g.size));
@@ -105,14 +107,26 @@ std::string Rewrite(const TerminalView& view, int row, int from, int to, std::si
   return s;
 }
 
-void SetAttr(TerminalView& view, int attr, std::string& out) {
-  if (view.attr == attr) return;
+// The SGR sequence that changes the terminal's attribute from old (-1: not
+// known) to attr.
+std::string SgrChange(int old, int attr) {
+  std::string out;
+  if (old == attr) return out;
   bool bold = attr & 0x08;
   bool blink = attr & 0x80;
   int fg = 30 + kAnsiColour[attr & 7];
   int bg = 40 + kAnsiColour[(attr >> 4) & 7];
-  int old = view.attr;
   out += "\x1b[";
+  if (old == kResetColours) {
+    // Nothing is on: only what attr has is switched on.
+    if (bold) out += "1;";
+    if (blink) out += "5;";
+    AppendNumber(out, fg);
+    out += ';';
+    AppendNumber(out, bg);
+    out += 'm';
+    return out;
+  }
   // Bold and blink are switched off with a reset, which every terminal
   // knows; the rest changes only what differs.
   if (old < 0 || ((old & 0x08) && !bold) || ((old & 0x80) && !blink)) {
@@ -136,6 +150,11 @@ void SetAttr(TerminalView& view, int attr, std::string& out) {
     if (((old >> 4) & 7) != ((attr >> 4) & 7)) add(bg);
   }
   out += 'm';
+  return out;
+}
+
+void SetAttr(TerminalView& view, int attr, std::string& out) {
+  out += SgrChange(view.attr, attr);
   view.attr = attr;
 }
 
@@ -145,13 +164,16 @@ void SetCharset(TerminalView& view, int charset, std::string& out) {
   view.charset = charset;
 }
 
+int VisibleRows(const TerminalView& view) { return std::min(kRows, view.rows); }
+int VisibleColumns(const TerminalView& view) { return std::min(kColumns, view.columns); }
+
 void EraseAll(TerminalView& view, unsigned char attr, std::string& out) {
   SetAttr(view, attr, out);
   out += "\x1b[H\x1b[J";
   for (int r = 0; r < kRows; ++r) {
     for (int c = 0; c < kColumns; ++c) {
       view.cells[r][c] = Cell{' ', attr};
-      view.known[r][c] = true;
+      view.state[r][c] = kKnown;
     }
   }
   view.cursor_row = 1;
@@ -161,9 +183,9 @@ void EraseAll(TerminalView& view, unsigned char attr, std::string& out) {
 // Scrolls the terminal's rows 1..25 up count times; the rows below them,
 // on a taller terminal, stay where they are.
 void ScrollUp(TerminalView& view, unsigned char attr, int count, std::string& out) {
-  int bottom = std::min(kRows, view.rows);
+  int bottom = VisibleRows(view);
   count = std::min(count, bottom);
-  SetAttr(view, attr, out);
+  if (view.bce) SetAttr(view, attr, out);
   bool region = bottom < view.rows;
   if (region) {
     out += "\x1b[1;";
@@ -181,22 +203,24 @@ void ScrollUp(TerminalView& view, unsigned char attr, int count, std::string& ou
     for (int r = 0; r + 1 < bottom; ++r) {
       for (int c = 0; c < kColumns; ++c) {
         view.cells[r][c] = view.cells[r + 1][c];
-        view.known[r][c] = view.known[r + 1][c];
+        view.state[r][c] = view.state[r + 1][c];
       }
     }
     for (int c = 0; c < kColumns; ++c) {
+      // Without bce the new row has the terminal's own background.
       view.cells[bottom - 1][c] = Cell{' ', attr};
-      view.known[bottom - 1][c] = true;
+      view.state[bottom - 1][c] = view.bce ? kKnown : kOwnColours;
     }
   }
 }
 
-void ReplayEvents(const Screen& screen, TerminalView& view, std::string& out) {
+// The scrolls since the screen was last cleared, as the terminal's own.
+bool ReplayScrolls(const Screen& screen, TerminalView& view, std::string& out) {
   const std::vector<ScreenEvent>& events = screen.events;
+  bool any = false;
   for (std::size_t i = 0; i < events.size();) {
     const ScreenEvent& e = events[i];
     if (e.kind == ScreenEvent::kClear) {
-      EraseAll(view, e.attr, out);
       ++i;
       continue;
     }
@@ -206,8 +230,93 @@ void ReplayEvents(const Screen& screen, TerminalView& view, std::string& out) {
       ++j;
     }
     ScrollUp(view, e.attr, static_cast<int>(j - i), out);
+    any = true;
     i = j;
   }
+  return any;
+}
+
+bool MustSend(const Screen& screen, const TerminalView& view, bool send_all, int r, int c) {
+  switch (view.state[r][c]) {
+    case kKnown: return view.cells[r][c] != screen.cells[r][c];
+    case kOwnColours: return true;
+    default: return send_all || screen.written[r][c];
+  }
+}
+
+// Whether an erase may go over every cell: none is a cell the program has
+// left alone on a terminal it does not know.
+bool MayEraseAll(const Screen& screen, const TerminalView& view, bool send_all) {
+  if (send_all) return true;
+  for (int r = 0; r < VisibleRows(view); ++r)
+    for (int c = 0; c < VisibleColumns(view); ++c)
+      if (view.state[r][c] == kUnknown && !screen.written[r][c]) return false;
+  return true;
+}
+
+// The attribute most blank cells of the screen have: the one to erase in.
+unsigned char BlankAttr(const Screen& screen, const TerminalView& view) {
+  int count[256] = {};
+  for (int r = 0; r < VisibleRows(view); ++r)
+    for (int c = 0; c < VisibleColumns(view); ++c)
+      if (screen.cells[r][c].ch == ' ') ++count[screen.cells[r][c].attr];
+  int best = 7;
+  for (int a = 0; a < 256; ++a)
+    if (count[a] > count[best]) best = a;
+  return static_cast<unsigned char>(best);
+}
+
+// Erasing the rest of row r from column c (0-based) instead of writing its
+// cells: true when it was cheaper and has been done.
+bool EraseRestOfRow(const Screen& screen, TerminalView& view, bool send_all, int r, int c,
+                    std::string& out) {
+  if (!view.bce) return false;
+  const unsigned char attr = screen.cells[r][c].attr;
+  int cells = 0;  // what writing them would cost: a byte each
+  for (int k = c; k < VisibleColumns(view); ++k) {
+    const Cell& cell = screen.cells[r][k];
+    if (cell.ch != ' ' || cell.attr != attr) return false;
+    if (view.state[r][k] == kUnknown && !send_all && !screen.written[r][k]) return false;
+    if (MustSend(screen, view, send_all, r, k)) ++cells;
+  }
+  // Either way the cursor goes to the first cell and the colour is set;
+  // the erase then costs three bytes, the cells one each.
+  if (cells <= 3) return false;
+  PlaceCursor(view, r + 1, c + 1, out);
+  SetAttr(view, attr, out);
+  out += "\x1b[K";
+  for (int k = c; k < VisibleColumns(view); ++k) {
+    view.cells[r][k] = Cell{' ', attr};
+    view.state[r][k] = kKnown;
+  }
+  return true;
+}
+
+// Sends every cell that must be sent, then puts the cursor and attribute
+// where the screen has them.
+void DrawDifference(const Screen& screen, TerminalView& view, bool send_all, std::string& out) {
+  const int rows = VisibleRows(view);
+  const int columns = VisibleColumns(view);
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < columns; ++c) {
+      if (!MustSend(screen, view, send_all, r, c)) continue;
+      const Cell& cell = screen.cells[r][c];
+      if (cell.ch == ' ' && EraseRestOfRow(screen, view, send_all, r, c, out)) break;
+      PlaceCursor(view, r + 1, c + 1, out);
+      SetAttr(view, cell.attr, out);
+      Glyph g = GlyphOf(cell.ch, view.utf8);
+      SetCharset(view, g.charset, out);
+      out.append(g.bytes, static_cast<std::size_t>(g.size));
+      view.cells[r][c] = cell;
+      view.state[r][c] = kKnown;
+      // Autowrap is off: in the last column the cursor stays where it is.
+      if (c + 1 < view.columns) view.cursor_column = c + 2;
+    }
+  }
+  if (screen.row <= view.rows && screen.column <= view.columns) {
+    PlaceCursor(view, screen.row, screen.column, out);
+  }
+  SetAttr(view, screen.attr, out);
 }
 
 }  // namespace
@@ -243,41 +352,93 @@ void PlaceCursor(TerminalView& view, int row, int column, std::string& out) {
 }
 
 void RenderScreen(const Screen& screen, TerminalView& view, std::string& out) {
+  const bool send_all = view.repaint;
   if (view.repaint) {
-    // The model is the truth; what happened on the way there does not matter.
-    EraseAll(view, 7, out);
+    // The model is the truth; what the terminal showed does not matter.
+    ForgetView(view);
     view.repaint = false;
-  } else {
-    ReplayEvents(screen, view, out);
   }
-  int rows = std::min(kRows, view.rows);
-  int columns = std::min(kColumns, view.columns);
-  for (int r = 0; r < rows; ++r) {
-    for (int c = 0; c < columns; ++c) {
-      const Cell& cell = screen.cells[r][c];
-      bool send = view.known[r][c] ? view.cells[r][c] != cell : screen.written[r][c];
-      if (!send) continue;
-      PlaceCursor(view, r + 1, c + 1, out);
-      SetAttr(view, cell.attr, out);
-      Glyph g = GlyphOf(cell.ch, view.utf8);
-      SetCharset(view, g.charset, out);
-      out.append(g.bytes, static_cast<std::size_t>(g.size));
-      view.cells[r][c] = cell;
-      view.known[r][c] = true;
-      // Autowrap is off: in the last column the cursor stays where it is.
-      if (c + 1 < view.columns) view.cursor_column = c + 2;
+  // Each way is tried on a copy; the shortest is kept. Scrolls are
+  // replayed whatever the cost when cells the program did not put there
+  // are to move with them.
+  const bool may_erase = MayEraseAll(screen, view, send_all);
+  TerminalView best = view;
+  std::string best_out;
+  bool tried_any = false;
+  auto consider = [&](const TerminalView& tried, const std::string& tried_out) {
+    if (!tried_any || tried_out.size() < best_out.size()) {
+      best = tried;
+      best_out = tried_out;
+      tried_any = true;
+    }
+  };
+  {
+    TerminalView tried = view;
+    std::string tried_out;
+    const bool scrolled = ReplayScrolls(screen, tried, tried_out);
+    if (scrolled) {
+      DrawDifference(screen, tried, send_all, tried_out);
+      consider(tried, tried_out);
+    }
+    if (!scrolled || may_erase) {
+      tried = view;
+      tried_out.clear();
+      DrawDifference(screen, tried, send_all, tried_out);
+      consider(tried, tried_out);
     }
   }
-  if (screen.row <= view.rows && screen.column <= view.columns) {
-    PlaceCursor(view, screen.row, screen.column, out);
+  if (view.bce && may_erase) {
+    TerminalView tried = view;
+    std::string tried_out;
+    EraseAll(tried, BlankAttr(screen, view), tried_out);
+    DrawDifference(screen, tried, send_all, tried_out);
+    consider(tried, tried_out);
   }
-  SetAttr(view, screen.attr, out);
+  view = best;
+  out += best_out;
 }
 
 void ForgetView(TerminalView& view) {
-  for (auto& row : view.known) std::fill(std::begin(row), std::end(row), false);
+  for (auto& row : view.state) std::fill(std::begin(row), std::end(row), kUnknown);
   view.cursor_row = 0;
   view.cursor_column = 0;
   view.attr = -1;
   view.charset = -1;
+}
+
+void SizeNotice(int rows, int columns, Screen& notice) {
+  notice = Screen{};
+  std::string words = "Vantry Update needs a terminal of " + std::to_string(kLeastColumns) + "x" +
+                      std::to_string(kLeastRows) + "; this one is " +
+                      std::to_string(columns) + "x" + std::to_string(rows) + ".";
+  rows = std::clamp(rows, 1, kRows);
+  columns = std::clamp(columns, 1, kColumns);
+  // Broken between words into lines that fit; a word too long is cut.
+  std::vector<std::string> lines;
+  std::string line;
+  std::size_t at = 0;
+  while (at < words.size()) {
+    std::size_t end = words.find(' ', at);
+    if (end == std::string::npos) end = words.size();
+    std::string word = words.substr(at, end - at);
+    at = end + 1;
+    if (!line.empty() && line.size() + 1 + word.size() > static_cast<std::size_t>(columns)) {
+      lines.push_back(line);
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
+    if (line.size() > static_cast<std::size_t>(columns)) line.resize(static_cast<std::size_t>(columns));
+  }
+  lines.push_back(line);
+  if (lines.size() > static_cast<std::size_t>(rows)) lines.resize(static_cast<std::size_t>(rows));
+  const int top = (rows - static_cast<int>(lines.size())) / 2;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const int left = (columns - static_cast<int>(lines[i].size())) / 2;
+    for (std::size_t k = 0; k < lines[i].size(); ++k)
+      notice.cells[top + static_cast<int>(i)][left + static_cast<int>(k)].ch =
+          static_cast<unsigned char>(lines[i][k]);
+  }
+  for (auto& row : notice.written) std::fill(std::begin(row), std::end(row), true);
+  notice.row = std::min(rows, top + static_cast<int>(lines.size()) + 1);
+  notice.column = 1;
 }

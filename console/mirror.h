@@ -6,23 +6,39 @@
 
 #include "console/console.h"
 
+// How much the program knows of one of the terminal's cells.
+enum CellState : unsigned char {
+  kUnknown,     // whatever is there, we did not put it
+  kKnown,       // it shows what cells[][] holds
+  kOwnColours,  // a blank in the terminal's own colours, as no screen cell is
+};
+
+// TerminalView::attr after "ESC [ 0 m": the terminal's own colours.
+constexpr int kResetColours = -2;
+
 // What the terminal shows, as far as the program knows.
 struct TerminalView {
   int rows = kRows;        // the terminal's size; cells beyond it are clipped
   int columns = kColumns;
   bool utf8 = true;        // glyphs in UTF-8, else ASCII and VT100 line drawing
+  bool bce = true;         // an erase fills with the current background colour
   Cell cells[kRows][kColumns];
-  bool known[kRows][kColumns] = {};  // false: whatever is there, we did not put it
+  CellState state[kRows][kColumns] = {};
   int cursor_row = 0;      // 1-based; 0 when not known
   int cursor_column = 0;
-  int attr = -1;           // the attribute the SGR state shows, -1 when not known
+  int attr = -1;           // the attribute the SGR state shows, -1 when not known,
+                           // kResetColours after an SGR reset
   int charset = 0;         // G0: 0 ASCII, 1 line drawing, -1 when not known
-  bool repaint = false;    // erase the terminal and send every cell
+  bool repaint = false;    // send every cell, whatever the terminal shows
 };
 
-// Appends to out what makes the terminal show screen: its clears and
-// scrolls replayed first, then every cell that differs from a known one, or
-// that was written where the terminal's cell is not known. Leaves the
+// Appends to out what makes the terminal show screen: every cell that
+// differs from a known one, or that was written where the terminal's cell
+// is not known. Of the ways there (the cells alone, the screen's scrolls
+// replayed first, an erase of it all first) it takes the shortest, and
+// erases the rest of a row where that is shorter; the scrolls are replayed
+// whatever the cost when cells it did not draw are to move with them.
+// Erases only where they fill with the background colour (bce). Leaves the
 // terminal's cursor at the print position with the screen's attribute set,
 // so that the next typed character costs one byte. Updates view to match.
 void RenderScreen(const Screen& screen, TerminalView& view, std::string& out);
@@ -33,3 +49,12 @@ void PlaceCursor(TerminalView& view, int row, int column, std::string& out);
 // Someone else has written to the terminal: nothing on it, not its cursor,
 // colours or character set, is known any more.
 void ForgetView(TerminalView& view);
+
+// What a terminal of rows x columns, too small for the screen, shows
+// instead: the size needed and the size it has, centred in what there is.
+// Every cell is marked written, so it replaces whatever was there.
+void SizeNotice(int rows, int columns, Screen& notice);
+
+// The smallest terminal the screen is shown on; row 25 may be cut off.
+constexpr int kLeastRows = kRows - 1;
+constexpr int kLeastColumns = kColumns;

@@ -143,9 +143,11 @@ TEST_F(Mirror, RepaintErasesAndSendsEveryCell) {
 TEST_F(Mirror, RandomDrawingStaysMirrored) {
   struct Size {
     int rows, columns;
-    bool utf8;
+    bool utf8, bce;
   };
-  const Size sizes[] = {{25, 80, true}, {24, 80, true}, {30, 100, false}, {10, 40, true}};
+  const Size sizes[] = {{25, 80, true, true},   {24, 80, true, true}, {30, 100, false, true},
+                        {10, 40, true, true},   {25, 80, true, false}, {30, 100, true, false},
+                        {20, 80, false, false}};
   unsigned seed = 12345;
   auto next = [&seed](int n) {
     seed = seed * 1103515245u + 12345u;
@@ -160,7 +162,9 @@ TEST_F(Mirror, RandomDrawingStaysMirrored) {
     view->rows = size.rows;
     view->columns = size.columns;
     view->utf8 = size.utf8;
+    view->bce = size.bce;
     FakeTerminal term(size.rows, size.columns, size.utf8);
+    term.bce = size.bce;
     ClearScreen();
     for (int step = 0; step < 400; ++step) {
       Screen& s = TheScreen();
@@ -174,6 +178,177 @@ TEST_F(Mirror, RandomDrawingStaysMirrored) {
       if (next(3) == 0) {
         term.Run(Present(*view));
         ASSERT_NO_FATAL_FAILURE(ExpectMirrors(term, TheScreen())) << "step " << step;
+        // What the terminal shows is known now: nothing more to send.
+        ASSERT_EQ("", Present(*view)) << "step " << step;
+      }
+    }
+  }
+}
+
+// Draws a screen like the program's: a box over three rows, some text, a
+// prompt on row 24.
+void DrawScreen(const char* title, const char* text, const char* prompt) {
+  ClearScreen();
+  SetColour(3, 0);
+  PrintText("\xDA" + std::string(78, '\xC4') + "\xBF");
+  std::string middle = std::string("\xB3") + title;
+  PrintText(middle + std::string(79 - middle.size(), ' ') + "\xB3");
+  PrintText("\xC0" + std::string(78, '\xC4') + "\xD9");
+  SetColour(7, 0);
+  NewLine();
+  PrintText(text);
+  MoveCursor(24, 1, 0);
+  PrintText(std::string(80, ' '));
+  MoveCursor(24, 1, 0);
+  SetColour(3, 0);
+  PrintText(prompt);
+  SetColour(7, 0);
+}
+
+// A screen cleared and drawn again costs what differs, not a repaint; the
+// terminal mirrors it whether or not it erases in the background colour.
+TEST_F(Mirror, ClearedAndRedrawnCostsTheDifference) {
+  struct Case {
+    const char* what;
+    const char* title;
+    const char* text;
+    const char* prompt;
+    const char* expected;  // with bce
+  };
+  const Case cases[] = {
+      {"the same screen again", "Menu", "1. One", "Choose: //", ""},
+      {"one word of the title", "Mood", "1. One", "Choose: //", "\x1b[2;3H\x1b[36mood\x1b[24;11H\x1b[37m"},
+      {"the text gone: erased", "Menu", "", "Choose: //",
+       "\x1b[5H\x1b[K\x1b[24;11H"},
+      {"a shorter prompt", "Menu", "1. One", "Go: /", "\r\x1b[36mGo: /\x1b[37m\x1b[K"},
+  };
+  for (bool bce : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (bce ? " (bce)" : " (no bce)"));
+      SetUp();
+      view->bce = bce;
+      FakeTerminal term(25, 80, true);
+      term.bce = bce;
+      DrawScreen("Menu", "1. One", "Choose: //");
+      std::string first = Present(*view);
+      term.Run(first);
+      ExpectMirrors(term, TheScreen());
+      EXPECT_EQ(bce, first.find("\x1b[J") != std::string::npos) << "erased only with bce";
+      DrawScreen(c.title, c.text, c.prompt);
+      std::string second = Present(*view);
+      term.Run(second);
+      ExpectMirrors(term, TheScreen());
+      if (bce) {
+        EXPECT_EQ(c.expected, second);
+      } else {
+        EXPECT_EQ(std::string::npos, second.find("\x1b[K"));
+        EXPECT_LT(second.size(), 30u);
+      }
+    }
+  }
+}
+
+// Without bce an erase would leave the terminal's own background, so the
+// blank cells are written as spaces in their colour; the cost is still the
+// difference.
+TEST_F(Mirror, WithoutBceBlanksAreWrittenInTheirColour) {
+  view->bce = false;
+  FakeTerminal term(25, 80, true);
+  term.bce = false;
+  ClearScreen();
+  PrintText("abc");
+  std::string out = Present(*view);
+  term.Run(out);
+  ExpectMirrors(term, TheScreen());
+  EXPECT_EQ(std::string::npos, out.find("\x1b[J"));
+  EXPECT_EQ(std::string::npos, out.find("\x1b[K"));
+  EXPECT_EQ(std::string(80 - 3, ' '), out.substr(out.find("abc") + 3, 77));
+  // A scroll brings in a row of the terminal's own background: it is
+  // written too, and only it.
+  for (int r = 1; r <= kRows; ++r) {
+    MoveCursor(r, 1, 0);
+    PrintText("row " + std::to_string(r));
+  }
+  term.Run(Present(*view));
+  MoveCursor(25, 1, 0);
+  NewLine();
+  out = Present(*view);
+  term.Run(out);
+  ExpectMirrors(term, TheScreen());
+  EXPECT_EQ("\n" + std::string(80, ' ') + "\r", out.substr(out.find('\n')));
+}
+
+// Before the first screen the terminal shows what the shell left: a scroll
+// moves it up, whatever writing the cells alone would cost.
+TEST_F(Mirror, ScrollsMoveWhatTheProgramDidNotDraw) {
+  for (bool bce : {true, false}) {
+    SCOPED_TRACE(bce);
+    SetUp();
+    view->bce = bce;
+    ForgetView(*view);
+    FakeTerminal term(25, 80, true, 'z');
+    term.bce = bce;
+    term.At(25, 1).ch = 's';  // the shell's last line
+    MoveCursor(25, 1, 0);
+    NewLine();
+    PrintText("Error 62 at pgm-ctr: 304");
+    std::string out = Present(*view);
+    term.Run(out);
+    EXPECT_EQ('s', term.At(24, 1).ch);
+    EXPECT_EQ('z', term.At(1, 1).ch);
+    EXPECT_LT(out.find('\n'), out.find("Error"));
+    for (int c = 1; c <= 80; ++c) {
+      EXPECT_EQ(TheScreen().cells[24][c - 1], term.At(25, c)) << "column " << c;
+    }
+  }
+}
+
+// The first screen on a terminal that shows something else: one erase and
+// the cells that are not blank, as before.
+TEST_F(Mirror, FirstScreenErasesOnceWithBce) {
+  FakeTerminal term(25, 80, true);
+  ForgetView(*view);
+  DrawScreen("Menu", "1. One", "Choose: //");
+  std::string out = Present(*view);
+  term.Run(out);
+  ExpectMirrors(term, TheScreen());
+  EXPECT_EQ(0u, out.find("\x1b[0;37;40m\x1b[H\x1b[J"));
+  EXPECT_EQ(out.find("\x1b[J"), out.rfind("\x1b[J"));
+}
+
+TEST(SizeNotice, SaysBothSizesCentredInWhatThereIs) {
+  struct Case {
+    int rows, columns;
+    std::vector<std::string> lines;  // the notice's rows, centred
+  };
+  const Case cases[] = {
+      {20, 60, {"Vantry Update needs a terminal of 80x24; this one is 60x20."}},
+      {24, 79, {"Vantry Update needs a terminal of 80x24; this one is 79x24."}},
+      {10, 30, {"Vantry Update needs a terminal", "of 80x24; this one is 30x10."}},
+      {2, 12, {"Vantry", "Update needs"}},
+      {23, 120, {"Vantry Update needs a terminal of 80x24; this one is 120x23."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.rows));
+    Screen notice;
+    SizeNotice(c.rows, c.columns, notice);
+    const int rows = std::min(c.rows, kRows);
+    const int columns = std::min(c.columns, kColumns);
+    const int top = (rows - static_cast<int>(c.lines.size())) / 2;
+    for (int r = 0; r < kRows; ++r) {
+      std::string text;
+      for (const Cell& cell : notice.cells[r]) text += static_cast<char>(cell.ch);
+      std::string want(kColumns, ' ');
+      int i = r - top;
+      if (i >= 0 && i < static_cast<int>(c.lines.size())) {
+        const std::string& line = c.lines[static_cast<std::size_t>(i)];
+        want.replace(static_cast<std::size_t>((columns - static_cast<int>(line.size())) / 2),
+                     line.size(), line);
+      }
+      EXPECT_EQ(want, text) << "row " << r + 1;
+      for (int k = 0; k < kColumns; ++k) {
+        EXPECT_EQ(7, notice.cells[r][k].attr);
+        EXPECT_TRUE(notice.written[r][k]);
       }
     }
   }

@@ -21,6 +21,7 @@
 
 #include "console/keys.h"
 #include "console/mirror.h"
+#include "console/terminfo.h"
 
 namespace {
 
@@ -57,7 +58,8 @@ constexpr int kTerminatingSignals[] = {
 };
 constexpr int kCrashSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
 constexpr int kBeepMs = 440;        // 8 ticks of the 18.2 Hz clock
-constexpr int kReportWaitMs = 150;  // for the cursor-position report at start
+constexpr int kReportWaitMs = 150;  // for a cursor-position report that is needed
+constexpr char kAskPosition[] = "\x1b[6n";
 
 struct Terminal {
   bool started = false;
@@ -74,6 +76,17 @@ struct Terminal {
   bool linux_console = false;
   Screen* screen = nullptr;    // the last screen presented, for repaints
   std::string out;
+  std::string refusal;         // why StartTerminal said no
+  // The answer to the position query at start is still out; it matters
+  // only for an error report before anything is drawn.
+  bool start_position_pending = false;
+  bool answers = false;        // the terminal has answered a position query
+  long long asked_at = 0;      // when the last one was sent
+  // What the terminal showed when a command got it, and where its cursor
+  // stood; checked against the cursor when the terminal comes back.
+  bool child_check_pending = false;
+  TerminalView before_child;
+  Screen notice;               // shown instead of a screen that does not fit
   struct sigaction saved[std::size(kTerminatingSignals) + std::size(kCrashSignals) + 4];
 };
 
@@ -212,29 +225,6 @@ void ReadSize() {
   }
 }
 
-void PresentScreen(Screen& screen) {
-  Terminal& t = g_tty;
-  t.screen = &screen;
-  if (!g_raw) return;  // the terminal is not the program's now
-  if (g_resized) {
-    // The terminal may have reflowed or cut what it showed.
-    g_resized = 0;
-    ReadSize();
-    t.view.repaint = true;
-  }
-  RenderScreen(screen, t.view, t.out);
-  for (auto& row : screen.written) std::fill(std::begin(row), std::end(row), false);
-  screen.events.clear();
-  Flush();
-}
-
-// The cursor at the print position, or as near as a small terminal allows.
-void PlaceAtPrintPosition(const Screen& screen) {
-  TerminalView& view = g_tty.view;
-  PlaceCursor(view, std::min(screen.row, view.rows), std::min(screen.column, view.columns),
-              g_tty.out);
-}
-
 // ---- Input ----
 
 void Queue(const std::vector<std::string>& keys) {
@@ -255,7 +245,9 @@ void Queue(const std::vector<std::string>& keys) {
 void Decode(const char* bytes, std::size_t size) {
   Terminal& t = g_tty;
   std::vector<std::string> keys;
+  const bool awaiting = t.decoder.want_report;
   DecodeKeys(t.decoder, std::string_view(bytes, size), keys);
+  if (awaiting && !t.decoder.want_report) t.answers = true;
   Queue(keys);
   int timeout = PendingTimeout(t.decoder, t.escape_delay);
   t.flush_at = timeout < 0 ? -1 : NowMs() + timeout;
@@ -296,6 +288,98 @@ void FlushPending() {
   FlushKeys(t.decoder, keys);
   Queue(keys);
   t.flush_at = -1;
+}
+
+// Asks where the cursor stands; the answer is read with the keys.
+void AskPosition() {
+  Terminal& t = g_tty;
+  t.out += kAskPosition;
+  t.decoder.want_report = true;
+  t.asked_at = NowMs();
+}
+
+// Reads until the position report asked for has come, or until
+// kReportWaitMs after the question. Keys typed meanwhile are kept.
+bool AwaitReport(int& row, int& column) {
+  Terminal& t = g_tty;
+  long long deadline = t.asked_at + kReportWaitMs;
+  while (t.decoder.want_report && !t.hung_up) {
+    long long left = deadline - NowMs();
+    if (left <= 0) return false;  // a late report is still swallowed
+    pollfd p = {STDIN_FILENO, POLLIN, 0};
+    int ready = poll(&p, 1, static_cast<int>(left));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return false;
+    if (!(p.revents & POLLIN)) return false;
+    ReadOnce();
+  }
+  if (t.decoder.want_report) return false;
+  row = t.decoder.report_row;
+  column = t.decoder.report_column;
+  return row > 0 && column > 0;
+}
+
+// An answer still on its way would reach the shell or a command as typed
+// text: it is waited for, as long as it may still come.
+void TakeLateReport() {
+  int row = 0;
+  int column = 0;
+  if (g_tty.decoder.want_report) AwaitReport(row, column);
+}
+
+// ---- The screen on the terminal ----
+
+bool TooSmall(const TerminalView& view) {
+  return view.rows < kLeastRows || view.columns < kLeastColumns;
+}
+
+// After a command: a terminal whose cursor is where the command got it is
+// taken to show what it showed then, colours and character set included,
+// as the command printed nothing; otherwise nothing on it is known.
+void CheckAfterCommand() {
+  Terminal& t = g_tty;
+  if (!t.child_check_pending) return;
+  t.child_check_pending = false;
+  int row = 0;
+  int column = 0;
+  if (!AwaitReport(row, column)) return;
+  if (row != t.before_child.cursor_row || column != t.before_child.cursor_column) return;
+  const int rows = t.view.rows;
+  const int columns = t.view.columns;
+  t.view = t.before_child;
+  t.view.rows = rows;
+  t.view.columns = columns;
+}
+
+// notice: a terminal too small for the screen shows what it lacks instead.
+void PresentScreen(Screen& screen, bool notice = true) {
+  Terminal& t = g_tty;
+  t.screen = &screen;
+  if (!g_raw) return;  // the terminal is not the program's now
+  t.start_position_pending = false;
+  CheckAfterCommand();
+  if (g_resized) {
+    // The terminal may have reflowed or cut what it showed.
+    g_resized = 0;
+    ReadSize();
+    t.view.repaint = true;
+  }
+  if (notice && TooSmall(t.view)) {
+    SizeNotice(t.view.rows, t.view.columns, t.notice);
+    RenderScreen(t.notice, t.view, t.out);
+  } else {
+    RenderScreen(screen, t.view, t.out);
+  }
+  for (auto& row : screen.written) std::fill(std::begin(row), std::end(row), false);
+  screen.events.clear();
+  Flush();
+}
+
+// The cursor at the print position, or as near as a small terminal allows.
+void PlaceAtPrintPosition(const Screen& screen) {
+  TerminalView& view = g_tty.view;
+  PlaceCursor(view, std::min(screen.row, view.rows), std::min(screen.column, view.columns),
+              g_tty.out);
 }
 
 // Acts on what the signal handlers left behind.
@@ -371,6 +455,7 @@ void Resume() {
 void Suspend(bool whole_group) {
   Terminal& t = g_tty;
   if (g_raw) {
+    TakeLateReport();  // else the shell would take it for typed text
     if (t.screen != nullptr) {
       PresentScreen(*t.screen);
       PlaceAtPrintPosition(*t.screen);
@@ -429,7 +514,8 @@ class TerminalHostImpl : public Host {
     ReadAvailable();
     HandleJobControl();
     if (t.flush_at >= 0 && NowMs() >= t.flush_at) FlushPending();
-    if (t.break_pending || t.keys.empty()) return "";
+    // Keys typed while the screen does not fit wait until it does.
+    if (t.break_pending || t.keys.empty() || TooSmall(t.view)) return "";
     std::string key = std::move(t.keys.front());
     t.keys.pop_front();
     return key;
@@ -450,8 +536,8 @@ class TerminalHostImpl : public Host {
       ThrowIfEnding();
       HandleJobControl();
       if (!g_raw) continue;
-      if (!t.keys.empty() || t.break_pending) return;
       RepaintIfResized();
+      if ((!t.keys.empty() && !TooSmall(t.view)) || t.break_pending) return;
       int timeout = -1;
       if (t.flush_at >= 0) timeout = static_cast<int>(std::max(0LL, t.flush_at - NowMs()));
       pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {g_wake[0], POLLIN, 0}};
@@ -500,11 +586,19 @@ class TerminalHostImpl : public Host {
   }
 
   void Release(Screen& screen) override {
+    Terminal& t = g_tty;
+    TakeLateReport();
     PresentScreen(screen);
     PlaceAtPrintPosition(screen);
+    // The modes of kRestoreModes, without a character set already right.
+    t.out += "\x1b[0m";
+    if (t.view.charset != 0) t.out += "\x1b(B";
+    t.out += "\x1b[?7h\x1b[?25h";
     Flush();
-    RestoreModes(true);
-    g_tty.view.attr = -1;
+    RestoreModes(false);
+    t.view.attr = kResetColours;
+    t.view.charset = 0;
+    t.before_child = t.view;
   }
 
   void Reclaim(Screen&) override {
@@ -515,10 +609,34 @@ class TerminalHostImpl : public Host {
     // suspend asked for meanwhile waits for the next key.
     g_continued = 0;
     // What the child printed stays; only what the program writes from now
-    // on is sent.
+    // on is sent, unless the cursor shows that it printed nothing.
     ForgetView(t.view);
     t.out += kTakeModes;
+    // One question at a time, so that a late answer is not taken for this
+    // one's.
+    if (t.answers && !t.decoder.want_report) {
+      AskPosition();
+      t.child_check_pending = true;
+    }
     Flush();
+  }
+
+  void FindPrintPosition(Screen& screen) override {
+    Terminal& t = g_tty;
+    if (!t.start_position_pending) return;
+    t.start_position_pending = false;
+    // Once something is drawn, the print position is the screen's own.
+    if (!screen.events.empty()) return;
+    for (const auto& cells : screen.written)
+      for (bool written : cells)
+        if (written) return;
+    int row = 0;
+    int column = 0;
+    if (!AwaitReport(row, column)) return;
+    t.view.cursor_row = row;
+    t.view.cursor_column = column;
+    screen.row = std::clamp(row, 1, kRows);
+    screen.column = std::clamp(column, 1, kColumns);
   }
 
   int EndingSignal() override { return TerminatingSignal(); }
@@ -536,36 +654,20 @@ bool LocaleIsUtf8() {
   return utf8;
 }
 
-// Asks where the terminal's cursor stands. Keys typed meanwhile are kept.
-bool AskCursorPosition(int& row, int& column) {
-  Terminal& t = g_tty;
-  t.decoder.want_report = true;
-  t.out += "\x1b[6n";
-  Flush();
-  long long deadline = NowMs() + kReportWaitMs;
-  while (t.decoder.want_report && !t.hung_up) {
-    long long left = deadline - NowMs();
-    if (left <= 0) return false;  // a late report is still swallowed
-    pollfd p = {STDIN_FILENO, POLLIN, 0};
-    int ready = poll(&p, 1, static_cast<int>(left));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) return false;
-    if (!(p.revents & POLLIN)) return false;
-    ReadOnce();
-  }
-  if (t.decoder.want_report) return false;
-  row = t.decoder.report_row;
-  column = t.decoder.report_column;
-  return row > 0 && column > 0;
-}
-
 }  // namespace
 
 bool StartTerminal(Screen& screen) {
   Terminal& t = g_tty;
   if (t.started) return true;
+  t.refusal = "needs a terminal on standard input and output";
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return false;
   if (tcgetattr(STDIN_FILENO, &g_original) != 0) return false;
+  const char* term = std::getenv("TERM");
+  const TerminalTraits traits = LookUpTerminal(term);
+  if (!traits.places_cursor) {
+    t.refusal = std::string("the terminal (TERM=") + term + ") cannot place the cursor";
+    return false;
+  }
   if (g_wake[0] < 0 && pipe2(g_wake, O_NONBLOCK | O_CLOEXEC) != 0) return false;
   // Started in the background: nothing is touched until the shell brings
   // the program to the foreground.
@@ -575,6 +677,7 @@ bool StartTerminal(Screen& screen) {
 
   t.view = TerminalView{};
   t.view.utf8 = LocaleIsUtf8();
+  t.view.bce = traits.bce;
   t.decoder = KeyDecoder{};
   t.decoder.utf8 = t.view.utf8;
   t.keys.clear();
@@ -585,7 +688,8 @@ bool StartTerminal(Screen& screen) {
   t.suspend_key = suspends ? g_original.c_cc[VSUSP] : -1;
   t.hung_up = false;
   t.escape_delay = EscapeDelay();
-  const char* term = std::getenv("TERM");
+  t.answers = false;
+  t.child_check_pending = false;
   t.linux_console = term != nullptr && std::strncmp(term, "linux", 5) == 0;
   g_terminating = 0;
   g_interrupted = 0;
@@ -605,19 +709,14 @@ bool StartTerminal(Screen& screen) {
   tcsetattr(STDIN_FILENO, TCSANOW, &t.raw);
   g_raw = 1;
   ReadSize();
+  // The position is asked for but not waited for: it matters only to an
+  // error report before the first screen, which waits for it then.
   t.out += kTakeModes;
-
-  int row = 0;
-  int column = 0;
-  if (AskCursorPosition(row, column)) {
-    t.view.cursor_row = row;
-    t.view.cursor_column = column;
-    screen.row = std::clamp(row, 1, kRows);
-    screen.column = std::clamp(column, 1, kColumns);
-  } else {
-    screen.row = kRows;
-    screen.column = 1;
-  }
+  AskPosition();
+  Flush();
+  t.start_position_pending = true;
+  screen.row = kRows;
+  screen.column = 1;
   return true;
 }
 
@@ -626,7 +725,9 @@ void EndTerminal(Screen& screen) {
   if (!t.started) return;
   t.started = false;
   if (g_raw) {
-    PresentScreen(screen);
+    TakeLateReport();
+    // The last screen stays, cut to the terminal's size if need be.
+    PresentScreen(screen, false);
     PlaceAtPrintPosition(screen);
     t.out += kRestoreModes;
     // The shell's prompt starts on a line of its own.
@@ -637,6 +738,8 @@ void EndTerminal(Screen& screen) {
   RestoreHandlers();
   t.screen = nullptr;
 }
+
+std::string TerminalRefusal() { return g_tty.refusal; }
 
 Host& TerminalHost() {
   static TerminalHostImpl host;

@@ -164,8 +164,7 @@ TEST(Terminal, StartsWhereTheCursorIsAndEndsAsItWas) {
         termios raw;
         tcgetattr(0, &raw);
         Host& host = TerminalHost();
-        Report(report, std::to_string(screen.row) + "," + std::to_string(screen.column));
-        Report(report, (raw.c_lflag & (ECHO | ICANON | ISIG)) == 0 ? " raw" : " cooked");
+        Report(report, (raw.c_lflag & (ECHO | ICANON | ISIG)) == 0 ? "raw" : "cooked");
         for (int got = 0; got < 3;) {
           host.WaitForKey();
           std::string key = host.TakeKey();
@@ -174,6 +173,9 @@ TEST(Terminal, StartsWhereTheCursorIsAndEndsAsItWas) {
             ++got;
           }
         }
+        // Where the cursor stood is learnt when it is needed.
+        host.FindPrintPosition(screen);
+        Report(report, " " + std::to_string(screen.row) + "," + std::to_string(screen.column));
         SetHost(&host);
         PrintText("x");
         EndTerminal(screen);
@@ -186,7 +188,7 @@ TEST(Terminal, StartsWhereTheCursorIsAndEndsAsItWas) {
       {{"\x1b[6n", "a\x1b[5;10Rb"}, {"", "\x1b[A"}});
   EXPECT_EQ(0, o.status);
   // The keys typed around the report are kept, the report itself is not one.
-  EXPECT_EQ("5,10 raw a b 0:72 restored", o.report);
+  EXPECT_EQ("raw a b 0:72 5,10 restored", o.report);
   EXPECT_EQ(0u, o.output.find("\x1b[?25l\x1b[?7l\x1b[6n"));
   // "x" at the print position, the modes back, and a fresh line for the
   // shell because the print position is not in column 1.
@@ -199,12 +201,51 @@ TEST(Terminal, FallsBackToAFreshLineWithoutAReport) {
       [](int report) {
         Screen& screen = TheScreen();
         if (!StartTerminal(screen)) return 1;
+        TerminalHost().FindPrintPosition(screen);
         Report(report, std::to_string(screen.row) + "," + std::to_string(screen.column));
         EndTerminal(screen);
         return 0;
       },
       {{"\x1b[6n", ""}});
   EXPECT_EQ("25,1", o.report);
+}
+
+// An error report before the first screen: on the line below the cursor
+// where the terminal answers, on a fresh bottom line where it does not. The
+// report comes before it is needed or only then; drawing never waits.
+TEST(Terminal, ErrorReportBeforeTheFirstScreen) {
+  struct Case {
+    const char* what;
+    std::vector<Turn> script;
+    const char* report_at;  // what the report follows
+  };
+  const Case cases[] = {
+      {"answered at once", {{"\x1b[6n", "\x1b[5;10R"}}, "\r\n\x1b[0;37;40mError 62 at pgm-ctr: 304"},
+      {"answered late", {{"\x1b[6n", ""}, {"settings", "\x1b[5;10R"}},
+       "\r\n\x1b[0;37;40mError 62 at pgm-ctr: 304"},
+      {"not answered", {{"\x1b[6n", ""}}, "\x1b[0;37;40m\x1b[25H\nError 62 at pgm-ctr: 304"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Outcome o = Converse(
+        [](int) {
+          Screen& screen = TheScreen();
+          if (!StartTerminal(screen)) return 1;
+          SetHost(&TerminalHost());
+          // The settings are read meanwhile; tell the terminal side.
+          std::string settings = "settings";
+          ssize_t ignored = write(1, settings.data(), settings.size());
+          (void)ignored;
+          try {
+            FatalError(62, 304);
+          } catch (const ProgramEnd&) {
+          }
+          EndTerminal(screen);
+          return 0;
+        },
+        c.script);
+    EXPECT_NE(std::string::npos, o.output.find(c.report_at)) << o.output;
+  }
 }
 
 TEST(Terminal, BreakAndEscape) {
@@ -452,7 +493,7 @@ TEST(Terminal, CrashRestoresTheTerminalAndDies) {
           raise(sig);
           return 0;
         },
-        {{"\x1b[6n", "\x1b[3;3R"}});
+        {{"\x1b[6n", ""}});
     EXPECT_EQ(128 + sig, o.status);
     EXPECT_EQ(" cleanup", o.report);
     std::string restore = "\x1b[0m\x1b(B\x1b[?7h\x1b[?25h";
@@ -488,14 +529,96 @@ TEST(Terminal, ReleaseHandsOverAndReclaimTakesBack) {
         EndTerminal(screen);
         return 0;
       },
-      {{"\x1b[6n", "\x1b[3;3R"}});
+      {{"\x1b[6n", "\x1b[3;3R"}, {"CHILD\x1b[?25l\x1b[?7l\x1b[6n", "\x1b[1;12R"}});
   EXPECT_EQ("released raw", o.report);
-  // Handed over with the cursor shown after "before"; taken back with it
-  // hidden; afterwards only the new text is sent, with the colours set
-  // again as the child may have changed them.
+  // Handed over with the cursor shown after "before" (the character set is
+  // ASCII already); taken back with it
+  // hidden and the cursor asked for, which the child has moved; afterwards
+  // only the new text is sent, with the colours set again as the child
+  // may have changed them.
   EXPECT_NE(std::string::npos,
-            o.output.find("before\x1b[0m\x1b(B\x1b[?7h\x1b[?25hCHILD\x1b[?25l\x1b[?7l"
+            o.output.find("before\x1b[0m\x1b[?7h\x1b[?25hCHILD\x1b[?25l\x1b[?7l\x1b[6n"
                           "\x1b[3H\x1b[0;37;40m\x1b(Bafter"));
+}
+
+// After a command the terminal is asked where its cursor is: where the
+// command got it, the screen is taken to be as it was and only what
+// differs is sent; elsewhere, the command printed, and all is sent again.
+TEST(Terminal, AfterACommandTheCursorTellsWhetherItPrinted) {
+  struct Case {
+    const char* what;
+    const char* child;   // what the command prints
+    const char* answer;  // where the terminal then says the cursor is
+    bool repainted;
+  };
+  const Case cases[] = {
+      {"printed nothing", "", "\x1b[1;7R", false},
+      {"printed", "CHILD", "\x1b[1;12R", true},
+      {"no answer", "", "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string child = c.child;
+    Outcome o = Converse(
+        [child](int) {
+          Screen& screen = TheScreen();
+          if (!StartTerminal(screen)) return 1;
+          Host& host = TerminalHost();
+          SetHost(&host);
+          host.FindPrintPosition(screen);
+          ClearScreen();
+          PrintText("before");
+          host.Release(screen);
+          ssize_t ignored = write(1, child.data(), child.size());
+          (void)ignored;
+          host.Reclaim(screen);
+          ClearScreen();
+          PrintText("before");
+          MoveCursor(3, 1, 0);
+          PrintText("after");
+          host.Present(screen);
+          EndTerminal(screen);
+          return 0;
+        },
+        {{"\x1b[6n", "\x1b[1;1R"}, {"\x1b[?7l\x1b[6n", c.answer}});
+    std::string last = o.output.substr(o.output.rfind("\x1b[6n") + 4);
+    EXPECT_EQ(c.repainted, last.find("before") != std::string::npos) << last;
+    EXPECT_NE(std::string::npos, last.find("after"));
+  }
+}
+
+// A terminal whose description has no cursor addressing is refused before
+// anything is sent to it; an unknown type is taken for ANSI.
+TEST(Terminal, RefusesATerminalThatCannotPlaceTheCursor) {
+  struct Case {
+    const char* term;
+    const char* report;
+  };
+  const Case cases[] = {
+      {"dumb", "refused: the terminal (TERM=dumb) cannot place the cursor"},
+      {"no-such-terminal-type", "started"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.term);
+    std::string term = c.term;
+    Outcome o = Converse(
+        [term](int report) {
+          setenv("TERM", term.c_str(), 1);
+          Screen& screen = TheScreen();
+          if (!StartTerminal(screen)) {
+            Report(report, "refused: " + TerminalRefusal());
+            return 0;
+          }
+          Report(report, "started");
+          EndTerminal(screen);
+          return 0;
+        },
+        {});
+    EXPECT_EQ(c.report, o.report);
+    if (std::string(c.report) != "started") {
+      EXPECT_EQ("", o.output);
+    }
+  }
 }
 
 TEST(Terminal, RefusesWithoutATerminal) {

@@ -12,12 +12,17 @@
 #include "console/console.h"
 #include "console/cp437.h"
 
+// The cells an erase or a scroll leaves on a terminal without bce: the
+// terminal's own background, which no cell of the screen has.
+constexpr unsigned char kOwnBackground = 0xFF;
+
 // Just enough of a VT100/xterm to run what the mirror sends: autowrap off,
-// a scroll region, SGR colours, the line-drawing set. Anything else it is
-// sent fails the test.
+// a scroll region, SGR colours, the line-drawing set, erases with or
+// without the background colour. Anything else it is sent fails the test.
 struct FakeTerminal {
   int rows, columns;
   bool utf8;
+  bool bce = true;
   std::vector<Cell> grid;
   int row = 1, column = 1;
   int top = 1, bottom;
@@ -36,10 +41,12 @@ struct FakeTerminal {
     if (column < columns) ++column;
   }
 
+  Cell Blank() const { return Cell{' ', bce ? static_cast<unsigned char>(attr) : kOwnBackground}; }
+
   void ScrollRegion() {
     for (int r = top; r < bottom; ++r)
       for (int c = 1; c <= columns; ++c) At(r, c) = At(r + 1, c);
-    for (int c = 1; c <= columns; ++c) At(bottom, c) = Cell{' ', static_cast<unsigned char>(attr)};
+    for (int c = 1; c <= columns; ++c) At(bottom, c) = Blank();
   }
 
   void Sgr(const std::vector<int>& params) {
@@ -85,8 +92,11 @@ struct FakeTerminal {
       case 'J':
         EXPECT_EQ(-1, params[0]);
         for (int r = row; r <= rows; ++r)
-          for (int c = r == row ? column : 1; c <= columns; ++c)
-            At(r, c) = Cell{' ', static_cast<unsigned char>(attr)};
+          for (int c = r == row ? column : 1; c <= columns; ++c) At(r, c) = Blank();
+        break;
+      case 'K':
+        EXPECT_EQ(-1, params[0]);
+        for (int c = column; c <= columns; ++c) At(row, c) = Blank();
         break;
       case 'r':
         top = arg(0, 1);

@@ -89,7 +89,7 @@ tmux_() { tmux -u -S "$E2E_SOCKET" -f /dev/null "$@"; }
 new_folder() { mktemp -d "$E2E_DIR/$1.XXXXXX"; }
 
 # app_start WORKDIR [VAR=value ...] [-- COMMAND ...]: starts the program (or
-# COMMAND) in WORKDIR in a new 80x25 window, under C.UTF-8 unless LANG and
+# COMMAND) in WORKDIR in a new 80x25 window (E2E_COLUMNS x E2E_ROWS if set), under C.UTF-8 unless LANG and
 # LC_ALL are given, with the test's TMPDIR and no COMSPEC. Sets RUN, the
 # folder where the pane leaves stty.before, stty.after and status.
 app_start() {
@@ -110,7 +110,7 @@ app_start() {
   # server just told to stop may still hold its socket for a moment.
   tmux_ kill-server >/dev/null 2>&1
   E2E_SOCKET=$E2E_DIR/tmux-${RUN##*.}
-  tmux_ new-session -d -x 80 -y 25 -s e2e -- \
+  tmux_ new-session -d -x "${E2E_COLUMNS:-80}" -y "${E2E_ROWS:-25}" -s e2e -- \
     env -u COMSPEC -u LC_CTYPE -u LC_MESSAGES -u LANGUAGE \
     LANG=C.UTF-8 LC_ALL=C.UTF-8 TMPDIR="$E2E_TMP" E2E_MARK="$E2E_MARK" "${vars[@]}" \
     bash "$E2E_DIR/bin/run-in-pane" "$RUN" "$workdir" "${command[@]}" ||
@@ -134,6 +134,7 @@ type_line() {
 screen_text() { tmux_ capture-pane -p -e -N -t e2e | perl "$E2E_LIB_DIR/screen-cells" text; }
 screen_colours() { tmux_ capture-pane -p -e -N -t e2e | perl "$E2E_LIB_DIR/screen-cells" colours; }
 screen_raw() { tmux_ capture-pane -p -t e2e; }
+screen_backgrounds() { tmux_ capture-pane -p -e -N -t e2e | perl "$E2E_LIB_DIR/screen-cells" backgrounds; }
 screen_row() { screen_text | sed -n "$1p"; }
 cursor_visible() { tmux_ display -p -t e2e '#{cursor_flag}'; }
 

@@ -1,0 +1,361 @@
+#!/usr/bin/env python3
+"""Bytes of every screen of an update against its bound, and the time to the
+first frame, through a pseudo-terminal of 80x25.
+
+  frames.py RUNS BINARY FOLDER
+
+In FOLDER (made empty for it) an archive BOOK.BRC, a VANTRY.DEF naming a
+quiet archiver (it lists one old member and prints nothing on the terminal),
+and the program started RUNS times, answering its cursor-position requests
+or not. One update is typed: '1' Enter, the archive, both switches, a key at
+the last chance, 'y' Enter at the confirmation. For each screen the bytes
+the program writes go through a small terminal model, which gives the
+screen's bound: the cells that changed, the cheapest cursor move to each run
+of them and one colour change per run. Prints, one a line:
+
+  screen NAME BYTES BOUND HANDOVER   (HANDOVER: of the bytes, those that hand
+                                      the terminal to a command and back;
+                                      NAME with leading _: the screen shown
+                                      while the command ran, and the one
+                                      after it, each on its own)
+  first_frame_ms ANSWER MEDIAN MIN MAX   (ANSWER: answered or unanswered)
+  first_frame_bytes TERM BYTES           (xterm erases in colour, screen not)
+"""
+
+import fcntl
+import os
+import pty
+import re
+import select
+import signal
+import statistics
+import struct
+import sys
+import termios
+import time
+
+QUIET_S = 0.25     # no output for this long: the screen is complete
+TIMEOUT_S = 10.0
+ROWS, COLUMNS = 25, 80
+ANSI_TO_DOS = [0, 4, 2, 6, 1, 5, 3, 7]
+# What a command's hand-over and take-back write, around whatever it prints.
+RELEASE = re.compile(rb"\x1b\[0m(\x1b\(B)?\x1b\[\?7h\x1b\[\?25h")
+TAKE_BACK = re.compile(rb"\x1b\[\?25l\x1b\[\?7l(\x1b\[6n)?")
+
+
+def handover_bytes(out):
+    return sum(len(m.group(0)) for pattern in (RELEASE, TAKE_BACK) for m in pattern.finditer(out))
+
+
+class Terminal:
+    """The part of an xterm the program uses: cursor moves, erases in the
+    current background, a scroll region, SGR colours, autowrap off."""
+
+    def __init__(self):
+        self.attr = (7, 0, False, False)  # foreground, background, bold, blink
+        self.cells = [[(" ", self.attr)] * COLUMNS for _ in range(ROWS)]
+        self.row = self.column = 0
+        self.top, self.bottom = 0, ROWS - 1
+        self.line_drawing = False
+        self.pending = b""
+        self.on_handover = None  # called when the cursor is shown: a command gets it
+
+    def blank(self):
+        return (" ", self.attr)
+
+    def put(self, ch):
+        if self.line_drawing:
+            ch = {"l": "┌", "k": "┐", "m": "└", "j": "┘", "q": "─", "x": "│"}.get(ch, ch)
+        self.cells[self.row][self.column] = (ch, self.attr)
+        if self.column < COLUMNS - 1:  # autowrap off: the last column stays
+            self.column += 1
+
+    def sgr(self, params):
+        fg, bg, bold, blink = self.attr
+        for p in params or [0]:
+            if p == 0:
+                fg, bg, bold, blink = 7, 0, False, False
+            elif p == 1:
+                bold = True
+            elif p == 5:
+                blink = True
+            elif 30 <= p <= 37:
+                fg = ANSI_TO_DOS[p - 30]
+            elif 40 <= p <= 47:
+                bg = ANSI_TO_DOS[p - 40]
+        self.attr = (fg, bg, bold, blink)
+
+    def csi(self, private, params, final):
+        n = params[0] if params and params[0] > 0 else 1
+        if private:
+            if final == "h" and 25 in params and self.on_handover is not None:
+                self.on_handover()
+            return
+        if final == "H":
+            self.row = min(max(n, 1), ROWS) - 1
+            self.column = min(max(params[1] if len(params) > 1 and params[1] > 0 else 1, 1), COLUMNS) - 1
+        elif final == "A":
+            self.row = max(self.row - n, 0)
+        elif final == "B":
+            self.row = min(self.row + n, ROWS - 1)
+        elif final == "C":
+            self.column = min(self.column + n, COLUMNS - 1)
+        elif final == "D":
+            self.column = max(self.column - n, 0)
+        elif final == "G":
+            self.column = min(n, COLUMNS) - 1
+        elif final == "d":
+            self.row = min(n, ROWS) - 1
+        elif final == "J":
+            for r in range(self.row, ROWS):
+                for c in range(self.column if r == self.row else 0, COLUMNS):
+                    self.cells[r][c] = self.blank()
+        elif final == "K":
+            for c in range(self.column, COLUMNS):
+                self.cells[self.row][c] = self.blank()
+        elif final == "m":
+            self.sgr([max(p, 0) for p in params])
+        elif final == "r":
+            self.top = (params[0] if params and params[0] > 0 else 1) - 1
+            self.bottom = (params[1] if len(params) > 1 and params[1] > 0 else ROWS) - 1
+            self.row = self.column = 0
+
+    def feed(self, data):
+        data = self.pending + data
+        self.pending = b""
+        i = 0
+        while i < len(data):
+            b = data[i]
+            if b == 0x1B:
+                m = re.compile(rb"\x1b(\[([?]?)([0-9;]*)([@-~])|\(([0B])|\][^\x07]*\x07)").match(data, i)
+                if m is None:
+                    self.pending = data[i:]
+                    return
+                if m.group(4):
+                    params = [int(p) if p else -1 for p in m.group(3).decode().split(";")]
+                    self.csi(m.group(2), params, m.group(4).decode())
+                elif m.group(5):
+                    self.line_drawing = m.group(5) == b"0"
+                i = m.end()
+            elif b == 0x0D:
+                self.column, i = 0, i + 1
+            elif b == 0x0A:
+                if self.row == self.bottom:
+                    del self.cells[self.top]
+                    self.cells.insert(self.bottom, [self.blank()] * COLUMNS)
+                elif self.row < ROWS - 1:
+                    self.row += 1
+                i += 1
+            elif b == 0x08:
+                self.column, i = max(self.column - 1, 0), i + 1
+            elif b < 0x20:
+                i += 1
+            else:
+                size = 1 if b < 0x80 else 2 if b < 0xE0 else 3 if b < 0xF0 else 4
+                if i + size > len(data):
+                    self.pending = data[i:]
+                    return
+                self.put(data[i:i + size].decode("utf-8", "replace"))
+                i += size
+
+
+def sgr_cost(old, new):
+    """Bytes of the shortest SGR from attribute old to new, as a renderer
+    that changes only what differs writes it."""
+    if old == new:
+        return 0
+    if old is None or (old[2] and not new[2]) or (old[3] and not new[3]):
+        return len("\x1b[0;37;40m") + 2 * new[2] + 2 * new[3]
+    parts = [new[2] and not old[2], new[3] and not old[3], old[0] != new[0], old[1] != new[1]]
+    changed = sum(parts)
+    return 3 + 2 * changed + (changed - 1)
+
+
+def move_cost(r0, c0, r1, c1):
+    """Bytes of the cheapest cursor move (0-based positions)."""
+    if (r0, c0) == (r1, c1):
+        return 0
+
+    absolute = 3 + (len(str(r1 + 1)) if (r1, c1) != (0, 0) else 0) + (len(str(c1 + 1)) + 1 if c1 else 0)
+    best = absolute
+    if r0 == r1:
+        if c1 == 0:
+            best = min(best, 1)
+        if c1 == c0 - 1:
+            best = min(best, 1)
+        best = min(best, 2 + (len(str(abs(c1 - c0))) if abs(c1 - c0) != 1 else 0) + 1)
+    elif c0 == c1:
+        best = min(best, 1 if r1 == r0 + 1 else 2 + len(str(abs(r1 - r0))) + 1)
+    elif c1 == 0 and r1 == r0 + 1:
+        best = min(best, 2)
+    return best
+
+
+def bound(before, after, cursor_from, cursor_to, attr_from):
+    """The bytes a screen needs at least: each changed cell's glyph, the
+    cheapest move to each run of changed cells, one colour change per run,
+    and the move to where the cursor ends."""
+    total = 0
+    row, column = cursor_from
+    attr = attr_from
+    for r in range(ROWS):
+        c = 0
+        while c < COLUMNS:
+            if before[r][c] == after[r][c]:
+                c += 1
+                continue
+            run_attr = after[r][c][1]
+            total += move_cost(row, column, r, c) + sgr_cost(attr, run_attr)
+            attr = run_attr
+            while c < COLUMNS and before[r][c] != after[r][c] and after[r][c][1] == run_attr:
+                total += len(after[r][c][0].encode())
+                c += 1
+            row, column = r, min(c, COLUMNS - 1)
+    return total + move_cost(row, column, *cursor_to)
+
+
+def spawn(binary, folder, term):
+    pid, master = pty.fork()
+    if pid == 0:
+        fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLUMNS, 0, 0))
+        os.chdir(folder)
+        env = {k: v for k, v in os.environ.items() if k not in ("LC_ALL", "COMSPEC")}
+        env.update(TERM=term, LANG="C.UTF-8", LINES=str(ROWS), COLUMNS=str(COLUMNS))
+        os.execve(binary, [binary], env)
+    return pid, master
+
+
+def read_screen(master, answer, want=None, term=None):
+    """What the program writes until it has been quiet for QUIET_S (after
+    want has shown up), fed to term when given. Answers each position
+    request, when answer is set, with where term's cursor then stands (1;1
+    without term). Returns (bytes, time of the last byte)."""
+    got = bytearray()
+    last = None
+    deadline = time.perf_counter() + TIMEOUT_S
+    while time.perf_counter() < deadline:
+        seen = want is None or want in got
+        ready, _, _ = select.select([master], [], [], QUIET_S)
+        if not ready:
+            if seen and (got or want is None):
+                break
+            continue
+        try:
+            chunk = os.read(master, 1 << 16)
+        except OSError:
+            break
+        if not chunk:
+            break
+        last = time.perf_counter()
+        got += chunk
+        # A request split over two reads is not looked for: the program
+        # writes each in one piece.
+        parts = chunk.split(b"\x1b[6n")
+        for i, part in enumerate(parts):
+            if term is not None:
+                term.feed(part)
+            if i + 1 < len(parts) and answer:
+                row, column = (term.row + 1, term.column + 1) if term is not None else (1, 1)
+                os.write(master, f"\x1b[{row};{column}R".encode())
+    return bytes(got), last
+
+
+def finish(pid, master):
+    try:
+        os.kill(pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+    os.waitpid(pid, 0)
+    os.close(master)
+
+
+def prepare(folder):
+    archiver = os.path.join(folder, "quiet-archiver")
+    with open(archiver, "w") as f:
+        f.write("#!/bin/sh\n# Lists one old member; deletes nothing; silent on the terminal.\n"
+                "[ \"$1\" = -v ] && echo '  OLD.BRF'\nexit 0\n")
+    os.chmod(archiver, 0o755)
+    with open(os.path.join(folder, "VANTRY.DEF"), "w") as f:
+        f.write(f"Brevanta\n{archiver} -A\nC:\\BREVANTA\n80\n25\n")
+    open(os.path.join(folder, "BOOK.BRC"), "w").close()
+
+
+def update_screens(binary, folder):
+    """One update, screen by screen: (name, bytes, bound, handover bytes).
+    Where a command runs in between, the screen shown while it runs and the
+    one after it are two screens, and the two together a third."""
+    term = Terminal()
+    pid, master = spawn(binary, folder, "xterm")
+    steps = [  # name (None: not a screen of its own), keys, what ends it
+        ("first menu", b"", b"Enter your selection: "),
+        (None, b"1", None),
+        ("archive prompt after '1' Enter", b"\r", b"update: "),
+        (None, b"book\r", b"{usually -d}: "),
+        (None, b"-d\r", b"or -l}: "),
+        (None, b"-v\r", b"continue. "),
+        ("Updating box with the confirmation", b"x", b"{Y/N}: "),
+        (None, b"y", None),
+        ("the confirmation back to the menu", b"\r", b"Enter your selection: "),
+    ]
+    results = []
+    try:
+        for name, keys, want in steps:
+            before = [row[:] for row in term.cells]
+            cursor, attr = (term.row, term.column), (None if name == "first menu" else term.attr)
+            shown = []  # the terminal as each hand-over to a command found it
+            term.on_handover = lambda: shown.append(([row[:] for row in term.cells],
+                                                     (term.row, term.column), term.attr))
+            if keys:
+                os.write(master, keys)
+            out, _ = read_screen(master, True, want, term)
+            if want is not None and want not in out:
+                sys.exit(f"{name}: the screen did not come (output {out[:120]!r})")
+            if name is None:
+                continue
+            after = ([row[:] for row in term.cells], (term.row, term.column))
+            handover = 0 if name == "first menu" else handover_bytes(out)
+            results.append((name, len(out), bound(before, after[0], cursor, after[1], attr), handover))
+            if shown and name != "first menu":
+                # Each screen the terminal showed, bytes and bound apart:
+                # the one the command runs under, and the one after it.
+                mid, mid_cursor, _ = shown[0]
+                shown_bound = bound(before, mid, cursor, mid_cursor, attr)
+                if shown_bound == 0:
+                    continue
+                release = RELEASE.search(out)
+                take_back = list(TAKE_BACK.finditer(out))
+                results.append(("  shown while the command runs", release.start() if release else 0,
+                                shown_bound, 0))
+                results.append(("  after the command", len(out) - take_back[-1].end() if take_back else 0,
+                                bound(mid, after[0], mid_cursor, after[1], None), 0))
+    finally:
+        finish(pid, master)
+    return results
+
+
+def main(argv):
+    if len(argv) != 4:
+        sys.exit(__doc__)
+    runs, binary, folder = int(argv[1]), os.path.abspath(argv[2]), argv[3]
+    prepare(folder)
+    for name, size, limit, handover in update_screens(binary, folder):
+        print(f"screen {name.replace(' ', '_')} {size} {limit} {handover}")
+    for answer in (True, False):
+        times = []
+        for _ in range(runs):
+            start = time.perf_counter()
+            pid, master = spawn(binary, folder, "xterm")
+            out, last = read_screen(master, answer, b"Enter your selection: ")
+            finish(pid, master)
+            times.append((last - start) * 1000)
+        label = "answered" if answer else "unanswered"
+        print(f"first_frame_ms {label} {statistics.median(times):.1f} {min(times):.1f} {max(times):.1f}")
+    for term in ("xterm", "screen"):
+        pid, master = spawn(binary, folder, term)
+        out, _ = read_screen(master, True, b"Enter your selection: ")
+        finish(pid, master)
+        print(f"first_frame_bytes {term} {len(out)}")
+
+
+if __name__ == "__main__":
+    main(sys.argv)
