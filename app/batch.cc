@@ -6,12 +6,20 @@
 #include "app/fault_words.h"
 #include "app/settings.h"
 #include "fault/fault.h"
+#include "system/command.h"
 #include "system/files.h"
 #include "system/signals.h"
 #include "system/tempfile.h"
 #include "update/update.h"
 
 namespace {
+
+// What a second ending signal or a crash leaves no time for:
+// async-signal-safe.
+void CleanUpFromSignal() {
+  EndCommandFromSignal();
+  RemoveListingFileFromSignal();
+}
 
 // More archives than this get a progress line.
 constexpr std::size_t kFewArchives = 3;
@@ -342,7 +350,7 @@ int RunBatch(const BatchOptions& options, int& ending_signal) {
   if (!MakeJob(options, settings_archiver, job, error)) return UsageError(error);
   if (!ExpandArchives(options.archives, archives, error)) return UsageError(error);
 
-  CatchEndingSignals(&RemoveListingFileFromSignal);
+  CatchEndingSignals(&CleanUpFromSignal);
   BatchConsole console;
   DetachedRunner runner(console);
   Progress progress(archives.size() > kFewArchives && StandardErrorIsTerminal());

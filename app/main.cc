@@ -1,6 +1,5 @@
 // vantry-update: removes the previous generation's members from an archive.
 
-#include <csignal>
 #include <cstdio>
 #include <new>
 #include <optional>
@@ -68,6 +67,13 @@ class ConsoleHandover : public CommandConsole {
   int EndingSignal() override { return ::EndingSignal(); }
 };
 
+// What a crash or a second ending signal leaves no time for: async-signal-
+// safe.
+void CleanUpFromSignal() {
+  EndCommandFromSignal();
+  RemoveListingFileFromSignal();
+}
+
 // Many archives from the command line, no terminal needed.
 int Batch(const BatchOptions& options) {
   int signal_number = 0;
@@ -113,7 +119,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   SetHost(&TerminalHost());
-  SetExitCleanup(&RemoveListingFileFromSignal);
+  SetExitCleanup(&CleanUpFromSignal);
 
   ConsoleHandover console;
   ShellRunner runner(console);
@@ -149,14 +155,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "vantry-update: error %d: %s\n", failed->number, ErrorMeaning(failed->number));
     }
   }
-#ifdef SIGHUP  // Windows has no such signals: its console's ends are exit statuses
-  if (signal_number == SIGTERM || signal_number == SIGHUP) {
-    // Die of the signal itself, so the caller sees what ended the program.
-    std::signal(signal_number, SIG_DFL);
-    std::raise(signal_number);
-  }
-#else
-  (void)signal_number;
-#endif
+  // Die of the signal itself, so the caller sees what ended the program.
+  if (signal_number != 0) DieOfSignal(signal_number);
   return status;
 }

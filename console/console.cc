@@ -139,6 +139,8 @@ std::string WaitKey() {
   }
 }
 
+void DiscardTypeAhead() { g_host->DiscardTypeAhead(); }
+
 void ReleaseConsole() {
   g_host->Present(g_screen);
   g_host->Release(g_screen);

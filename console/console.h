@@ -53,6 +53,9 @@ class Host {
   // Waits until a key may be there. Throws ProgramEnd when a signal asks the
   // program to end.
   virtual void WaitForKey() = 0;
+  // Drops every key typed so far and not taken yet; a Ctrl+Break among
+  // them still counts.
+  virtual void DiscardTypeAhead() = 0;
   // Sounds the tone and returns 0.44 s after it began.
   virtual void Beep() = 0;
   // Hands the terminal to a child process, as it was at start, with the
@@ -83,6 +86,9 @@ void Beep();
 std::string PollKey();
 // Polls until a key comes, sleeping in between.
 std::string WaitKey();
+// Drops the keys typed ahead, so that the next question is answered by a key
+// typed once it is asked. A Ctrl+Break typed meanwhile still ends the program.
+void DiscardTypeAhead();
 // Hands the terminal to a child process with the screen up to date and the
 // cursor shown at the print position; ReclaimConsole takes it back.
 void ReleaseConsole();

@@ -7,8 +7,11 @@
 
 // Takes the controlling terminal: raw mode, no echo, hidden cursor, signal
 // handlers, and asks where its cursor stands without waiting for the
-// answer. Returns false, touching nothing, when standard input or output is
-// not a terminal or the terminal cannot place its cursor.
+// answer. Started in the background, it first waits to be in the
+// foreground. Returns false, touching nothing, when standard input or output
+// is not a terminal or the terminal cannot place its cursor. From then on
+// the suspend key and SIGTSTP give the terminal back and stop the program;
+// continued, it takes the terminal again and repaints the screen.
 bool StartTerminal(Screen& screen);
 
 // Why StartTerminal returned false, for one line on standard error.
@@ -21,7 +24,9 @@ void EndTerminal(Screen& screen);
 // The real terminal as the console's host; valid after StartTerminal.
 Host& TerminalHost();
 
-// The SIGTERM, SIGHUP or SIGQUIT that has asked the program to end, or 0.
+// The signal that has asked the program to end, or 0: SIGTERM, SIGHUP,
+// SIGQUIT, or any other that ends a program by default but a crash
+// (SIGPIPE, SIGUSR1, SIGALRM, SIGXCPU ...). A hang-up counts as SIGHUP.
 int TerminatingSignal();
 
 // Called, from a signal handler too, when the program dies of a crash

@@ -27,9 +27,11 @@ namespace {
 
 // ---- State the signal handlers share with the program ----
 
-volatile sig_atomic_t g_terminating = 0;  // SIGTERM, SIGHUP or SIGQUIT
+volatile sig_atomic_t g_terminating = 0;  // one of kTerminatingSignals
 volatile sig_atomic_t g_interrupted = 0;  // SIGINT: a break
 volatile sig_atomic_t g_resized = 0;      // SIGWINCH
+volatile sig_atomic_t g_stop = 0;         // SIGTSTP: suspend
+volatile sig_atomic_t g_continued = 0;    // SIGCONT: the terminal may have changed
 volatile sig_atomic_t g_raw = 0;          // the terminal is in the program's modes
 void (*volatile g_cleanup)() = nullptr;
 int g_wake[2] = {-1, -1};  // self-pipe: handlers wake the wait loop through it
@@ -42,7 +44,18 @@ constexpr char kRestoreModes[] = "\x1b[0m\x1b(B\x1b[?7h\x1b[?25h";
 // scrolls on its own, not even after its last cell.
 constexpr char kTakeModes[] = "\x1b[?25l\x1b[?7l";
 
-constexpr int kTerminatingSignals[] = {SIGTERM, SIGHUP, SIGQUIT};
+// Every signal that would end the program by default but a crash: each ends
+// it in order, as SIGTERM does, and the program then dies of it.
+constexpr int kTerminatingSignals[] = {
+    SIGTERM, SIGHUP,  SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+    SIGXCPU, SIGXFSZ, SIGSYS,  SIGTRAP,
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
 constexpr int kCrashSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
 constexpr int kBeepMs = 440;        // 8 ticks of the 18.2 Hz clock
 constexpr int kReportWaitMs = 150;  // for a cursor-position report that is needed
@@ -55,6 +68,8 @@ struct Terminal {
   KeyDecoder decoder;
   std::deque<std::string> keys;
   bool break_pending = false;
+  bool suspend_pending = false;  // the suspend key (Ctrl+Z) was typed
+  int suspend_key = -1;        // the terminal's suspend character, -1 for none
   bool hung_up = false;        // the terminal went away: ends like SIGHUP
   int escape_delay = 25;
   long long flush_at = -1;     // when a lone Escape stops waiting for more
@@ -72,7 +87,7 @@ struct Terminal {
   bool child_check_pending = false;
   TerminalView before_child;
   Screen notice;               // shown instead of a screen that does not fit
-  struct sigaction saved[std::size(kTerminatingSignals) + std::size(kCrashSignals) + 2];
+  struct sigaction saved[std::size(kTerminatingSignals) + std::size(kCrashSignals) + 4];
 };
 
 Terminal g_tty;
@@ -123,8 +138,13 @@ void OnCrash(int sig) {
 }
 
 void OnTerminate(int sig) {
-  // Asked a second time: the program is not listening, so go now.
-  if (g_terminating != 0) OnCrash(sig);
+  // Asked a second time: the program is not listening, so go now. Not for
+  // SIGPIPE, which each write to a reader that has gone raises again: the
+  // program is ending already and must still put the terminal back.
+  if (g_terminating != 0) {
+    if (sig == SIGPIPE) return;
+    OnCrash(sig);
+  }
   g_terminating = sig;
   Wake();
 }
@@ -136,6 +156,18 @@ void OnInterrupt(int) {
 
 void OnResize(int) {
   g_resized = 1;
+  Wake();
+}
+
+// Suspending restores the terminal and draws, so it waits for the program's
+// own loop; the handler only asks for it.
+void OnStop(int) {
+  g_stop = 1;
+  Wake();
+}
+
+void OnContinue(int) {
+  g_continued = 1;
   Wake();
 }
 
@@ -152,6 +184,8 @@ void InstallHandlers() {
   for (int sig : kCrashSignals) install(sig, OnCrash, SA_RESETHAND | SA_NODEFER);
   install(SIGINT, OnInterrupt, SA_RESTART);
   install(SIGWINCH, OnResize, SA_RESTART);
+  install(SIGTSTP, OnStop, SA_RESTART);
+  install(SIGCONT, OnContinue, SA_RESTART);
 }
 
 // The same order as InstallHandlers.
@@ -161,6 +195,8 @@ void RestoreHandlers() {
   for (int sig : kCrashSignals) sigaction(sig, &g_tty.saved[slot++], nullptr);
   sigaction(SIGINT, &g_tty.saved[slot++], nullptr);
   sigaction(SIGWINCH, &g_tty.saved[slot++], nullptr);
+  sigaction(SIGTSTP, &g_tty.saved[slot++], nullptr);
+  sigaction(SIGCONT, &g_tty.saved[slot++], nullptr);
 }
 
 // ---- Output ----
@@ -197,6 +233,9 @@ void Queue(const std::vector<std::string>& keys) {
     if (key == kBreakKey) {
       t.break_pending = true;
       t.keys.clear();
+    } else if (key.size() == 1 && static_cast<unsigned char>(key[0]) == t.suspend_key) {
+      // With ISIG off the terminal leaves Ctrl+Z to the program.
+      t.suspend_pending = true;
     } else if (!t.break_pending) {
       t.keys.push_back(key);
     }
@@ -227,9 +266,10 @@ bool ReadOnce() {
   return n == static_cast<ssize_t>(sizeof buffer);
 }
 
-// Reads whatever the terminal has sent, never waiting.
+// Reads whatever the terminal has sent, never waiting; nothing while the
+// terminal is not the program's (a read would stop it).
 void ReadAvailable() {
-  while (!g_tty.hung_up) {
+  while (!g_tty.hung_up && g_raw) {
     pollfd p = {STDIN_FILENO, POLLIN, 0};
     int ready = poll(&p, 1, 0);
     if (ready < 0 && errno == EINTR) continue;
@@ -315,6 +355,7 @@ void CheckAfterCommand() {
 void PresentScreen(Screen& screen, bool notice = true) {
   Terminal& t = g_tty;
   t.screen = &screen;
+  if (!g_raw) return;  // the terminal is not the program's now
   t.start_position_pending = false;
   CheckAfterCommand();
   if (g_resized) {
@@ -363,6 +404,102 @@ void ThrowIfEnding() {
   if (g_tty.hung_up) throw ProgramEnd{128 + SIGHUP, SIGHUP};
 }
 
+// ---- Job control ----
+
+bool InForeground() {
+  pid_t group = tcgetpgrp(STDIN_FILENO);
+  return group < 0 || group == getpgrp();
+}
+
+// Returns once the program's group holds the terminal, stopped meanwhile as
+// the terminal itself would stop it, by SIGTTOU to the group; where that
+// cannot stop it (SIGTTOU ignored or blocked, an orphaned group) it looks
+// again every 100 ms. False when a signal asks the program to end first.
+bool WaitForForeground() {
+  while (!InForeground()) {
+    if (g_terminating != 0) return false;
+    struct sigaction current;
+    sigset_t blocked;
+    sigaction(SIGTTOU, nullptr, &current);
+    sigprocmask(SIG_BLOCK, nullptr, &blocked);
+    if (current.sa_handler == SIG_DFL && !sigismember(&blocked, SIGTTOU)) kill(0, SIGTTOU);
+    if (!InForeground()) poll(nullptr, 0, 100);
+  }
+  return g_terminating == 0;
+}
+
+// After a stop, or whenever the program is continued: the shell may have
+// changed the modes and written over the screen, so both are taken again,
+// the screen repainted whole from the model.
+void Resume() {
+  Terminal& t = g_tty;
+  g_continued = 0;
+  if (!WaitForForeground()) return;  // ending: the terminal stays the shell's
+  tcsetattr(STDIN_FILENO, TCSANOW, &t.raw);
+  g_raw = 1;
+  ReadSize();
+  ForgetView(t.view);
+  t.view.repaint = true;
+  t.out += kTakeModes;
+  if (t.screen != nullptr) {
+    PresentScreen(*t.screen);
+  } else {
+    Flush();
+  }
+}
+
+// Gives the terminal back as it was at start, the screen as it stands and
+// the shell's line below it, and stops: the whole group, as the terminal
+// would on the suspend key, or the program alone for a SIGTSTP sent to it.
+// Returns once continued, the terminal taken again.
+void Suspend(bool whole_group) {
+  Terminal& t = g_tty;
+  if (g_raw) {
+    TakeLateReport();  // else the shell would take it for typed text
+    if (t.screen != nullptr) {
+      PresentScreen(*t.screen);
+      PlaceAtPrintPosition(*t.screen);
+    }
+    t.out += kRestoreModes;
+    if (t.screen != nullptr && (t.screen->column != 1 || t.screen->scroll_deferred)) t.out += "\r\n";
+    Flush();
+    RestoreModes(false);
+  }
+  struct sigaction standard = {};
+  struct sigaction handler;
+  standard.sa_handler = SIG_DFL;
+  sigemptyset(&standard.sa_mask);
+  sigaction(SIGTSTP, &standard, &handler);
+  sigset_t stop;
+  sigset_t mask;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &stop, &mask);
+  // Stops here, in an orphaned group not at all, until continued.
+  if (whole_group) {
+    kill(0, SIGTSTP);
+  } else {
+    raise(SIGTSTP);
+  }
+  sigprocmask(SIG_SETMASK, &mask, nullptr);
+  sigaction(SIGTSTP, &handler, nullptr);
+  Resume();
+}
+
+// At the places the program waits: a suspend asked for by the key or by
+// SIGTSTP, a continue from elsewhere (after SIGSTOP).
+void HandleJobControl() {
+  Terminal& t = g_tty;
+  if (t.suspend_pending || g_stop) {
+    bool key = t.suspend_pending;
+    t.suspend_pending = false;
+    g_stop = 0;
+    Suspend(key);
+  } else if (g_continued) {
+    Resume();
+  }
+}
+
 // ---- The host ----
 
 class TerminalHostImpl : public Host {
@@ -372,7 +509,10 @@ class TerminalHostImpl : public Host {
   std::string TakeKey() override {
     Terminal& t = g_tty;
     CheckSignals();
+    HandleJobControl();
+    if (!g_raw) return "";  // not given back: the program is ending
     ReadAvailable();
+    HandleJobControl();
     if (t.flush_at >= 0 && NowMs() >= t.flush_at) FlushPending();
     // Keys typed while the screen does not fit wait until it does.
     if (t.break_pending || t.keys.empty() || TooSmall(t.view)) return "";
@@ -394,6 +534,8 @@ class TerminalHostImpl : public Host {
     for (;;) {
       CheckSignals();
       ThrowIfEnding();
+      HandleJobControl();
+      if (!g_raw) continue;
       RepaintIfResized();
       if ((!t.keys.empty() && !TooSmall(t.view)) || t.break_pending) return;
       int timeout = -1;
@@ -414,6 +556,16 @@ class TerminalHostImpl : public Host {
     }
   }
 
+  void DiscardTypeAhead() override {
+    Terminal& t = g_tty;
+    CheckSignals();
+    ReadAvailable();  // what the terminal holds is typed ahead too
+    std::vector<std::string> cut_short;
+    FlushKeys(t.decoder, cut_short);
+    t.flush_at = -1;
+    t.keys.clear();
+  }
+
   void Beep() override {
     Terminal& t = g_tty;
     long long start = NowMs();
@@ -424,6 +576,7 @@ class TerminalHostImpl : public Host {
     for (;;) {
       CheckSignals();
       ThrowIfEnding();
+      HandleJobControl();
       RepaintIfResized();
       long long left = start + kBeepMs - NowMs();
       if (left <= 0) return;
@@ -452,6 +605,9 @@ class TerminalHostImpl : public Host {
     Terminal& t = g_tty;
     tcsetattr(STDIN_FILENO, TCSANOW, &t.raw);
     g_raw = 1;
+    // Modes taken just now, and what the command printed must stay; a
+    // suspend asked for meanwhile waits for the next key.
+    g_continued = 0;
     // What the child printed stays; only what the program writes from now
     // on is sent, unless the cursor shows that it printed nothing.
     ForgetView(t.view);
@@ -513,6 +669,10 @@ bool StartTerminal(Screen& screen) {
     return false;
   }
   if (g_wake[0] < 0 && pipe2(g_wake, O_NONBLOCK | O_CLOEXEC) != 0) return false;
+  // Started in the background: nothing is touched until the shell brings
+  // the program to the foreground.
+  WaitForForeground();
+  if (tcgetattr(STDIN_FILENO, &g_original) != 0) return false;
   t.started = true;
 
   t.view = TerminalView{};
@@ -522,6 +682,10 @@ bool StartTerminal(Screen& screen) {
   t.decoder.utf8 = t.view.utf8;
   t.keys.clear();
   t.break_pending = false;
+  t.suspend_pending = false;
+  // The key the user's terminal suspends with, when it suspends at all.
+  const bool suspends = (g_original.c_lflag & ISIG) != 0 && g_original.c_cc[VSUSP] != _POSIX_VDISABLE;
+  t.suspend_key = suspends ? g_original.c_cc[VSUSP] : -1;
   t.hung_up = false;
   t.escape_delay = EscapeDelay();
   t.answers = false;
@@ -530,6 +694,8 @@ bool StartTerminal(Screen& screen) {
   g_terminating = 0;
   g_interrupted = 0;
   g_resized = 0;
+  g_stop = 0;
+  g_continued = 0;
   InstallHandlers();
 
   // Raw: every byte as typed, no echo, Ctrl+C as a byte, output unchanged.

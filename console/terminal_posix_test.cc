@@ -308,6 +308,7 @@ TEST(Terminal, SignalsAndHangUpEndTheWait) {
       {"SIGQUIT", {"wait", "", SIGQUIT}, false, " end 131 3"},
       {"terminal closed", {"wait", "", 0, true}, false, " end 129 1"},
       {"SIGTERM while beeping", {"wait", "", SIGTERM}, true, " end 143 15"},
+      {"SIGUSR1 while beeping", {"wait", "", SIGUSR1}, true, " end 138 10"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -338,6 +339,140 @@ TEST(Terminal, SignalsAndHangUpEndTheWait) {
         {{"\x1b[6n", "\x1b[3;3R"}, c.ending});
     EXPECT_EQ(0, o.status);
     EXPECT_EQ(c.report, o.report);
+  }
+}
+
+// Every other signal that ends a program by default, but a crash, ends the
+// wait as SIGTERM does, with its own number.
+TEST(Terminal, EveryEndingSignalEndsTheWait) {
+  for (int sig : {SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ,
+                  SIGSYS, SIGTRAP, SIGPWR, SIGSTKFLT}) {
+    SCOPED_TRACE(sig);
+    Outcome o = Converse(
+        [](int report) {
+          Screen& screen = TheScreen();
+          if (!StartTerminal(screen)) return 1;
+          std::string wait = "wait";
+          ssize_t ignored = write(1, wait.data(), wait.size());
+          (void)ignored;
+          try {
+            for (;;) TerminalHost().WaitForKey();
+          } catch (const ProgramEnd& end) {
+            Report(report, " end " + std::to_string(end.status) + " " + std::to_string(end.signal));
+          }
+          EndTerminal(screen);
+          return 0;
+        },
+        {{"\x1b[6n", "\x1b[3;3R"}, {"wait", "", sig}});
+    EXPECT_EQ(0, o.status);
+    EXPECT_EQ(" end " + std::to_string(128 + sig) + " " + std::to_string(sig), o.report);
+  }
+}
+
+// Keys typed before the discard are gone, a Ctrl+C among them is not; keys
+// typed after it come through.
+TEST(Terminal, DiscardTypeAheadKeepsABreak) {
+  struct Case {
+    const char* typed_ahead;
+    const char* report;
+  } cases[] = {
+      {"y\r", " x"},
+      {"\x1b", " x"},  // an Escape waiting for the rest of a sequence too
+      {"y\x03", " break"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed_ahead);
+    Outcome o = Converse(
+        [](int report) {
+          setenv("ESCDELAY", "500", 1);
+          Screen& screen = TheScreen();
+          if (!StartTerminal(screen)) return 1;
+          Host& host = TerminalHost();
+          std::string wait = "wait";
+          ssize_t ignored = write(1, wait.data(), wait.size());
+          pollfd p = {0, POLLIN, 0};
+          poll(&p, 1, 5000);
+          poll(nullptr, 0, 50);  // the rest of the keys
+          host.DiscardTypeAhead();
+          std::string asked = "asked";
+          ignored = write(1, asked.data(), asked.size());
+          (void)ignored;
+          for (;;) {
+            host.WaitForKey();
+            if (host.TakeBreak()) {
+              Report(report, " break");
+              break;
+            }
+            std::string key = host.TakeKey();
+            if (!key.empty()) {
+              Report(report, " " + Name(key));
+              break;
+            }
+          }
+          EndTerminal(screen);
+          return 0;
+        },
+        {{"\x1b[6n", "\x1b[1;1R"}, {"wait", c.typed_ahead}, {"asked", "x"}});
+    EXPECT_EQ(c.report, o.report);
+  }
+}
+
+// The suspend key (Ctrl+Z, the terminal's own) and SIGTSTP give the
+// terminal back and stop; SIGCONT takes it again and repaints the whole
+// screen. The test's program leads an orphaned group, which the system
+// never stops, so it goes on at once: the two hand-overs show in a row.
+TEST(Terminal, SuspendGivesTheTerminalBackAndContinueRepaints) {
+  struct Case {
+    const char* what;
+    Turn suspend;
+    bool gives_back;
+  } cases[] = {
+      {"the suspend key", {"wait", "\x1a"}, true},
+      {"SIGTSTP", {"wait", "", SIGTSTP}, true},
+      {"SIGCONT alone", {"wait", "", SIGCONT}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Outcome o = Converse(
+        [](int report) {
+          Screen& screen = TheScreen();
+          if (!StartTerminal(screen)) return 1;
+          Host& host = TerminalHost();
+          SetHost(&host);
+          ClearScreen();
+          PrintText("typed so far");
+          host.Present(screen);
+          std::string wait = "wait";
+          ssize_t ignored = write(1, wait.data(), wait.size());
+          (void)ignored;
+          for (;;) {
+            host.WaitForKey();
+            std::string key = host.TakeKey();
+            if (!key.empty()) {
+              Report(report, " " + Name(key));
+              break;
+            }
+          }
+          termios modes;
+          tcgetattr(0, &modes);
+          Report(report, (modes.c_lflag & (ECHO | ICANON | ISIG)) == 0 ? " raw" : " cooked");
+          EndTerminal(screen);
+          return 0;
+        },
+        {{"\x1b[6n", "\x1b[3;3R"}, c.suspend, {"typed so far", "q"}});
+    EXPECT_EQ(" q raw", o.report);  // the suspend key is no key
+    std::size_t at = o.output.find("wait");
+    ASSERT_NE(std::string::npos, at);
+    std::string after = o.output.substr(at);
+    const std::string give_back = "\x1b[0m\x1b(B\x1b[?7h\x1b[?25h";
+    const std::string take = "\x1b[?25l\x1b[?7l";
+    std::size_t taken = after.find(take);
+    ASSERT_NE(std::string::npos, taken) << after;
+    // Given back before it is taken again (not counting the end's).
+    EXPECT_EQ(c.gives_back, after.find(give_back) < taken) << after;
+    // Erased, and every cell sent again from the model.
+    EXPECT_NE(std::string::npos, after.find("\x1b[H\x1b[J", taken)) << after;
+    EXPECT_NE(std::string::npos, after.find("typed so far", taken)) << after;
   }
 }
 

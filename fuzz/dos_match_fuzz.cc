@@ -4,8 +4,9 @@
 // fast (run with -max_len 4096 and a short -timeout).
 //
 // The rules: pattern and name are split at their last "."; base is matched
-// against base and extension against extension; "*" matches any run of
-// characters within its half; "?" matches exactly one character, or
+// against base and extension against extension; "*" takes the rest of its
+// half of the name, and whatever follows it in that half of the pattern is
+// ignored ("B*K" finds "BXYZ"); "?" matches exactly one character, or
 // nothing once that half of the name is used up (DOS pads names with
 // blanks, so "AB?" matches "AB" and "A?*" matches "A", but "A?B" does not
 // match "AB"); ASCII letters match either case.
@@ -43,7 +44,7 @@ struct HalfMatcher {
     if (i == pattern.size()) {
       result = j == name.size();
     } else if (pattern[i] == '*') {
-      result = Match(i + 1, j) || (j < name.size() && Match(i, j + 1));
+      result = true;
     } else if (pattern[i] == '?') {
       result = j < name.size() ? Match(i + 1, j + 1) : Match(i + 1, j);
     } else {

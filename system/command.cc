@@ -26,12 +26,21 @@ bool SpecialInDosShell(unsigned char c) {
 
 }  // namespace
 
-bool IsPosixShell(std::string_view interpreter_path) {
-  std::size_t slash = interpreter_path.rfind('/');
-  std::string_view name =
-      slash == std::string_view::npos ? interpreter_path : interpreter_path.substr(slash + 1);
-  for (std::string_view shell : {"sh", "bash", "dash", "ash", "ksh", "mksh", "zsh", "busybox"}) {
-    if (name == shell) return true;
+bool IsDosInterpreter(std::string_view file_name) {
+  std::size_t slash = file_name.find_last_of("/\\");
+  std::string_view name = slash == std::string_view::npos ? file_name : file_name.substr(slash + 1);
+  std::string lower;
+  for (char c : name) lower += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  std::size_t dot = lower.rfind('.');
+  std::string_view stem = lower;
+  if (dot != std::string::npos) {
+    std::string_view extension = stem.substr(dot);
+    if (extension != ".com" && extension != ".exe") return false;
+    stem = stem.substr(0, dot);
+  }
+  // COMMAND.COM, CMD.EXE and the JP Software and Norton replacements.
+  for (std::string_view dos : {"command", "cmd", "4dos", "4nt", "tcc", "tcmd", "ndos"}) {
+    if (stem == dos) return true;
   }
   return false;
 }

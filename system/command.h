@@ -8,7 +8,13 @@
 // shell.
 std::string Interpreter();
 
-// Whether that interpreter is a POSIX shell, started with -c rather than /C.
+// Whether a file name (a path's last part, after "/" or "\\") is a DOS-style
+// interpreter's: COMMAND.COM, CMD.EXE, 4DOS.COM and the like, in any case.
+bool IsDosInterpreter(std::string_view file_name);
+
+// Whether the interpreter is started with -c rather than /C: every one is,
+// but a DOS-style one, known by the name of the file its path leads to once
+// symbolic links are followed.
 bool IsPosixShell(std::string_view interpreter_path);
 
 // Quotes one word so that the interpreter passes it on as one argument,
@@ -31,8 +37,10 @@ class CommandConsole {
 // Runs text through the interpreter and waits for it, the terminal handed
 // over meanwhile. Returns the command's exit status (128 + the signal that
 // killed it). An interpreter that cannot be started is a fault with the
-// mapped error, naming the interpreter; a signal that asks the program to
-// end throws ProgramEnd once the command has gone.
+// mapped error, naming the interpreter. A signal that asks the program to
+// end is passed on to the command's process group (as it came for a
+// hang-up or SIGTERM, else SIGTERM), which is killed if anything of it is
+// left 2 s later; then ProgramEnd is thrown.
 int RunCommand(std::string_view text, CommandConsole& console, int place);
 
 // Runs text as RunCommand does, for a program without a screen: the
@@ -40,6 +48,11 @@ int RunCommand(std::string_view text, CommandConsole& console, int place);
 // standard error, and it never takes the terminal, so that Ctrl+C reaches
 // the program's own handlers, and through EndingSignal the command's group.
 int RunDetachedCommand(std::string_view text, CommandConsole& console, int place);
+
+// Tells the running command's group, if any, to end (SIGTERM), or kills it
+// when it was told already; for signal and crash handlers (async-signal-
+// safe), when the program cannot wait.
+void EndCommandFromSignal();
 
 // How a front end has its command lines run: the interpreter in use, a
 // recorder in tests.

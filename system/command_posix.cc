@@ -15,11 +15,17 @@
 
 namespace {
 
+constexpr long long kGraceMs = 2000;  // for a told command to end
+
+// The running command's process group, for the signal handlers; 0 when
+// none. Told: it has been told to end already.
+volatile sig_atomic_t g_command_group = 0;
+volatile sig_atomic_t g_command_told = 0;
+
 // The signals the program handles itself during the wait, put back as they
 // were afterwards.
 struct SavedSignals {
   struct sigaction interrupt;
-  struct sigaction quit;
   sigset_t mask;
 };
 
@@ -29,8 +35,10 @@ void HoldSignals(SavedSignals& saved, bool detached) {
   struct sigaction ignore = {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
+  // SIGQUIT is not held back: the terminal sends it to the command's group
+  // alone, and one sent to the program ends it as SIGTERM does.
   sigaction(SIGINT, detached ? nullptr : &ignore, &saved.interrupt);
-  sigaction(SIGQUIT, detached ? nullptr : &ignore, &saved.quit);
+
   // SIGCHLD stays pending for sigtimedwait instead of being lost.
   sigset_t child;
   sigemptyset(&child);
@@ -42,7 +50,6 @@ void HoldSignals(SavedSignals& saved, bool detached) {
 
 void RestoreSignals(const SavedSignals& saved) {
   sigaction(SIGINT, &saved.interrupt, nullptr);
-  sigaction(SIGQUIT, &saved.quit, nullptr);
   sigprocmask(SIG_SETMASK, &saved.mask, nullptr);
 }
 
@@ -91,38 +98,84 @@ int ExecError(int fd) {
   }
 }
 
+long long NowMs() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// Whether any process of the group is left.
+bool GroupLeft(pid_t group) { return killpg(group, 0) == 0 || errno == EPERM; }
+
+// The signal the command's group is told when the program is asked to end:
+// Ctrl+C, a hang-up or SIGTERM as it came; for any other, SIGTERM, the
+// request to end that archivers clean up after, where SIGUSR1 could mean
+// something else to one and SIGQUIT, SIGXCPU or SIGSYS would have it dump
+// core.
+int SignalToTell(int sig) {
+  return (sig == SIGINT || sig == SIGHUP || sig == SIGTERM) ? sig : SIGTERM;
+}
+
 // Waits for the child, handing on a signal that asks the program to end.
-// Returns that signal, or 0.
+// Once told, the group has kGraceMs to end, child and grandchildren alike;
+// then it is killed. Returns that signal, or 0.
 int WaitForChild(pid_t child, CommandConsole& console, int& status) {
   sigset_t child_set;
   sigemptyset(&child_set);
   sigaddset(&child_set, SIGCHLD);
   int forwarded = 0;
+  bool reaped = false;
+  long long kill_at = 0;
   for (;;) {
-    pid_t done = waitpid(child, &status, WNOHANG | WUNTRACED);
-    if (done == child && WIFSTOPPED(status)) {
-      // The program does no job control; Ctrl+Z must not leave it waiting
-      // for a stopped archiver.
-      killpg(child, SIGCONT);
-      continue;
+    if (!reaped) {
+      pid_t done = waitpid(child, &status, WNOHANG | WUNTRACED);
+      if (done == child && WIFSTOPPED(status)) {
+        // Ctrl+Z reaches the command's group alone, as it holds the
+        // terminal; no shell knows that group, so it is continued rather
+        // than left stopped with the program waiting for it.
+        killpg(child, SIGCONT);
+        continue;
+      }
+      // Done, or nothing left to wait for.
+      reaped = done == child || (done < 0 && errno != EINTR);
     }
-    if (done == child) break;
-    if (done < 0 && errno != EINTR) break;  // nothing left to wait for
+    if (reaped && (forwarded == 0 || !GroupLeft(child))) break;
     int sig = console.EndingSignal();
     if (sig != 0 && forwarded == 0) {
-      if (killpg(child, sig) != 0) kill(child, sig);
-      if (sig != SIGCONT) killpg(child, SIGCONT);  // a stopped one must see it
+      int tell = SignalToTell(sig);
+      if (killpg(child, tell) != 0) kill(child, tell);
+      killpg(child, SIGCONT);  // a stopped one must see it
       forwarded = sig;
+      g_command_told = 1;
+      kill_at = NowMs() + kGraceMs;
+    }
+    if (forwarded != 0 && NowMs() >= kill_at) {
+      // It does not listen (SIGTERM ignored, say): the whole group goes.
+      killpg(child, SIGKILL);
+      if (!reaped) waitpid(child, &status, 0);
+      break;
     }
     // Wakes on SIGCHLD or on a handled signal; the timeout covers a signal
-    // that lands between the check above and this call.
-    timespec tick = {0, 100 * 1000 * 1000};
+    // that lands between the check above and this call, and a group left
+    // after the child.
+    timespec tick = {0, (reaped ? 20 : 100) * 1000 * 1000};
     sigtimedwait(&child_set, nullptr, &tick);
   }
   return forwarded;
 }
 
 }  // namespace
+
+bool IsPosixShell(std::string_view interpreter_path) {
+  // A link named command.com that leads to dash is dash; a name the program
+  // does not know (busybox's ash, a shell of one's own) is a POSIX shell too.
+  std::string path(interpreter_path);
+  if (char* resolved = realpath(path.c_str(), nullptr)) {
+    path = resolved;
+    std::free(resolved);
+  }
+  return !IsDosInterpreter(path);
+}
 
 std::string Interpreter() {
   const char* comspec = std::getenv("COMSPEC");
@@ -162,6 +215,7 @@ int Run(std::string_view text, CommandConsole& console, int place, bool detached
   int fork_error = child < 0 ? errno : 0;
   if (child > 0) {
     setpgid(child, child);  // also here, so that neither side races the other
+    g_command_group = child;
     if (foreground) tcsetpgrp(STDIN_FILENO, child);
   }
   close(report[1]);
@@ -171,6 +225,8 @@ int Run(std::string_view text, CommandConsole& console, int place, bool detached
   if (child > 0) {
     exec_error = ExecError(report[0]);
     forwarded = WaitForChild(child, console, status);
+    g_command_group = 0;
+    g_command_told = 0;
   }
   close(report[0]);
   if (foreground) tcsetpgrp(STDIN_FILENO, getpgrp());
@@ -194,4 +250,15 @@ int RunCommand(std::string_view text, CommandConsole& console, int place) {
 
 int RunDetachedCommand(std::string_view text, CommandConsole& console, int place) {
   return Run(text, console, place, true);
+}
+
+void EndCommandFromSignal() {
+  pid_t group = g_command_group;
+  if (group <= 0) return;
+  if (g_command_told) {
+    killpg(group, SIGKILL);  // told once and asked again: no more waiting
+  } else {
+    killpg(group, SIGTERM);
+    killpg(group, SIGCONT);
+  }
 }

@@ -131,6 +131,32 @@ TEST(Command, Interpreter) {
   }
 }
 
+TEST(Command, IsPosixShellFollowsLinks) {
+  char pattern[] = "/tmp/vantry-shells-XXXXXX";
+  ASSERT_NE(nullptr, mkdtemp(pattern));
+  const std::string root = pattern;
+  std::ofstream(root + "/COMMAND.COM") << "";
+  ASSERT_EQ(0, symlink("/bin/sh", (root + "/command.com").c_str()));
+  ASSERT_EQ(0, symlink("COMMAND.COM", (root + "/sh").c_str()));
+  ASSERT_EQ(0, symlink("/bin/sh", (root + "/my-shell").c_str()));
+  struct Case {
+    std::string path;
+    bool posix;
+  } cases[] = {
+      {"/bin/sh", true},
+      {root + "/command.com", true},  // a link to sh under a DOS name
+      {root + "/my-shell", true},     // a name the program does not know
+      {"/usr/bin/fish", true},
+      {"/bin/busybox", true},
+      {root + "/COMMAND.COM", false},
+      {root + "/sh", false},          // a link to COMMAND.COM
+      {"C:\\COMMAND.COM", false},     // no such file: the name as it stands
+      {root + "/missing/CMD.EXE", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.posix, IsPosixShell(c.path)) << c.path;
+  ASSERT_EQ(0, std::system(("rm -rf '" + root + "'").c_str()));
+}
+
 TEST(Command, QuoteWordForTheDefaultShell) {
   ScopedEnv env("COMSPEC", nullptr);
   EXPECT_EQ("'a b'", QuoteWord("a b"));
@@ -182,12 +208,26 @@ TEST_F(CommandTest, ShellRedirectsOutput) {
   EXPECT_EQ("listing line", line);
 }
 
-TEST_F(CommandTest, OtherInterpretersGetSlashCAndTheWholeText) {
-  ScopedEnv env("COMSPEC", Recorder().c_str());
+TEST_F(CommandTest, DosInterpretersGetSlashCAndTheWholeText) {
+  const std::string dos = root_ + "/COMMAND.COM";
+  ASSERT_EQ(0, std::system(("cp '" + Recorder() + "' '" + dos + "' && chmod 755 '" + dos + "'").c_str()));
+  ScopedEnv env("COMSPEC", dos.c_str());
   std::string text = "PKZIP -d BOOK.BRC *.BRF " + std::string(200, 'x');
   RunCommand(text, host_, 4);
   RunCommand("", host_, 4);  // no text: the interpreter on its own
   EXPECT_EQ((std::vector<Words>{{"/C", text}, {}}), Calls());
+}
+
+TEST_F(CommandTest, OtherInterpretersGetDashC) {
+  // The recorder is a shell script of its own name; a link named like
+  // COMMAND.COM still leads to it.
+  const std::string link = root_ + "/command.com";
+  ASSERT_EQ(0, symlink(Recorder().c_str(), link.c_str()));
+  for (const std::string& comspec : {Recorder(), link}) {
+    ScopedEnv env("COMSPEC", comspec.c_str());
+    RunCommand("PKZIP -v BOOK.BRC", host_, 4);
+  }
+  EXPECT_EQ((std::vector<Words>{{"-c", "PKZIP -v BOOK.BRC"}, {"-c", "PKZIP -v BOOK.BRC"}}), Calls());
 }
 
 TEST_F(CommandTest, MissingInterpreterIsFault53) {

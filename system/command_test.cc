@@ -6,17 +6,20 @@
 
 namespace {
 
-TEST(Command, IsPosixShell) {
+TEST(Command, IsDosInterpreter) {
   struct Case {
-    const char* path;
-    bool posix;
+    const char* name;
+    bool dos;
   } cases[] = {
-      {"/bin/sh", true},         {"/bin/bash", true},       {"dash", true},
-      {"/usr/bin/ash", true},    {"/bin/ksh", true},        {"/bin/mksh", true},
-      {"/usr/bin/zsh", true},    {"/bin/busybox", true},    {"C:\\COMMAND.COM", false},
-      {"/usr/bin/fish", false},  {"/opt/sh/cmd", false},    {"/bin/shell", false},
+      {"COMMAND.COM", true},      {"command.com", true},   {"C:\\DOS\\COMMAND.COM", true},
+      {"cmd", true},              {"CMD.EXE", true},       {"/mnt/c/Windows/cmd.exe", true},
+      {"4DOS.COM", true},         {"4nt.exe", true},       {"TCC.EXE", true},
+      {"ndos.com", true},         {"command", true},       {"/bin/sh", false},
+      {"bash", false},            {"busybox", false},      {"rbash", false},
+      {"cmd.sh", false},          {"command.com.sh", false}, {"xcmd.exe", false},
+      {"/opt/cmd/sh", false},     {"", false},
   };
-  for (const Case& c : cases) EXPECT_EQ(c.posix, IsPosixShell(c.path)) << c.path;
+  for (const Case& c : cases) EXPECT_EQ(c.dos, IsDosInterpreter(c.name)) << c.name;
 }
 
 TEST(Command, QuoteWord) {

@@ -1,56 +1,30 @@
 #include "system/files.h"
 
-#include <vector>
-
 namespace {
 
 unsigned char Lower(unsigned char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
 }
 
-// One part (name or extension) against its pattern. reach[j] tells whether
-// the pattern read so far can consume exactly the first j characters, so the
-// cost is pattern length times name length whatever the pattern holds.
+// One part (name or extension) against its pattern. As on DOS, a "*" takes
+// the rest of the part and whatever follows it in the pattern's part is
+// ignored ("B*K" is "B*"); a "?" takes one character, or none once the name
+// is used up, as DOS pads names with blanks. One pass, however long either.
 bool MatchesPart(std::string_view pattern, std::string_view name) {
-  std::size_t literals = 0;
-  for (char c : pattern) literals += (c != '*' && c != '?');
-  if (literals > name.size()) return false;
-
-  const std::size_t n = name.size();
-  std::vector<char> reach(n + 1, 0);
-  std::vector<char> next(n + 1, 0);
-  reach[0] = 1;
-  char previous = 0;
-  for (char p : pattern) {
-    if (p == '*' && previous == '*') continue;  // "**" is "*"
-    previous = p;
-    bool alive = false;
-    if (p == '*') {
-      char any = 0;
-      for (std::size_t j = 0; j <= n; ++j) {
-        any = static_cast<char>(any | reach[j]);
-        next[j] = any;
-      }
-      alive = any != 0;
-    } else if (p == '?') {
-      next[0] = 0;
-      for (std::size_t j = 0; j < n; ++j) next[j + 1] = reach[j];
-      // At the end of the name "?" matches nothing, as DOS pads names.
-      next[n] = static_cast<char>(next[n] | reach[n]);
-      for (char r : next) alive = alive || r;
+  std::size_t star = pattern.find('*');
+  std::string_view fixed = pattern.substr(0, star);
+  std::size_t j = 0;
+  for (char p : fixed) {
+    if (j == name.size()) {
+      if (p != '?') return false;
+    } else if (p == '?' || Lower(static_cast<unsigned char>(p)) ==
+                               Lower(static_cast<unsigned char>(name[j]))) {
+      ++j;
     } else {
-      next[0] = 0;
-      unsigned char want = Lower(static_cast<unsigned char>(p));
-      for (std::size_t j = 0; j < n; ++j) {
-        next[j + 1] = static_cast<char>(
-            reach[j] && Lower(static_cast<unsigned char>(name[j])) == want);
-        alive = alive || next[j + 1];
-      }
+      return false;
     }
-    if (!alive) return false;
-    reach.swap(next);
   }
-  return reach[n] != 0;
+  return star != std::string_view::npos || j == name.size();
 }
 
 // Splits a DOS-style name at its last ".".

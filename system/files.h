@@ -40,7 +40,8 @@ int FilesMatching(std::string_view folder, std::string_view pattern,
 bool StandardErrorIsTerminal();
 
 // Whether a host name matches a DOS pattern part (no folders), ignoring
-// ASCII case.
+// ASCII case. A "*" takes the rest of the name or the extension; what
+// follows it there is ignored.
 bool MatchesDosPattern(std::string_view pattern, std::string_view name);
 
 // Whether two names are the same but for ASCII case.

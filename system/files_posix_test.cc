@@ -107,7 +107,9 @@ TEST_F(FilesTest, FindFirstFileAndPath) {
       {"VERYLONGNAME.EXTENSION", "verylongname.extension", "verylongname.extension"},
       {"VERYLONG.EXT", "", ""},
       {".HIDDEN.BRC", "", ""},
-      {"*HIDDEN.BRC", "", ""},
+      {"*HIDDEN.BRC", "book.brc", "book.brc"},  // "*.BRC": still not .hidden.brc
+      {"B*K.BRC", "book.brc", "book.brc"},
+      {"BOO*X.BRC", "book.brc", "book.brc"},
       {"AAA.BRC", "", ""},
       {"PIPE.BRC", "", ""},
       {"LINK.TXT", "link.txt", "link.txt"},

@@ -1,6 +1,7 @@
 #include "system/signals.h"
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 
@@ -9,7 +10,17 @@ namespace {
 volatile sig_atomic_t g_caught = 0;
 void (*g_cleanup)() = nullptr;
 
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// Ctrl+C and every signal that ends a program by default but a crash.
+constexpr int kEndingSignals[] = {
+    SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+    SIGPROF, SIGXCPU, SIGXFSZ, SIGSYS,  SIGTRAP,
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
 constexpr int kCrashSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
 
 void OnCrash(int sig) {
@@ -55,6 +66,10 @@ int CaughtEndingSignal() { return g_caught; }
 
 void DieOfSignal(int signal_number) {
   if (signal_number == SIGQUIT) return;
+  // Asked to end, not crashed: SIGXCPU, SIGSYS and the like would leave a
+  // core dump that nobody wants.
+  rlimit no_core = {0, 0};
+  setrlimit(RLIMIT_CORE, &no_core);
   signal(signal_number, SIG_DFL);
   sigset_t set;
   sigemptyset(&set);

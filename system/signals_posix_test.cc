@@ -26,7 +26,8 @@ bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
 // Each in a child of its own, so the handlers stay out of the other tests.
 TEST(SignalsDeathTest, EachEndingSignalSetsTheFlag) {
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+                  SIGPROF, SIGXCPU, SIGXFSZ, SIGSYS, SIGTRAP, SIGPWR, SIGSTKFLT}) {
     EXPECT_EXIT(
         {
           CatchEndingSignals(&RemoveMarker);
@@ -78,7 +79,7 @@ TEST(SignalsDeathTest, ACrashCleansUp) {
 }
 
 TEST(SignalsDeathTest, DieOfSignalEndsByTheSignalCaught) {
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGUSR1, SIGXCPU, SIGSYS}) {
     EXPECT_EXIT(
         {
           CatchEndingSignals(&RemoveMarker);

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,17 +16,21 @@
 
 namespace {
 
-// The path lives in static storage so that a signal handler can unlink it
-// without touching the heap.
+// The paths live in static storage so that a signal handler can remove
+// them without touching the heap.
+char g_folder[4096];
 char g_path[4096];
-volatile sig_atomic_t g_created = 0;
+volatile sig_atomic_t g_made_folder = 0;
+volatile sig_atomic_t g_made_file = 0;
+
+constexpr char kListingName[] = "listing.lst";
 
 // Eight random lower-case hex digits.
 void RandomName(char* out) {
   unsigned char bytes[4] = {};
   if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
     // No kernel randomness: a clock and the process id still differ between
-    // runs, and O_EXCL keeps a guessed name from doing harm.
+    // runs, and mkdir's exclusiveness keeps a guessed name from doing harm.
     unsigned long mix = static_cast<unsigned long>(std::time(nullptr)) * 2654435761UL ^
                         static_cast<unsigned long>(getpid()) ^
                         static_cast<unsigned long>(clock());
@@ -38,39 +43,110 @@ void RandomName(char* out) {
   }
 }
 
+// Whether nobody but the user and root can rename, remove or replace what
+// stands in the folder or in any folder above it: each is owned by one of
+// them and, where others may write, sticky. In any other folder a private
+// folder could be renamed away and another put in its place before the
+// shell opens the path. real_path has no symbolic links.
+bool SafeParent(std::string real_path) {
+  for (;;) {
+    struct stat st;
+    if (lstat(real_path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    if (st.st_uid != 0 && st.st_uid != geteuid()) return false;
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (st.st_mode & S_ISVTX) == 0) return false;
+    std::size_t slash = real_path.rfind('/');
+    if (slash == std::string::npos || real_path == "/") return true;
+    real_path = slash == 0 ? "/" : real_path.substr(0, slash);
+  }
+}
+
+// The folder named by path without symbolic links, or a fault: 76 when it
+// is missing or no folder, else the mapped error.
+std::string RealFolder(const std::string& path, int place) {
+  char* resolved = realpath(path.c_str(), nullptr);
+  if (resolved == nullptr) Fail(ErrorNumber(errno, true), place, path);
+  std::string real = resolved;
+  std::free(resolved);
+  struct stat st;
+  if (stat(real.c_str(), &st) != 0) Fail(ErrorNumber(errno, true), place, path);
+  if (!S_ISDIR(st.st_mode)) Fail(ErrorNumber(ENOTDIR, true), place, path);
+  return real;
+}
+
+// Holds back the signals that run the clean-up while a name is made and
+// recorded, so that it never misses one of ours nor takes someone else's.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    sigset_t all;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &saved_);
+  }
+  ~SignalsHeld() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
+
+ private:
+  sigset_t saved_;
+};
+
 }  // namespace
 
 std::string CreateListingFile(int place) {
   RemoveListingFile();
-  std::string folder = "/tmp";
+  std::string given = "/tmp";
   if (const char* tmpdir = std::getenv("TMPDIR"); tmpdir != nullptr && *tmpdir != '\0') {
-    folder = tmpdir;
+    given = tmpdir;
   }
-  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  std::string parent = RealFolder(given, place);
+  if (!SafeParent(parent)) {
+    parent = RealFolder("/tmp", place);
+    if (!SafeParent(parent)) Fail(kPathFileAccessError, place, parent);
+  }
+  if (parent == "/") parent.clear();
 
   for (int attempt = 0; attempt < 100; ++attempt) {
-    char name[] = "vantry-XXXXXXXX.lst";
+    char name[] = "vantry-XXXXXXXX";
     RandomName(name + 7);
-    std::string path = folder + "/" + name;
-    if (path.size() >= sizeof g_path) Fail(ErrorNumber(ENAMETOOLONG, true), place, folder);
-    int fd = open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const std::string folder = parent + "/" + name;
+    const std::string path = folder + "/" + kListingName;
+    if (path.size() >= sizeof g_path) Fail(ErrorNumber(ENAMETOOLONG, true), place, parent);
+    {
+      SignalsHeld held;
+      if (mkdir(folder.c_str(), 0700) != 0) {
+        if (errno == EEXIST) continue;
+        Fail(ErrorNumber(errno, true), place, parent);
+      }
+      std::memcpy(g_folder, folder.c_str(), folder.size() + 1);
+      g_made_folder = 1;
+    }
+    int fd;
+    {
+      SignalsHeld held;
+      fd = open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600);
+      if (fd >= 0) {
+        std::memcpy(g_path, path.c_str(), path.size() + 1);
+        g_made_file = 1;
+      }
+    }
     if (fd < 0) {
-      if (errno == EEXIST) continue;
-      Fail(ErrorNumber(errno, true), place, folder);
+      int error = errno;
+      RemoveListingFile();
+      Fail(ErrorNumber(error, true), place, folder);
     }
     close(fd);
-    std::memcpy(g_path, path.c_str(), path.size() + 1);
-    g_created = 1;
     return path;
   }
-  Fail(kPathFileAccessError, place, folder);  // a hundred names taken: the folder is not usable
+  Fail(kPathFileAccessError, place, parent);  // a hundred names taken: the folder is not usable
 }
 
 void RemoveListingFile() { RemoveListingFileFromSignal(); }
 
 void RemoveListingFileFromSignal() {
-  if (g_created) {
+  if (g_made_file) {
     unlink(g_path);
-    g_created = 0;
+    g_made_file = 0;
+  }
+  if (g_made_folder) {
+    rmdir(g_folder);
+    g_made_folder = 0;
   }
 }

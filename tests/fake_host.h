@@ -16,10 +16,15 @@ struct OutOfKeys : std::runtime_error {
 
 struct FakeHost : Host {
   std::deque<std::string> keys;  // kBreak entries stand for Ctrl+Break
+  // Keys typed before the program asked (while a command ran, during a
+  // beep): taken before keys, dropped by DiscardTypeAhead.
+  std::deque<std::string> typed_ahead;
+  std::deque<std::string> typed_during_beep;  // joins typed_ahead at each beep
   bool break_pending = false;
   int beeps = 0;
   int releases = 0;
   int presents = 0;
+  int discards = 0;
 
   static inline const std::string kBreak = std::string("\0\x46", 2);
 
@@ -36,12 +41,14 @@ struct FakeHost : Host {
       for (bool& w : row) w = false;
   }
   std::string TakeKey() override {
-    if (keys.empty()) return "";
-    std::string key = keys.front();
-    keys.pop_front();
+    std::deque<std::string>& from = typed_ahead.empty() ? keys : typed_ahead;
+    if (from.empty()) return "";
+    std::string key = from.front();
+    from.pop_front();
     if (key == kBreak) {
       break_pending = true;
       keys.clear();
+      typed_ahead.clear();
       return "";
     }
     return key;
@@ -52,9 +59,18 @@ struct FakeHost : Host {
     return b;
   }
   void WaitForKey() override {
-    if (keys.empty()) throw OutOfKeys();
+    if (keys.empty() && typed_ahead.empty()) throw OutOfKeys();
   }
-  void Beep() override { ++beeps; }
+  void DiscardTypeAhead() override {
+    ++discards;
+    // A Ctrl+Break is not lost with the keys.
+    for (const std::string& key : typed_ahead) break_pending = break_pending || key == kBreak;
+    typed_ahead.clear();
+  }
+  void Beep() override {
+    ++beeps;
+    typed_ahead.insert(typed_ahead.end(), typed_during_beep.begin(), typed_during_beep.end());
+  }
   void Release(Screen&) override { ++releases; }
   void Reclaim(Screen&) override {}
   int EndingSignal() override { return 0; }

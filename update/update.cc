@@ -66,8 +66,13 @@ std::string DeletionCommand(std::string_view archiver, std::string_view delete_s
 
 bool ShowsNewMember(std::string_view field, std::string_view archive_path) {
   std::string text = Upper(field);
-  const std::string own = Upper(archive_path);
-  if (!own.empty()) {
+  // Archivers name the archive as they were handed it or by its bare name
+  // ("arc/BREAD.BRC" or "BREAD.BRC"); neither is a member. The longer first,
+  // as the bare name is a part of it.
+  const std::string path = Upper(archive_path);
+  const std::string name = path.substr(path.rfind('/') + 1);
+  for (const std::string& own : {path, name}) {
+    if (own.empty()) continue;
     // Blanked with a character that cannot join its neighbours into "BRE".
     for (std::size_t at = text.find(own); at != std::string::npos; at = text.find(own, at + own.size()))
       text.replace(at, own.size(), own.size(), '/');
@@ -113,6 +118,9 @@ void RemoveOldFiles(std::string_view ArchiveCommand, CommandRunner& runner) {
   const std::string ListSwitch =
       AskSwitch("Enter the command to LIST files in archive {usually -v or -l}: ");
   Beep();
+  // The last chance and the confirmation are answered by keys typed once
+  // they are asked, never by keys typed ahead.
+  DiscardTypeAhead();
   const std::string key =
       PromptLine("Last chance!!!!!  Press {esc} to abort, or anything else to continue. ", kAnyKey);
   if (key == "\x1b") return;
@@ -127,6 +135,7 @@ void RemoveOldFiles(std::string_view ArchiveCommand, CommandRunner& runner) {
     runner.Run(deletion, 407);
     return;
   }
+  DiscardTypeAhead();  // typed while the archiver listed
   const std::string answer = PromptLine("Can't find NEW files in archive!  Continue??? {Y/N}: ", 1);
   if (Upper(answer) == "Y") runner.Run(deletion, 408);
 }

@@ -31,7 +31,7 @@ std::string DeletionCommand(std::string_view archiver, std::string_view delete_s
 
 // Whether a field of the listing shows a new-generation member ("BRE" in
 // any case). The archive's own name, which archivers print in the listing's
-// header, does not count.
+// header, does not count: neither its path as handed nor its last part.
 bool ShowsNewMember(std::string_view field, std::string_view archive_path);
 
 // Reads the rest of the listing open as file 1, field by field, and reports

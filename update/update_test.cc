@@ -21,6 +21,8 @@ namespace {
 std::vector<std::string> g_commands;
 std::string g_listing;           // what the fake archiver lists
 std::string g_listing_path;      // where it was asked to list to
+FakeHost* g_keyboard = nullptr;
+std::vector<std::string> g_typed_while_listing;  // keys the user types meanwhile
 
 // Stands in for the interpreter: records the command and, for a listing,
 // writes the scripted listing where the command redirects it.
@@ -35,6 +37,7 @@ struct RecordingRunner : CommandRunner {
     if (target.size() >= 2 && target.front() == '\'' && target.back() == '\'')
       target = target.substr(1, target.size() - 2);
     std::ofstream(target, std::ios::binary) << g_listing;
+    for (const std::string& key : g_typed_while_listing) g_keyboard->typed_ahead.push_back(key);
     return 0;
   }
 };
@@ -52,6 +55,8 @@ class UpdateTest : public ::testing::Test {
     g_commands.clear();
     g_listing.clear();
     g_listing_path.clear();
+    g_keyboard = &host;
+    g_typed_while_listing.clear();
     folder.Write("book.brc", "archive");
   }
   void TearDown() override {
@@ -79,7 +84,9 @@ TEST_F(UpdateTest, NewMembersInTheListingDeleteAtOnce) {
   EXPECT_EQ("PKZIP -v book.brc > " + g_listing_path, g_commands[0]);
   EXPECT_EQ("PKZIP -d book.brc '*.BRF'", g_commands[1]);
 #ifndef _WIN32  // Windows has its own temporary folder, which TMPDIR does not name
-  EXPECT_EQ(folder.path / "tmp", std::filesystem::path(g_listing_path).parent_path());
+  // In a private folder of its own inside TMPDIR.
+  EXPECT_EQ(std::filesystem::canonical(folder.path / "tmp"),
+            std::filesystem::path(g_listing_path).parent_path().parent_path());
   EXPECT_TRUE(TempFolderEmpty());
 #endif
   EXPECT_EQ(1, host.beeps);
@@ -192,6 +199,56 @@ TEST_F(UpdateTest, TheArchivesOwnNameIsNoNewMember) {
   EXPECT_EQ("Can't find NEW files in archive!  Continue??? {Y/N}: ", RowText(24).substr(0, 53));
 }
 
+TEST_F(UpdateTest, TheArchivesBareNameIsNoNewMemberEither) {
+  folder.Write("arc/BREAD.BRC", "archive");
+  g_listing = "Archive:  BREAD.BRC\n  CH1.BRF\n  CH2.BRF\n";
+  Answer("arc/bread");
+  host.Type("n\r");
+  RemoveOldFiles(archive_command, runner);
+  ASSERT_EQ(1u, g_commands.size());
+  EXPECT_EQ("PKZIP -v arc/BREAD.BRC > " + g_listing_path, g_commands[0]);
+  EXPECT_EQ("Can't find NEW files in archive!  Continue??? {Y/N}: ", RowText(24).substr(0, 53));
+}
+
+// Keys typed while the archiver listed, or during the beep, answer neither
+// safety question: each is answered by what is typed once it is asked.
+TEST_F(UpdateTest, TypeAheadAnswersNoSafetyQuestion) {
+  struct Case {
+    std::vector<std::string> while_listing;
+    std::vector<std::string> during_beep;
+    std::string last_key;  // typed once the last chance is asked
+    std::string answer;    // typed once the confirmation is asked
+    std::size_t commands;
+  };
+  const Case cases[] = {
+      {{"y", "\r"}, {}, "x", "n\r", 1},      // no deletion without a fresh yes
+      {{"n", "\r"}, {}, "x", "y\r", 2},      // nor does a typed-ahead no stop one
+      {{}, {"x"}, "\x1b", "", 0},           // Escape still abandons
+      {{}, {"\x1b"}, "x", "n\r", 1},         // an Escape typed early is no answer
+      {{}, {"\r", "y", "\r"}, "x", "n\r", 1},
+  };
+  for (const Case& c : cases) {
+    g_commands.clear();
+    g_listing = "CH1.BRF\nCH2.BRF\n";
+    g_typed_while_listing = c.while_listing;
+    host.typed_during_beep.assign(c.during_beep.begin(), c.during_beep.end());
+    Answer("book", c.last_key);
+    host.Type(c.answer);
+    RemoveOldFiles(archive_command, runner);
+    EXPECT_EQ(c.commands, g_commands.size()) << c.last_key << " " << c.answer;
+    EXPECT_TRUE(host.keys.empty());
+    EXPECT_TRUE(host.typed_ahead.empty());
+  }
+}
+
+TEST_F(UpdateTest, CtrlBreakTypedAheadStillEnds) {
+  g_listing = "CH1.BRF\n";
+  g_typed_while_listing = {FakeHost::kBreak};
+  Answer("book");
+  EXPECT_THROW(RemoveOldFiles(archive_command, runner), ProgramEnd);
+  EXPECT_EQ(1u, g_commands.size());
+}
+
 TEST_F(UpdateTest, ListingFileIsRemovedWhenTheScanFails) {
   g_listing = std::string(40000, 'x');
   Answer("book");
@@ -265,6 +322,13 @@ TEST(UpdateScan, OwnNameIsSkippedButOnlyWhereItStands) {
       {"BREAKS.BRC BREAKS.BRC", "BREAKS.BRC", false},
       {"BREAKS.BRC ch1.bre", "BREAKS.BRC", true},
       {"XBBREAKS.BRCRE", "BREAKS.BRC", false},  // no "BRE" across the gap
+      {"Archive:  BREAD.BRC", "arc/BREAD.BRC", false},  // the bare name
+      {"Listing archive: arc/bread.brc", "arc/BREAD.BRC", false},
+      {"BREAD.BRC arc/BREAD.BRC BREAD.BRC", "arc/BREAD.BRC", false},
+      {"BREAD.BRC ch1.bre", "arc/BREAD.BRC", true},
+      {"arc/BREAD.BRCE", "arc/BREAD.BRC", false},
+      {"bremen/book.brc", "bremen/BOOK.BRC", false},  // a folder's name in the path
+      {"bremen", "bremen/BOOK.BRC", true},  // but not the folder alone
       {"CH1.BRE", "", true},
       {"CH1.BRF", "book.brc", false},
   };

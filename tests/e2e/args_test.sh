@@ -1,6 +1,7 @@
 # The exact argument lists that the archiver receives, seen by a recording
 # archiver named in VANTRY.DEF: the archive's host path, the pattern *.BRF
-# unexpanded, and the listing in a private file in TMPDIR.
+# unexpanded, and the listing in a private file in a private folder in
+# TMPDIR.
 source "$(dirname "$0")/lib.sh"
 e2e_setup "$@"
 
@@ -30,14 +31,14 @@ args_case() {
   type_line ex
   expect_exit 0
   assert_eq "$5"$'\n'"$6" "$(recorded_runs)" "arguments of the listing run, then of the deletion run"
-  # The listing went into a new file of the program's own in TMPDIR,
-  # readable by the user alone, and gone afterwards; the deletion's output
-  # went to the terminal.
+  # The listing went into a new file of the program's own, readable by the
+  # user alone, in a new folder that only the user may enter, in TMPDIR;
+  # both gone afterwards. The deletion's output went to the terminal.
   local listing deletion
   listing=$(recorded_outputs | sed -n 1p)
   deletion=$(recorded_outputs | sed -n 2p)
-  [[ "$listing" =~ ^600\ $E2E_TMP/[A-Za-z0-9._-]+$ ]] ||
-    fail "listing output: expected mode 600 and a plain name in $E2E_TMP, got '$listing'"
+  [[ "$listing" =~ ^600\ $(realpath "$E2E_TMP")/[A-Za-z0-9._-]+/[A-Za-z0-9._-]+\ 700$ ]] ||
+    fail "listing output: expected mode 600 and a plain name in a folder of mode 700 in $E2E_TMP, got '$listing'"
   [[ "$deletion" == *" /dev/pts/"* ]] || fail "deletion output: expected the terminal, got '$deletion'"
   assert_empty_dir "$E2E_TMP" "the temporary folder after the run"
   [ -z "$(find "$E2E_DIR" -name x)" ] || fail "a file name ran a command"

@@ -348,7 +348,8 @@ interrupt_case() {
 run_case "Ctrl+C during the second of three archives: the third is never started" interrupt_case
 
 # SIGTERM and SIGHUP from another process: the same, and the program ends
-# by that signal.
+# by that signal; so for every other signal that ends a program by default
+# (NAME: as the report names it).
 signal_case() {
   abc_shelf "signal-$1"
   OUT=$CASE/out ERR=$CASE/err
@@ -359,10 +360,13 @@ signal_case() {
   kill -"$1" "$pid"
   wait "$pid" 2>/dev/null
   assert_eq "$2" "$?" "exit status (128 + the signal)"
-  check_stopped "SIG$1"
+  check_stopped "${3:-SIG$1}"
 }
 run_case "SIGTERM during the second of three archives" signal_case TERM 143
 run_case "SIGHUP during the second of three archives" signal_case HUP 129
+run_case "SIGUSR1 during the second of three archives" signal_case USR1 138 "signal 10"
+run_case "SIGPIPE during the second of three archives" signal_case PIPE 141 "signal 13"
+run_case "SIGXCPU during the second of three archives" signal_case XCPU 152 "signal 24"
 
 # ---------------------------------------------------------------- progress
 

@@ -4,323 +4,12 @@
 # (byte for byte where nothing should change), no file left in the program's
 # TMPDIR, the working folder as before, the terminal's settings as before
 # and the cursor shown. Prints one table row per run and fails if any does.
-#
-# Runs go in parallel (FAULT_JOBS at a time, 8 unless set), each with its
-# own tmux server and folders; FAULT_ONLY=REGEX picks runs by name. Runs
-# that need a user who may not write somewhere use the user "nobody" when
-# started as root (root writes anywhere), or are skipped with the reason
-# when that is not possible.
-source "$(dirname "$0")/lib.sh"
-e2e_setup "$@"
-for tool in zip unzip pgrep sha256sum; do
-  command -v "$tool" >/dev/null || { echo "$tool is not installed" >&2; exit 2; }
-done
-((E2E_TIMEOUT >= 20)) || E2E_TIMEOUT=20  # many windows at once, maybe under sanitizers
-
-NEW_BOOK=(CH1.BRF CH2.BRF CH1.BRE README.TXT)  # both generations
-OLD_BOOK=(CH1.BRF CH2.BRF README.TXT)          # the old one only
-SETTINGS_ZIP='zip -A'
-
-# ---------------------------------------------------------------- users
-
-# The folders of every run, reachable by another user when one is used.
-FAULT_ROOT=$(mktemp -d /tmp/vantry-fault.XXXXXX) || exit 2
-chmod 711 "$FAULT_ROOT"
-trap 'e2e_cleanup; rm -rf "$FAULT_ROOT"' EXIT
-
-# The runs start a copy of the program: a build running alongside may
-# relink the original while they run. It stands where another user can
-# run it too.
-mkdir "$FAULT_ROOT/bin" && chmod 755 "$FAULT_ROOT/bin"
-PROGRAM=$FAULT_ROOT/bin/vantry-update
-for attempt in 1 2 3 4 5; do  # a copy taken while the linker writes does not run
-  cp "$BIN" "$PROGRAM" && chmod 755 "$PROGRAM" && "$PROGRAM" --version >/dev/null 2>&1 && break
-  ((attempt < 5)) || { echo "cannot copy a working $BIN" >&2; exit 2; }
-  sleep 1
-done
-
-# AS_OTHER: the command prefix that runs the program as a user without
-# root's powers; OTHER_SKIP why permission runs cannot work here (empty
-# when they can).
-AS_OTHER=()
-OTHER_SKIP=
-if [ "$(id -u)" = 0 ]; then
-  if ! id nobody >/dev/null 2>&1; then
-    OTHER_SKIP="running as root and there is no user nobody"
-  elif ! command -v setpriv >/dev/null; then
-    OTHER_SKIP="running as root and setpriv (util-linux) is missing"
-  else
-    AS_OTHER=(setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups)
-    "${AS_OTHER[@]}" test -x "$PROGRAM" 2>/dev/null ||
-      OTHER_SKIP="running as root and nobody cannot run the program from $FAULT_ROOT"
-  fi
-fi
-
-# own_for_other PATH...: hands the paths to the other user (as root).
-own_for_other() {
-  [ "$(id -u)" = 0 ] || return 0
-  chown -R nobody:"$(id -g nobody)" "$@" || fail "cannot hand $* to nobody"
-}
-
-# ---------------------------------------------------------------- a run's folders
-
-# Each run lives in CASE: work/ the program's current folder, orig/ copies
-# to compare with, tmp/ its TMPDIR, state/ what the fake archivers record,
-# bin/ the fake archivers. The runner sets CASE before calling the run.
-case_folders() {
-  WORK=$CASE/work ORIG=$CASE/orig E2E_TMP=$CASE/tmp STATE=$CASE/state
-  mkdir -p "$WORK" "$ORIG" "$E2E_TMP" "$STATE" "$CASE/bin" "$CASE/members"
-  chmod 755 "$CASE" "$CASE/bin" "$WORK"
-  chmod 777 "$E2E_TMP" "$STATE"
-}
-
-# note TEXT: one observation for the table's "happened" column.
-note() { printf '%s\n' "$*" >>"$CASE/happened"; }
-
-# zip_settings [COMMAND]: VANTRY.DEF of five lines, the second COMMAND.
-zip_settings() {
-  printf 'Brevanta\n%s\nC:\\BREVANTA\n80\n25\n' "${1:-$SETTINGS_ZIP}" >"$WORK/VANTRY.DEF"
-}
-
-# book MEMBER...: BOOK.BRC in the working folder, built with zip from small
-# text members; its copy goes to orig/.
-book() {
-  local member
-  for member in "$@"; do
-    printf 'This is %s.\n%s\n' "$member" "$(repeat "$member " 40)" >"$CASE/members/$member"
-  done
-  (cd "$CASE/members" && zip -q -X "$WORK/BOOK.BRC" "$@") || fail "cannot build BOOK.BRC"
-  cp -p "$WORK/BOOK.BRC" "$ORIG/BOOK.BRC"
-}
-
-# fixture [SETTINGS_COMMAND|none] [new|old]: VANTRY.DEF naming the
-# archiver (zip unless told; none: no VANTRY.DEF), BOOK.BRC with both
-# generations (new) or the old one only, and two files of the user's own
-# that nothing may touch.
-fixture() {
-  [ "${1-}" = none ] || zip_settings "${1:-$SETTINGS_ZIP}"
-  if [ "${2:-new}" = old ]; then book "${OLD_BOOK[@]}"; else book "${NEW_BOOK[@]}"; fi
-  echo "the user's own file" >"$WORK/abcdef.ghi"
-  echo "notes" >"$WORK/notes.txt"
-}
-
-# snapshot: every entry of the working folder but BOOK.BRC, with its type,
-# mode and, for files, its hash. Taken by the runs once set up.
-snapshot() {
-  (
-    cd "$WORK" || exit 1
-    find . -mindepth 1 ! -path ./BOOK.BRC -printf '%y %m %p\n' | sort
-    find . -type f ! -path ./BOOK.BRC -exec sha256sum {} + 2>/dev/null | sort -k2
-  )
-}
-take_snapshot() { snapshot >"$CASE/snapshot.before"; }
-
-# ---------------------------------------------------------------- fake archivers
-
-# fake_archiver LIST_CODE [DELETE_CODE]: an archiver script in bin/ whose
-# -sf and -d branches run the given shell code, then hand over to zip; it
-# records its pid so that the run can wait for every copy to end. Prints
-# its path.
-fake_archiver() {
-  local path=$CASE/bin/archiver
-  cat >"$path" <<EOF
-#!/bin/sh
-echo \$\$ >>'$STATE/pids'
-nap() { i=0; while [ \$i -lt \$1 ]; do sleep 0.1; i=\$((i + 1)); done; }
-case \$1 in
-  -sf) ${1:-:} ;;
-  -d) ${2:-:} ;;
-esac
-exec zip "\$@"
-EOF
-  chmod 755 "$path"
-  printf '%s' "$path"
-}
-
-# archivers_ended: every copy of a fake archiver has ended.
-archivers_ended() {
-  local pid
-  [ -f "$STATE/pids" ] || return 0
-  while read -r pid; do
-    gone "$pid" || return 1
-  done <"$STATE/pids"
-}
-
-# gone PID: no such process, or only its zombie.
-gone() {
-  [ -e "/proc/$1" ] || return 0
-  [ "$(sed 's/^.*) //' "/proc/$1/stat" 2>/dev/null | cut -c1)" = Z ]
-}
-
-# ---------------------------------------------------------------- driving
-
-# start [VAR=value ...]: starts the program in the working folder (as the
-# other user when AS_USER=other is given first).
-start() {
-  local -a command=("$PROGRAM")
-  if [ "${1-}" = AS_USER=other ]; then
-    shift
-    command=("${AS_OTHER[@]}" "$PROGRAM")
-  fi
-  app_start "$WORK" "$@" -- "${command[@]}"
-  echo "$E2E_SOCKET" >>"$CASE/sockets"
-}
-
-# to_prompt WHERE: from the start to the menu, the archive, delete or list
-# prompt, or (anything else) the last chance.
-to_prompt() {
-  wait_menu
-  [ "$1" = menu ] && return
-  type_line 1
-  wait_row 24 "$ARCHIVE_PROMPT$(repeat / 40)"
-  [ "$1" = archive ] && return
-  type_line book
-  wait_row 24 "$DELETE_PROMPT$(repeat / 10)"
-  [ "$1" = delete ] && return
-  type_line -d
-  wait_row 24 "$LIST_PROMPT$(repeat / 10)"
-  [ "$1" = list ] && return
-  type_line -sf
-  wait_row 24 "$LAST_CHANCE"
-}
-
-# program_pid: the program, the only child of the shell in the pane.
-program_pid() {
-  local pane pids
-  pane=$(tmux_ display -p -t e2e '#{pane_pid}') || fail "no pane"
-  pids=$(pgrep -P "$pane")
-  [ "$(wc -w <<<"$pids")" = 1 ] || fail "expected one program under the pane, found: $pids"
-  [[ "$(readlink "/proc/$pids/exe")" == */vantry-update ]] ||
-    fail "the pane's child $pids is $(readlink "/proc/$pids/exe"), not the program"
-  echo "$pids"
-}
-
-at_menu_or_question() { row_is 24 "$MENU_PROMPT" || row_starts 24 "$CONFIRM_PROMPT"; }
-
-# after_update ANSWER: waits for the menu or the confirmation, answers it
-# with ANSWER when asked, and notes which came. Sets ASKED to yes or no.
-after_update() {
-  wait_until "the menu or the confirmation" at_menu_or_question
-  if row_starts 24 "$CONFIRM_PROMPT"; then
-    ASKED=yes
-    note "confirmation asked, answered '$1'"
-    type_line "$1"
-  else
-    ASKED=no
-    note "no confirmation"
-  fi
-  wait_menu
-}
-
-# leave: 'ex' at the menu, status 0.
-leave() {
-  wait_menu
-  type_line ex
-  ended_with 0
-}
-
-# ---------------------------------------------------------------- checks
-
-# ended_with STATUS: the program ends with STATUS.
-ended_with() {
-  wait_exit
-  note "status $STATUS"
-  assert_eq "$1" "$STATUS" "exit status"
-}
-
-# report_shown NUMBER: the fatal report with that error number is on the
-# screen; notes it.
-report_shown() {
-  local line
-  line=$(screen_text | grep -oE 'Error [0-9]+ at pgm-ctr: [0-9]+' | tail -1)
-  [ -n "$line" ] || fail "no 'Error $1 at pgm-ctr: N' on the screen"
-  note "'$line'"
-  [[ "$line" == "Error $1 at pgm-ctr: "* ]] || fail "expected error $1, the screen says '$line'"
-  # Under it, from standard error once the terminal is back, the same in words.
-  line=$(screen_text | grep -E '^vantry-update: error [0-9]+: ' | tail -1)
-  [ -n "$line" ] || fail "no 'vantry-update: error $1: ...' under the report"
-  note "'$line'"
-  [[ "$line" == "vantry-update: error $1: "* ]] || fail "expected error $1 in words, got '$line'"
-}
-
-no_report() {
-  local line
-  line=$(screen_text | grep -oE 'Error [0-9]+ at pgm-ctr: [0-9]+' | tail -1)
-  [ -z "$line" ] || fail "an error report where none belongs: '$line'"
-}
-
-# The screen never shows a crash or a sanitizer's report.
-no_crash_shown() {
-  local bad
-  bad=$(screen_raw | grep -E 'Segmentation|core dumped|Aborted|Sanitizer|runtime error' | head -1)
-  [ -z "$bad" ] || fail "the screen shows a crash: $bad"
-}
-
-# archive_state: same (byte for byte as orig/), deleted (exactly the
-# *.BRF members gone and sound), or what else is there.
-archive_state() {
-  local arch=$WORK/BOOK.BRC members after
-  if cmp -s "$ORIG/BOOK.BRC" "$arch"; then echo same; return; fi
-  [ -f "$arch" ] || { echo missing; return; }
-  members=$(unzip -Z1 "$arch" 2>/dev/null | sort)
-  after=$(unzip -Z1 "$ORIG/BOOK.BRC" | grep -v '\.BRF$' | sort)
-  if [ "$members" = "$after" ] && unzip -tq "$arch" >/dev/null 2>&1; then
-    echo deleted
-  elif unzip -tq "$arch" >/dev/null 2>&1; then
-    echo "changed to: $(tr '\n' ' ' <<<"$members")"
-  else
-    echo "corrupt (unzip -t fails)"
-  fi
-}
-
-# nothing_lost ARCHIVE [no-terminal]: the checks after every run. ARCHIVE
-# is what the archive may be: same, deleted or same-or-deleted.
-nothing_lost() {
-  local want=$1 terminal=${2:-terminal}
-  if [ "$terminal" = terminal ]; then
-    assert_terminal_restored
-    no_crash_shown
-    note "terminal restored"
-  fi
-  wait_until "every fake archiver to end" archivers_ended
-  local state
-  state=$(archive_state)
-  case $state in
-    same) note "archive unchanged" ;;
-    deleted) note "archive: *.BRF deleted, sound" ;;
-    *) note "archive $state" ;;
-  esac
-  case $want in
-    same-or-deleted) [[ $state == same || $state == deleted ]] ||
-      fail "archive: expected unchanged or its *.BRF members deleted, found $state" ;;
-    *) [ "$state" = "$want" ] || fail "archive: expected $want, found $state" ;;
-  esac
-  local left
-  left=$(ls -A "$E2E_TMP")
-  [ -z "$left" ] || fail "left in TMPDIR: $left"
-  note "TMPDIR empty"
-  snapshot >"$CASE/snapshot.after"
-  if ! cmp -s "$CASE/snapshot.before" "$CASE/snapshot.after"; then
-    diff "$CASE/snapshot.before" "$CASE/snapshot.after"
-    fail "the working folder changed: $(diff "$CASE/snapshot.before" "$CASE/snapshot.after" | grep '^[<>]' | head -3 | tr '\n' ' ')"
-  fi
-  note "folder unchanged"
-}
-
-# listing_present: the program's listing file stands in TMPDIR.
-listing_present() { compgen -G "$E2E_TMP/vantry-*.lst" >/dev/null; }
+# The harness (folders, fake archivers, checks, the parallel runner) is in
+# fault_lib.sh.
+source "$(dirname "$0")/fault_lib.sh"
+fault_setup "$@"
 
 # ---------------------------------------------------------------- archivers failing
-
-# shell_says NAME: the shell's complaint about the archiver NAME stands
-# under the box ('not found', or 'Permission denied' when a folder on PATH
-# is closed to the user).
-shell_says() {
-  local line
-  line=$(screen_text | sed -n 4,23p | grep -m1 "$1: ")
-  [ -n "$line" ] || fail "no word from the shell about $1 under the box"
-  note "'$line'"
-}
 
 archiver_missing() {
   fixture 'nosucharchiver -A'
@@ -407,13 +96,6 @@ tmpdir_missing() {
   nothing_lost same
 }
 
-need_other_user() {
-  if [ -n "$OTHER_SKIP" ]; then
-    echo "SKIP: $OTHER_SKIP" >"$CASE/skip"
-    exit 0
-  fi
-}
-
 tmpdir_not_writable() {
   need_other_user
   fixture
@@ -425,6 +107,72 @@ tmpdir_not_writable() {
   send_keys Enter
   ended_with 75
   report_shown 75
+  nothing_lost same
+}
+
+question_menu_or_end() { exited || at_menu_or_question; }
+
+# TMPDIR a folder that another user may write to, without the sticky bit.
+# That user swaps whatever the program makes there for a link to a file of
+# the program's user, or renames its folder away and puts in one of their
+# own with such a link, while a slow interpreter starts. The shell must
+# never write through their link, and the listing read must be the
+# archiver's own.
+tmpdir_shared_attacked() {
+  need_other_user
+  fixture "$(fake_archiver "out=\$(readlink /proc/\$\$/fd/1); echo \"\$out\" >'$STATE/listing-path'")" old
+  local shared=$CASE/shared victim=$CASE/victim
+  mkdir "$shared" && chmod 777 "$shared"
+  echo "precious" >"$victim"
+  cp -p "$victim" "$ORIG/victim"
+  mkdir "$CASE/bin/slow"
+  printf '#!/bin/sh\nsleep 0.5\nexec /bin/sh "$@"\n' >"$CASE/bin/slow/sh"
+  chmod 755 "$CASE/bin/slow" "$CASE/bin/slow/sh"
+  cat >"$CASE/bin/attacker" <<'SCRIPT'
+#!/bin/bash
+shared=$1 victim=$2 stop=$3
+while [ ! -e "$stop" ]; do
+  for entry in "$shared"/vantry-*; do
+    [[ -L $entry || ! -e $entry || $entry == *.moved ]] && continue
+    if [ -d "$entry" ]; then
+      mv "$entry" "$entry.moved" && mkdir "$entry" && ln -s "$victim" "$entry/listing.lst"
+    else
+      rm -f "$entry" && ln -s "$victim" "$entry"
+    fi && echo "$entry" >>"$stop.swapped"
+  done
+  sleep 0.01
+done
+SCRIPT
+  chmod 755 "$CASE/bin/attacker"
+  "${AS_OTHER[@]}" "$CASE/bin/attacker" "$shared" "$victim" "$STATE/stop" &
+  local attacker=$!
+  take_snapshot
+  start TMPDIR="$shared" COMSPEC="$CASE/bin/slow/sh"
+  to_prompt last
+  send_keys Enter
+  wait_until "the menu, the confirmation or the end" question_menu_or_end
+  : >"$STATE/stop"
+  wait "$attacker"
+  if [ -s "$STATE/stop.swapped" ]; then
+    note "swapped by the other user: $(sed "s|^$shared/||" "$STATE/stop.swapped" | tr '\n' ' ')"
+  else
+    note "nothing of the program's in the shared folder to swap"
+  fi
+  assert_same_file "$ORIG/victim" "$victim" "the program's user's file"
+  note "file behind the link unchanged"
+  exited && fail "the program ended: $(screen_text | grep -oE 'Error [0-9]+ at pgm-ctr: [0-9]+')"
+  after_update n
+  leave
+  assert_eq yes "$ASKED" "the confirmation (the archive has no new members)"
+  local listing
+  listing=$(cat "$STATE/listing-path" 2>/dev/null)
+  [ -n "$listing" ] || fail "the archiver's listing went nowhere"
+  [[ $listing != "$shared"/* ]] || fail "the listing went into the shared folder: $listing"
+  [ ! -e "$(dirname "$listing")" ] || fail "the listing's folder is left: $(dirname "$listing")"
+  note "listing in $(dirname "$(dirname "$listing")"), removed"
+  local left
+  left=$(find "$shared" -mindepth 1 -user "$(id -u)")
+  [ -z "$left" ] || fail "left in the shared folder: $left"
   nothing_lost same
 }
 
@@ -635,6 +383,180 @@ ctrl_c_at() {
   nothing_lost same
 }
 
+# ending_signal SIGNAL WHERE: one of the other signals that end a program
+# by default, at the last chance or while the listing runs (the archiver
+# notes what it is told): it ends the program as SIGTERM does, the terminal
+# restored, the listing removed, the command's group told, and the program
+# dies of that same signal.
+ending_signal() {
+  local sig=$1 where=$2
+  if [ "$where" = listing ]; then
+    fixture "$(fake_archiver "trap 'echo TERM >>\"$STATE/told\"; exit 143' TERM; : >'$STATE/listing'; nap 100")"
+  else
+    fixture
+  fi
+  take_snapshot
+  start
+  to_prompt last
+  if [ "$where" = listing ]; then
+    send_keys Enter
+    wait_until "the listing command" test -e "$STATE/listing"
+    listing_present || fail "no listing file in TMPDIR while the listing runs"
+  fi
+  local pid
+  pid=$(program_pid)
+  kill -s "$sig" "$pid"
+  ended_with $((128 + $(kill -l "$sig")))
+  if [ "$where" = listing ]; then
+    archivers_ended || fail "the archiver still runs after the program ended"
+    [ -s "$STATE/told" ] || fail "the archiver was not told to end"
+    note "archiver told SIG$(head -1 "$STATE/told")"
+  fi
+  no_report
+  nothing_lost same
+}
+
+# deaf_archiver WHO [twice]: the archiver (WHO=archiver) or a child it
+# leaves behind (WHO=child) ignores SIGTERM; SIGTERM to the program tells
+# the group, and 2 s later the group is killed, before the program ends.
+deaf_archiver() {
+  cat >"$CASE/bin/deaf" <<SCRIPT
+#!/bin/sh
+trap '' TERM
+echo \$\$ >>'$STATE/pids'
+i=0
+while [ \$i -lt 150 ]; do sleep 0.1; i=\$((i + 1)); done
+: >'$STATE/finished'
+SCRIPT
+  chmod 755 "$CASE/bin/deaf"
+  if [ "$1" = archiver ]; then
+    fixture "$(fake_archiver ": >'$STATE/listing'; exec '$CASE/bin/deaf'")"
+  else
+    fixture "$(fake_archiver "'$CASE/bin/deaf' & : >'$STATE/listing'; wait")"
+  fi
+  take_snapshot
+  start
+  to_prompt last
+  send_keys Enter
+  wait_until "the listing command" test -e "$STATE/listing"
+  local pid t0=${EPOCHREALTIME/./}
+  pid=$(program_pid)
+  kill -TERM "$pid"
+  if [ "${2-}" = twice ]; then
+    # Asked again before the 2 s are up: the program goes at once, and the
+    # group with it.
+    sleep 0.3
+    kill -TERM "$pid"
+  fi
+  ended_with 143
+  if [ "${2-}" = twice ]; then
+    E2E_TIMEOUT=1 wait_until "the archiver to be gone with the program" archivers_ended
+  fi
+  local ms=$(((${EPOCHREALTIME/./} - t0) / 1000))
+  archivers_ended || fail "the archiver still runs after the program ended"
+  [ ! -e "$STATE/finished" ] || fail "the archiver ran to its end"
+  note "group killed; the program ended $((ms / 1000)).$((ms % 1000 / 100)) s after the first SIGTERM"
+  no_report
+  nothing_lost same
+}
+
+# job_stop HOW: at the archive prompt with 'boo' typed, the job is stopped
+# by SIGTSTP (tstp), by the suspend key (ctrl-z) or by SIGSTOP (stop), the
+# shell writes over the screen, and fg continues it: the terminal was the
+# shell's meanwhile (not after SIGSTOP, which cannot be caught), the whole
+# screen comes back, and the field still holds 'boo'.
+job_stop() {
+  fixture
+  take_snapshot
+  start AS_JOB=foreground
+  to_prompt archive
+  send_text boo
+  wait_row 24 "${ARCHIVE_PROMPT}boo$(repeat / 37)"
+  local before pid
+  before=$(screen_text)
+  pid=$(job_pid)
+  case $1 in
+    tstp) kill -TSTP "$pid" ;;
+    ctrl-z) send_keys C-z ;;
+    stop) kill -STOP "$pid" ;;
+  esac
+  wait_until "the shell to see the job stopped" test -e "$STATE/stopped"
+  note "stopped (status $(cat "$STATE/stopped"))"
+  if [ "$1" != stop ]; then
+    assert_eq "$(cat "$RUN/stty.before")" "$(cat "$STATE/stty.stopped")" "stty -g while stopped"
+    assert_eq 1 "$(cursor_visible)" "cursor shown while stopped"
+    assert_eq 1 "$(tmux_ display -p -t e2e '#{wrap_flag}')" "autowrap on while stopped"
+    note "terminal the shell's while stopped"
+  fi
+  wait_screen "the shell wrote here"
+  : >"$STATE/go"
+  wait_until "the whole screen back" screen_is "$before"
+  assert_eq 0 "$(cursor_visible)" "cursor hidden again"
+  note "after fg: the whole screen repainted"
+  send_text k
+  send_keys Enter
+  wait_row 24 "$DELETE_PROMPT$(repeat / 10)"
+  note "'boo' kept: 'k' Enter found BOOK.BRC"
+  send_keys C-c
+  ended_with 0
+  if [ "$1" = stop ]; then
+    # The shell took the modes it found at the uncaught stop for its own
+    # and puts them back after the job: only what the program shows counts.
+    assert_eq 1 "$(cursor_visible)" "cursor shown after the program"
+    no_crash_shown
+    nothing_lost same no-terminal
+  else
+    nothing_lost same
+  fi
+}
+screen_is() { [ "$(screen_text)" = "$1" ]; }
+
+started_or_drew() { find_job_pid >/dev/null || screen_has "$PROGRAM_NAME"; }
+
+# job_background [IGNORE_TTOU=1]: started behind the shell, the program
+# draws nothing and leaves the terminal's settings alone until fg brings
+# it forward; then the menu.
+job_background() {
+  fixture
+  take_snapshot
+  start AS_JOB=background "$@"
+  local pid i
+  wait_until "the program to start" started_or_drew
+  screen_has "$PROGRAM_NAME" && fail "the program drew while in the background"
+  pid=$(job_pid)
+  for ((i = 0; i < 20; i++)); do  # a second to see it keep still
+    screen_has "$PROGRAM_NAME" && fail "the program drew while in the background"
+    sleep 0.05
+  done
+  assert_eq "$(cat "$RUN/stty.before")" "$(stty -g <"$(tmux_ display -p -t e2e '#{pane_tty}')")" \
+    "stty -g while in the background"
+  if stopped "$pid"; then note "stopped in the background"; else note "waiting in the background"; fi
+  note "nothing drawn, terminal untouched"
+  : >"$STATE/go"
+  wait_menu
+  assert_screen "$(menu_screen)" "the menu once in the foreground"
+  note "menu after fg"
+  leave
+  nothing_lost same
+}
+
+# Ctrl+Z while the listing runs reaches the archiver's group, which holds
+# the terminal; the program continues it, and the update goes on.
+ctrl_z_while_listing() {
+  fixture "$(fake_archiver ": >'$STATE/listing'; nap 10")"
+  take_snapshot
+  start AS_JOB=foreground
+  to_prompt last
+  send_keys Enter
+  wait_until "the listing command" test -e "$STATE/listing"
+  send_keys C-z
+  after_update n
+  assert_eq no "$ASKED" "the confirmation (the listing shows CH1.BRE)"
+  [ ! -e "$STATE/stopped" ] || fail "the program stopped"
+  leave
+  nothing_lost deleted
+}
+
 # ---------------------------------------------------------------- fast keys
 
 # 200 characters at once at the 40-character archive prompt: the field
@@ -662,86 +584,89 @@ paste_at_archive() {
   nothing_lost same
 }
 
-# ---------------------------------------------------------------- the runner
+# ---------------------------------------------------------------- names and interpreters
 
-CASE_IDS=()
-declare -A CASE_NAME CASE_EXPECT CASE_RUN
-
-# add_case NAME EXPECTED COMMAND...
-add_case() {
-  local id=${#CASE_IDS[@]}
-  CASE_IDS+=("$id")
-  CASE_NAME[$id]=$1
-  CASE_EXPECT[$id]=$2
-  shift 2
-  CASE_RUN[$id]=$(printf '%q ' "$@")
+# A "*" takes the rest of the name, as on DOS: 'b*x' is 'b*' and finds
+# BOOK.BRC.
+star_inside_name() {
+  fixture
+  take_snapshot
+  start
+  to_prompt last 'b*x'
+  note "'b*x' found an archive"
+  send_keys Enter
+  after_update n
+  assert_eq no "$ASKED" "the confirmation (the listing shows CH1.BRE)"
+  leave
+  nothing_lost deleted
 }
 
-run_one() {
-  local id=$1
-  CASE=$FAULT_ROOT/case.$id
-  mkdir "$CASE"
-  (
-    case_folders
-    eval "${CASE_RUN[$id]}"
-  ) >"$CASE/log" 2>&1
-  echo $? >"$CASE/rc"
-  chmod -R u+rwX "$CASE" 2>/dev/null  # the runs' modes must not stop the clean-up
-  local socket
-  if [ -f "$CASE/sockets" ]; then
-    while read -r socket; do
-      tmux -S "$socket" kill-server >/dev/null 2>&1
-    done <"$CASE/sockets"
-  fi
+# arc/BREAD.BRC has old members only; the archiver's header names it bare.
+own_bare_name() {
+  fixture "$(fake_archiver "echo 'Archive:  BREAD.BRC'")" old
+  mkdir "$WORK/arc" && cp -p "$WORK/BOOK.BRC" "$WORK/arc/BREAD.BRC"
+  take_snapshot
+  start
+  to_prompt last arc/bread
+  send_keys Enter
+  after_update n
+  assert_eq yes "$ASKED" "the confirmation (only the archive's own name holds BRE)"
+  leave
+  nothing_lost same
 }
 
-run_all() {
-  local jobs=${FAULT_JOBS:-8} id
-  if [ -n "${FAULT_ONLY:-}" ]; then  # FAULT_ONLY=REGEX: only the runs whose names match
-    local -a chosen=()
-    for id in "${CASE_IDS[@]}"; do
-      [[ ${CASE_NAME[$id]} =~ $FAULT_ONLY ]] && chosen+=("$id")
-    done
-    CASE_IDS=("${chosen[@]}")
-  fi
-  for id in "${CASE_IDS[@]}"; do
-    while (($(jobs -rp | wc -l) >= jobs)); do wait -n; done
-    run_one "$id" &
-  done
-  wait
+# comspec_link NAME: COMSPEC a symbolic link NAME that leads to /bin/sh.
+comspec_link() {
+  fixture
+  ln -s "$(readlink -f /bin/sh)" "$CASE/bin/$1" || fail "cannot link $1"
+  take_snapshot
+  start COMSPEC="$CASE/bin/$1"
+  to_prompt last
+  send_keys Enter
+  after_update n
+  assert_eq no "$ASKED" "the confirmation (the listing shows CH1.BRE)"
+  leave
+  nothing_lost deleted
 }
 
-print_table() {
-  local id result happened failed=0 skipped=0 width=0
-  for id in "${CASE_IDS[@]}"; do
-    ((${#CASE_NAME[$id]} > width)) && width=${#CASE_NAME[$id]}
-  done
-  printf '%-*s | %s | %s | %s\n' "$width" case expected happened result
-  for id in "${CASE_IDS[@]}"; do
-    CASE=$FAULT_ROOT/case.$id
-    happened=$(awk 'NR > 1 { printf "; " } { printf "%s", $0 }' "$CASE/happened" 2>/dev/null)
-    if [ -f "$CASE/skip" ]; then
-      result=SKIP
-      skipped=$((skipped + 1))
-      happened=$(sed 's/^SKIP: //' "$CASE/skip")
-    elif [ "$(cat "$CASE/rc" 2>/dev/null)" = 0 ]; then
-      result=PASS
-    else
-      result=FAIL
-      failed=$((failed + 1))
-      happened+="${happened:+; }$(grep -m1 '^FAIL: ' "$CASE/log" | sed 's/^FAIL: //')"
-    fi
-    printf '%-*s | %s | %s | %s\n' "$width" "${CASE_NAME[$id]}" "${CASE_EXPECT[$id]}" "$happened" "$result"
-  done
-  for id in "${CASE_IDS[@]}"; do
-    CASE=$FAULT_ROOT/case.$id
-    if [ "$(cat "$CASE/rc" 2>/dev/null)" != 0 ]; then
-      echo "--- log of '${CASE_NAME[$id]}':"
-      cat "$CASE/log"
-    fi
-  done
-  echo "${#CASE_IDS[@]} runs, $failed failed, $skipped skipped"
-  [ "$failed" -eq 0 ]
+# ---------------------------------------------------------------- type-ahead
+
+# 'y' and Enter typed while the archiver lists an archive without new
+# members: the confirmation still waits for its own answer.
+typed_while_listing() {
+  fixture "$(fake_archiver ": >'$STATE/listing'; nap 10")" old
+  take_snapshot
+  start
+  to_prompt last
+  send_keys Enter
+  wait_until "the listing command" test -e "$STATE/listing"
+  send_text y
+  send_keys Enter
+  note "'y' Enter typed while listing"
+  after_update n
+  assert_eq yes "$ASKED" "the confirmation after a listing without new members"
+  leave
+  nothing_lost same
+}
+
+# A key typed right after the list switch, during the beep, does not pass
+# the last chance: Escape, typed once it is asked, still abandons.
+typed_during_beep() {
+  fixture "$(fake_archiver ": >'$STATE/listing'")"
+  take_snapshot
+  start
+  to_prompt list
+  send_text -sf
+  send_keys Enter
+  send_text x
+  note "'x' typed during the beep"
+  wait_row 24 "$LAST_CHANCE"
+  send_keys Escape
+  wait_menu
+  [ ! -e "$STATE/listing" ] || fail "the listing ran: the typed-ahead key passed the last chance"
+  note "Escape abandoned, nothing ran"
+  leave
+  nothing_lost same
 }
 
 declare -A PROMPT_LABEL=([menu]="menu prompt" [archive]="archive prompt"
@@ -763,6 +688,7 @@ add_case "listing of 1 MB random bytes" "no crash; question ('n': unchanged) or 
 add_case "listing with a 40,000-character line" "error 15, status 15, listing file removed, archive unchanged" listing_long_line
 add_case "TMPDIR missing" "error 76 before anything changed, status 76" tmpdir_missing
 add_case "TMPDIR not writable (mode 555)" "error 75 before anything changed, status 75" tmpdir_not_writable
+add_case "TMPDIR shared (777, no sticky bit), another user swapping" "no write through their link; private folder in /tmp; question; all removed" tmpdir_shared_attacked
 add_case "archive read-only (mode 444)" "what zip does alone; back at the menu; nothing lost" archive_read_only
 add_case "working folder read-only (mode 555)" "zip cannot write: archive unchanged, back at the menu" folder_read_only
 add_case "VANTRY.DEF a folder" "default PKZIP, the menu shows" settings_folder
@@ -778,10 +704,30 @@ for sig in TERM HUP; do
     add_case "SIG$sig at the ${PROMPT_LABEL[$where]}" "status $status, no message, archive unchanged" signal_at "$sig" "$where"
   done
 done
+for sig in QUIT PIPE USR1 USR2 ALRM VTALRM PROF XCPU XFSZ SYS TRAP PWR STKFLT; do
+  status=$((128 + $(kill -l "$sig")))
+  add_case "SIG$sig while listing" "status $status, archiver told, listing removed, archive unchanged" ending_signal "$sig" listing
+  add_case "SIG$sig at the last chance" "status $status, terminal restored, archive unchanged" ending_signal "$sig" last
+done
+add_case "SIGTERM, archiver ignoring it" "group killed 2 s later, then status 143; archive unchanged" deaf_archiver archiver
+add_case "SIGTERM twice, archiver ignoring it" "the program goes at once, the group killed with it; status 143" deaf_archiver archiver twice
+add_case "SIGTERM, archiver's child ignoring it" "group killed 2 s later, then status 143; archive unchanged" deaf_archiver child
+add_case "SIGTSTP at the archive prompt, then fg" "terminal the shell's while stopped; whole screen back; typed text kept" job_stop tstp
+add_case "Ctrl+Z at the archive prompt, then fg" "terminal the shell's while stopped; whole screen back; typed text kept" job_stop ctrl-z
+add_case "SIGSTOP at the archive prompt, then fg" "whole screen repainted; typed text kept" job_stop stop
+add_case "started in the background, then fg" "nothing drawn, terminal untouched until fg; then the menu" job_background
+add_case "started in the background, SIGTTOU ignored" "nothing drawn, terminal untouched until fg; then the menu" job_background IGNORE_TTOU=1
+add_case "Ctrl+Z while listing" "the archiver's group continued; no question; *.BRF deleted" ctrl_z_while_listing
 add_case "window killed at the last chance" "program ends, nothing left, archive unchanged" kill_window last
 for where in menu archive delete list last confirm; do
   add_case "Ctrl+C at the ${PROMPT_LABEL[$where]}" "status 0 at once, archive unchanged" ctrl_c_at "$where"
 done
+add_case "archive typed as 'b*x'" "BOOK.BRC found (a * takes the rest of the name), *.BRF deleted" star_inside_name
+add_case "arc/bread, listing header names BREAD.BRC" "its bare name is no new member: question, 'n': unchanged" own_bare_name
+add_case "COMSPEC a link command.com -> sh" "-c, the listing is read, no question, *.BRF deleted" comspec_link command.com
+add_case "COMSPEC a link my-shell -> sh" "-c, the listing is read, no question, *.BRF deleted" comspec_link my-shell
+add_case "'y' Enter typed while listing" "discarded: the question waits, 'n': archive unchanged" typed_while_listing
+add_case "key typed during the beep" "discarded: the last chance waits, Escape: nothing ran" typed_during_beep
 add_case "paste of 200 characters at the archive prompt" "exactly the first 40 shown, nothing doubled or left over" paste_at_archive
 
 run_all

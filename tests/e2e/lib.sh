@@ -313,6 +313,40 @@ e2e_finish() {
   [ "$E2E_FAILED" -eq 0 ]
 }
 
+# ---------------------------------------------------------------- archives
+
+NEW_BOOK=(CH1.BRF CH2.BRF CH1.BRE README.TXT)   # both generations
+OLD_BOOK=(CH1.BRF CH2.BRF README.TXT)           # the old one only
+NEW_BOOK_AFTER=$'CH1.BRE\nREADME.TXT'           # NEW_BOOK without *.BRF
+OLD_BOOK_AFTER='README.TXT'
+
+# write_settings DIR COMMAND: a VANTRY.DEF of five lines with line-feed
+# line ends, the archive command second.
+write_settings() {
+  printf 'Brevanta\n%s\nC:\\BREVANTA\n80\n25\n' "$2" >"$1/VANTRY.DEF"
+}
+
+# book PATH MEMBER...: an archive at PATH (relative to WORK) holding small
+# text members, each with its own content, built in the members/ folder
+# beside WORK by make_archive PATH FILE... (the test file's); a copy goes
+# to ORIG.
+book() {
+  local path=$1 member
+  shift
+  local members=${WORK%/work}/members
+  rm -f "$members"/*
+  for member in "$@"; do
+    printf 'This is %s.\n%s\n' "$member" "$(repeat "$member " 40)" >"$members/$member"
+  done
+  mkdir -p "$(dirname "$WORK/$path")" "$(dirname "$ORIG/$path")"
+  (cd "$members" && make_archive "$WORK/$path" "$@") >/dev/null 2>&1 ||
+    fail "could not build the archive $path"
+  cp -p "$WORK/$path" "$ORIG/$path"
+}
+
+# The update has ended at the menu or stopped at the confirmation.
+at_menu_or_question() { row_is 24 "$MENU_PROMPT" || row_starts 24 "$CONFIRM_PROMPT"; }
+
 # ---------------------------------------------------------------- recorder
 
 # make_recorder [NAME]: an archiver that records its arguments (through
@@ -331,7 +365,8 @@ make_recorder() {
 #!/bin/sh
 out=\$(readlink /proc/\$\$/fd/1)
 mode=\$(stat -L -c %a /proc/\$\$/fd/1)
-printf '%s %s\n' "\$mode" "\$out" >>"\$VANTRY_RECORD.stdout"
+folder_mode=\$(stat -c %a "\$(dirname "\$out")")
+printf '%s %s %s\n' "\$mode" "\$out" "\$folder_mode" >>"\$VANTRY_RECORD.stdout"
 exec sh '$helper' "\$@"
 SCRIPT
   chmod +x "$E2E_DIR/bin/$name"
@@ -348,5 +383,6 @@ recorded_runs() {
     }' <"$RECORD_LOG"
 }
 
-# recorded_outputs: for each run, the mode and path of its standard output.
+# recorded_outputs: for each run, the mode and path of its standard output
+# and the mode of the folder that holds it.
 recorded_outputs() { cat "$RECORD_LOG.stdout" 2>/dev/null; }

@@ -7,16 +7,6 @@
 #   archive_ok PATH              the archiver's own integrity test
 source "$(dirname "$0")/lib.sh"
 
-NEW_BOOK=(CH1.BRF CH2.BRF CH1.BRE README.TXT)   # both generations
-OLD_BOOK=(CH1.BRF CH2.BRF README.TXT)           # the old one only
-NEW_BOOK_AFTER=$'CH1.BRE\nREADME.TXT'           # NEW_BOOK without *.BRF
-OLD_BOOK_AFTER='README.TXT'
-
-# write_settings DIR COMMAND: a VANTRY.DEF with line-feed line ends.
-write_settings() {
-  printf 'Brevanta\n%s\nC:\\BREVANTA\n80\n25\n' "$2" >"$1/VANTRY.DEF"
-}
-
 # new_case NAME: a folder with work/ (the program's current folder, with
 # VANTRY.DEF and a user's abcdef.ghi) and orig/ (copies to compare with).
 # Sets WORK and ORIG.
@@ -31,22 +21,6 @@ new_case() {
   cp "$WORK/abcdef.ghi" "$ORIG/abcdef.ghi"
 }
 
-# book PATH MEMBER...: an archive at PATH (relative to WORK) holding small
-# text members, each with its own content; a copy goes to ORIG.
-book() {
-  local path=$1 member
-  shift
-  local members=${WORK%/work}/members
-  rm -f "$members"/*
-  for member in "$@"; do
-    printf 'This is %s.\n%s\n' "$member" "$(repeat "$member " 40)" >"$members/$member"
-  done
-  mkdir -p "$(dirname "$WORK/$path")" "$(dirname "$ORIG/$path")"
-  (cd "$members" && make_archive "$WORK/$path" "$@") >/dev/null 2>&1 ||
-    fail "could not build the archive $path"
-  cp "$WORK/$path" "$ORIG/$path"
-}
-
 # start_update NAME: starts the program (with the variables in START_ENV),
 # chooses entry 1 and answers the questions up to the last chance.
 START_ENV=()
@@ -57,8 +31,6 @@ start_update() {
   wait_row 24 "$ARCHIVE_PROMPT$(repeat / 40)"
   answer_update "$1" "$DELETE_SWITCH" "$LIST_SWITCH"
 }
-
-at_menu_or_question() { row_is 24 "$MENU_PROMPT" || row_starts 24 "$CONFIRM_PROMPT"; }
 
 # expect_no_question: the update went through without asking.
 expect_no_question() {
