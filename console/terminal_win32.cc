@@ -47,6 +47,7 @@ struct Console {
   CHAR_INFO front[kRows][kColumns];  // what the console shows
   bool known[kRows][kColumns] = {};  // front holds what the program put there
   bool resized = false;
+  std::string refusal;  // why StartTerminal returned false
   std::deque<std::string> keys;
   bool break_pending = false;
 };
@@ -318,6 +319,12 @@ class ConsoleHost : public Host {
     }
   }
 
+  void DiscardTypeAhead() override {
+    // What the console holds is typed ahead too; a break among it stays.
+    ReadAvailable();
+    g_con.keys.clear();
+  }
+
   void Beep() override {
     ULONGLONG start = GetTickCount64();
     // Blocks for the tone's length on Windows (under Wine it returns at once).
@@ -367,11 +374,15 @@ bool StartTerminal(Screen& screen) {
       !GetConsoleMode(c.out, &c.original_out_mode) ||
       !GetConsoleScreenBufferInfo(c.out, &info) ||
       !GetConsoleCursorInfo(c.out, &c.original_cursor)) {
+    c.refusal = "needs a console on standard input and output";
     return false;
   }
   if (g_wake == nullptr) g_wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   if (g_cleaned == nullptr) g_cleaned = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  if (g_wake == nullptr || g_cleaned == nullptr) return false;
+  if (g_wake == nullptr || g_cleaned == nullptr) {
+    c.refusal = "cannot wait for the console";
+    return false;
+  }
   c.started = true;
   g_break = false;
   g_end_request = 0;
@@ -420,6 +431,8 @@ void EndTerminal(Screen& screen) {
   // Last: once a close request is let go, Windows ends the process.
   if (g_cleaned != nullptr) SetEvent(g_cleaned);
 }
+
+std::string TerminalRefusal() { return g_con.refusal; }
 
 Host& TerminalHost() {
   static ConsoleHost host;

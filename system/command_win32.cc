@@ -3,6 +3,7 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include <atomic>
 #include <string>
 
 #include "fault/fault.h"
@@ -11,13 +12,143 @@
 
 namespace {
 
-// How long a child that had the same end request from the console gets to
-// go on its own before the program cleans up.
-constexpr DWORD kChildGraceMs = 1000;
+// How long a command that was asked to end gets before it is killed.
+constexpr DWORD kGraceMs = 2000;
 // The wait looks at the end request this often.
 constexpr DWORD kTickMs = 100;
 
+// The running command's job (the interpreter and all it starts), for the
+// console's control handler; nullptr when none.
+std::atomic<HANDLE> g_job{nullptr};
+
 int LastError() { return ErrorNumber(static_cast<int>(GetLastError())); }
+
+// One argument as the C runtime and CommandLineToArgvW read it back.
+std::wstring QuotedArgument(const std::wstring& text) {
+  std::wstring quoted = L"\"";
+  std::size_t backslashes = 0;
+  for (wchar_t c : text) {
+    if (c == L'\\') {
+      ++backslashes;
+    } else if (c == L'"') {
+      quoted.append(backslashes + 1, L'\\');
+      backslashes = 0;
+    } else {
+      backslashes = 0;
+    }
+    quoted += c;
+  }
+  quoted.append(backslashes, L'\\');
+  return quoted + L"\"";
+}
+
+// The interpreter's command line: "/C text" for cmd.exe and its kind, else
+// "-c" and the text as one argument.
+std::wstring CommandLine(const std::wstring& program, bool posix, std::string_view text) {
+  std::wstring line = L"\"" + program + L"\"";
+  if (text.empty()) return line;  // no text: an interactive interpreter
+  if (posix) return line + L" -c " + QuotedArgument(Widen(text));
+  if (text.front() == '"') {
+    // cmd.exe takes away the first and the last quote of a command that
+    // starts with one ("C:\my tools\zip.exe" "my book.brc" would lose
+    // both), so such a command gets a pair of its own to lose.
+    return line + L" /C \"" + Widen(text) + L"\"";
+  }
+  return line + L" /C " + Widen(text);
+}
+
+// The standard handles of a detached command: no input, its output and
+// errors to the program's standard error.
+struct DetachedHandles {
+  HANDLE input = INVALID_HANDLE_VALUE;
+  HANDLE output = INVALID_HANDLE_VALUE;
+  DetachedHandles() {
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    input = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                        OPEN_EXISTING, 0, nullptr);
+    HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+    if (err == nullptr || err == INVALID_HANDLE_VALUE ||
+        !DuplicateHandle(GetCurrentProcess(), err, GetCurrentProcess(), &output, 0, TRUE,
+                         DUPLICATE_SAME_ACCESS)) {
+      output = CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                           OPEN_EXISTING, 0, nullptr);
+    }
+  }
+  ~DetachedHandles() {
+    if (input != INVALID_HANDLE_VALUE) CloseHandle(input);
+    if (output != INVALID_HANDLE_VALUE) CloseHandle(output);
+  }
+};
+
+int Run(std::string_view text, CommandConsole& console, int place, bool detached) {
+  if (int sig = console.EndingSignal()) throw ProgramEnd{128 + sig, sig};
+  // Windows always sets COMSPEC; without it there is no interpreter to
+  // name, which is error 5.
+  const std::string interpreter = Interpreter();
+  if (interpreter.empty()) Fail(kIllegalFunctionCall, place, "COMSPEC");
+  const std::wstring program = Widen(interpreter);
+  std::wstring line = CommandLine(program, IsPosixShell(interpreter), text);
+
+  // The interpreter and everything it starts in a job of their own, so
+  // that the archiver goes too when the command must be ended.
+  HANDLE job = CreateJobObjectW(nullptr, nullptr);
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  DWORD flags = CREATE_SUSPENDED;
+  DetachedHandles* handles = nullptr;
+  if (detached) {
+    // A console of its own without a window: Ctrl+C in the program's
+    // console is the program's alone.
+    handles = new DetachedHandles;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = handles->input;
+    startup.hStdOutput = handles->output;
+    startup.hStdError = handles->output;
+    flags |= CREATE_NO_WINDOW | CREATE_NEW_PROCESS_GROUP;
+  } else {
+    console.Release();
+  }
+  PROCESS_INFORMATION child = {};
+  // Only the detached command's own handles are inherited: the interactive
+  // one reaches the console through the console itself, and neither may
+  // keep the listing file open.
+  BOOL started = CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, detached, flags,
+                                nullptr, nullptr, &startup, &child);
+  int start_error = started ? 0 : LastError();
+  delete handles;
+  DWORD status = 0;
+  int sig = 0;
+  if (started) {
+    if (job != nullptr && AssignProcessToJobObject(job, child.hProcess)) g_job = job;
+    ResumeThread(child.hThread);
+    CloseHandle(child.hThread);
+    for (;;) {
+      if (WaitForSingleObject(child.hProcess, kTickMs) != WAIT_TIMEOUT) break;
+      sig = console.EndingSignal();
+      if (sig == 0) continue;
+      // An interactive command had the same request from the console and
+      // gets its time to end; a detached one cannot be told in its own
+      // console, so it is ended at once.
+      if (!detached && WaitForSingleObject(child.hProcess, kGraceMs) != WAIT_TIMEOUT) break;
+      if (g_job != nullptr) {
+        TerminateJobObject(job, static_cast<UINT>(128 + sig));
+      } else {
+        TerminateProcess(child.hProcess, static_cast<UINT>(128 + sig));
+      }
+      WaitForSingleObject(child.hProcess, kGraceMs);
+      break;
+    }
+    g_job = nullptr;
+    GetExitCodeProcess(child.hProcess, &status);
+    CloseHandle(child.hProcess);
+  }
+  if (job != nullptr) CloseHandle(job);
+  if (!detached) console.Reclaim();
+  if (!started) Fail(start_error, place, interpreter);
+  if (sig == 0) sig = console.EndingSignal();
+  if (sig != 0) throw ProgramEnd{128 + sig, sig};
+  return static_cast<int>(status);
+}
 
 }  // namespace
 
@@ -34,54 +165,17 @@ std::string Interpreter() {
   return Narrow(std::wstring_view(value).substr(start));
 }
 
-int RunCommand(std::string_view text, CommandConsole& console, int place) {
-  if (int sig = console.EndingSignal()) throw ProgramEnd{128 + sig, sig};
-  // Windows always sets COMSPEC; without it there is no interpreter to
-  // name, which is error 5.
-  std::string interpreter = Interpreter();
-  if (interpreter.empty()) Fail(kIllegalFunctionCall, place, "COMSPEC");
-  std::wstring program = Widen(interpreter);
-  // The interpreter's own name quoted for its own parsing; cmd looks for
-  // /C after it.
-  std::wstring line = L"\"" + program + L"\"";
-  if (!text.empty() && text.front() == '"') {
-    // cmd.exe takes away the first and the last quote of a command that
-    // starts with one ("C:\my tools\zip.exe" "my book.brc" would lose
-    // both), so such a command gets a pair of its own to lose.
-    line += L" /C \"" + Widen(text) + L"\"";
-  } else if (!text.empty()) {  // no text: an interactive interpreter
-    line += L" /C " + Widen(text);
-  }
+bool IsPosixShell(std::string_view interpreter_path) { return !IsDosInterpreter(interpreter_path); }
 
-  STARTUPINFOW startup = {};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION child = {};
-  console.Release();
-  // No handles inherited: the child reaches the console through the
-  // console itself, and must not keep the listing file open.
-  BOOL started = CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                                nullptr, &startup, &child);
-  int start_error = started ? 0 : LastError();
-  DWORD status = 0;
-  int sig = 0;
-  if (started) {
-    CloseHandle(child.hThread);
-    for (;;) {
-      DWORD woke = WaitForSingleObject(child.hProcess, kTickMs);
-      if (woke != WAIT_TIMEOUT) break;  // ended, or no longer waitable
-      sig = console.EndingSignal();
-      if (sig != 0) {
-        // A closed console has sent the child the same request.
-        WaitForSingleObject(child.hProcess, kChildGraceMs);
-        break;
-      }
-    }
-    GetExitCodeProcess(child.hProcess, &status);
-    CloseHandle(child.hProcess);
-  }
-  console.Reclaim();
-  if (!started) Fail(start_error, place, interpreter);
-  if (sig == 0) sig = console.EndingSignal();
-  if (sig != 0) throw ProgramEnd{128 + sig, sig};
-  return static_cast<int>(status);
+int RunCommand(std::string_view text, CommandConsole& console, int place) {
+  return Run(text, console, place, false);
+}
+
+int RunDetachedCommand(std::string_view text, CommandConsole& console, int place) {
+  return Run(text, console, place, true);
+}
+
+void EndCommandFromSignal() {
+  // Windows has no gentler word for a process in another console.
+  if (HANDLE job = g_job) TerminateJobObject(job, 128 + 15);
 }

@@ -235,3 +235,46 @@ void DeleteFiles(std::string_view pattern, int place) {
     }
   }
 }
+
+PathKind KindOfPath(std::string_view path) {
+  if (path.empty()) return PathKind::kMissing;
+  std::wstring wide = Widen(path);
+  // Opened, so that a link is followed to what it names.
+  HANDLE handle = CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return PathKind::kMissing;
+  BY_HANDLE_FILE_INFORMATION info;
+  PathKind kind = PathKind::kOther;
+  if (GetFileType(handle) == FILE_TYPE_DISK && GetFileInformationByHandle(handle, &info)) {
+    kind = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? PathKind::kFolder : PathKind::kFile;
+  }
+  CloseHandle(handle);
+  return kind;
+}
+
+int FilesMatching(std::string_view folder, std::string_view pattern,
+                  std::vector<std::string>& names) {
+  names.clear();
+  std::wstring wide = Widen(folder);
+  if (!wide.empty() && !IsSeparator(wide.back())) wide += L'\\';
+  DWORD attributes = GetFileAttributesW(wide.empty() ? L"." : wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    return kPathNotFound;
+  }
+  // The folder as it is given: no lookup of its parts.
+  Parts parts{wide, Widen(pattern)};
+  std::vector<std::wstring> found;
+  int error = Search(parts, [&](const WIN32_FIND_DATAW& entry) {
+    found.emplace_back(entry.cFileName);
+    return true;
+  });
+  if (error != 0) return error;
+  std::sort(found.begin(), found.end());
+  for (const std::wstring& name : found) names.push_back(Narrow(name));
+  return 0;
+}
+
+bool StandardErrorIsTerminal() {
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+}

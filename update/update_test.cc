@@ -24,6 +24,15 @@ std::string g_listing_path;      // where it was asked to list to
 FakeHost* g_keyboard = nullptr;
 std::vector<std::string> g_typed_while_listing;  // keys the user types meanwhile
 
+// Where a command's output is redirected, its quotes taken away as the
+// shell takes them (a Windows path needs them).
+std::string RedirectTarget(std::string_view text) {
+  std::string target(text.substr(text.rfind(" > ") + 3));
+  if (target.size() >= 2 && target.front() == '\'' && target.back() == '\'')
+    target = target.substr(1, target.size() - 2);
+  return target;
+}
+
 // Stands in for the interpreter: records the command and, for a listing,
 // writes the scripted listing where the command redirects it.
 struct RecordingRunner : CommandRunner {
@@ -32,11 +41,7 @@ struct RecordingRunner : CommandRunner {
     std::size_t at = text.rfind(" > ");
     if (at == std::string_view::npos) return 0;
     g_listing_path = std::string(text.substr(at + 3));
-    // The shell takes the quotes away (a Windows path needs them).
-    std::string target = g_listing_path;
-    if (target.size() >= 2 && target.front() == '\'' && target.back() == '\'')
-      target = target.substr(1, target.size() - 2);
-    std::ofstream(target, std::ios::binary) << g_listing;
+    std::ofstream(RedirectTarget(text), std::ios::binary) << g_listing;
     for (const std::string& key : g_typed_while_listing) g_keyboard->typed_ahead.push_back(key);
     return 0;
   }
@@ -286,7 +291,7 @@ struct StatusRunner : CommandRunner {
   bool ends = false;
   int Run(std::string_view text, int) override {
     g_commands.emplace_back(text);
-    std::ofstream(std::string(text.substr(text.rfind(" > ") + 3)), std::ios::binary) << g_listing;
+    std::ofstream(RedirectTarget(text), std::ios::binary) << g_listing;
     if (ends) throw ProgramEnd{128 + 2, 2};
     return status;
   }

@@ -1,0 +1,190 @@
+// Batch runs on a POSIX host: FIFOs and links among the archives, the
+// listing in TMPDIR, commands quoted for sh.
+#include "app/batch.h"
+
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "fault/fault.h"
+#include "system/command.h"
+#include "temp_folder.h"
+
+namespace {
+
+using Words = std::vector<std::string>;
+
+TEST(Batch, ExpandArchivesTakesFilesAsGivenAndEachFoldersArchivesInNameOrder) {
+  TempFolder folder;
+  for (const char* name : {"shelf/b.brc", "shelf/BOOK.BRC", "shelf/Mixed.Brc", "shelf/a b;$(x).brc",
+                           "shelf/notes.txt", "shelf/.hidden.brc", "shelf/inner/deep.brc",
+                           "shelf/brc", "notes.txt", "empty/readme"})
+    folder.Write(name, "archive");
+  std::filesystem::create_directory("shelf/folder.brc");
+  ASSERT_EQ(0, mkfifo("shelf/pipe.brc", 0644));
+  ASSERT_EQ(0, mkfifo("pipe", 0644));
+  ASSERT_EQ(0, symlink("BOOK.BRC", "shelf/link.brc"));
+  ASSERT_EQ(0, symlink("nowhere", "shelf/dead.brc"));
+
+  const Words shelf = {"shelf/BOOK.BRC", "shelf/Mixed.Brc", "shelf/a b;$(x).brc", "shelf/b.brc",
+                       "shelf/link.brc"};
+  Words slash_shelf;
+  for (const std::string& path : shelf) slash_shelf.push_back("shelf/" + path.substr(6));
+  struct Case {
+    Words arguments;
+    Words archives;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"shelf"}, shelf, ""},
+      {{"shelf/"}, slash_shelf, ""},
+      {{"notes.txt", "shelf/inner"}, {"notes.txt", "shelf/inner/deep.brc"}, ""},
+      {{"shelf/inner/../inner"}, {"shelf/inner/../inner/deep.brc"}, ""},
+      {{"shelf/book.brc"}, {}, "no such archive or folder: 'shelf/book.brc'"},
+      {{"shelf", "empty"}, {}, "no archives (*.BRC) in the folder 'empty'"},
+      {{"pipe"}, {}, "neither an archive nor a folder: 'pipe'"},
+      {{"shelf/dead.brc"}, {}, "no such archive or folder: 'shelf/dead.brc'"},
+  };
+  for (const Case& c : cases) {
+    Words archives;
+    std::string error;
+    const bool expanded = ExpandArchives(c.arguments, archives, error);
+    EXPECT_EQ(c.error.empty(), expanded) << c.arguments[0];
+    EXPECT_EQ(c.error, error) << c.arguments[0];
+    if (expanded) {
+      EXPECT_EQ(c.archives, archives) << c.arguments[0];
+    }
+  }
+}
+
+// Stands in for the interpreter: records the commands, writes the scripted
+// listing where the listing command redirects it, answers with the scripted
+// exit statuses, or throws as a missing interpreter or a signal would.
+struct ScriptedRunner : CommandRunner {
+  enum Throw { kNone, kFault, kSignal };
+  std::string listing;
+  int listing_status = 0;
+  int deletion_status = 0;
+  Throw listing_throws = kNone;
+  Throw deletion_throws = kNone;
+  Words commands;
+
+  int Run(std::string_view text, int place) override {
+    commands.emplace_back(text);
+    const std::size_t at = text.rfind(" > ");
+    const bool is_listing = at != std::string_view::npos;
+    if (is_listing) std::ofstream(std::string(text.substr(at + 3)), std::ios::binary) << listing;
+    switch (is_listing ? listing_throws : deletion_throws) {
+      case kFault: Fail(kFileNotFound, place, "/no/sh"); break;
+      case kSignal: throw ProgramEnd{128 + 15, 15};
+      case kNone: break;
+    }
+    return is_listing ? listing_status : deletion_status;
+  }
+};
+
+TEST(Batch, UpdateArchiveDecidesFromTheListingAndTheExitStatuses) {
+  const std::string kNew = "  CH1.BRE\n  CH1.BRF\n  README.TXT\n";
+  const std::string kOld = "  CH1.BRF\n  README.TXT\n";
+  using R = ScriptedRunner;
+  struct Case {
+    const char* name;
+    std::string listing;
+    bool dry_run, yes;
+    int listing_status, deletion_status;
+    R::Throw listing_throws, deletion_throws;
+    Outcome outcome;
+    std::string detail;
+    bool deletion_run;
+  };
+  const Case cases[] = {
+      {"new members", kNew, false, false, 0, 0, R::kNone, R::kNone, Outcome::kDeleted,
+       "new members: deleted old members", true},
+      {"none", kOld, false, false, 0, 0, R::kNone, R::kNone, Outcome::kSkipped,
+       "no new members: skipped", false},
+      {"none, --yes", kOld, false, true, 0, 0, R::kNone, R::kNone, Outcome::kDeleted,
+       "no new members: deleted old members (--yes)", true},
+      {"empty listing", "", false, false, 0, 0, R::kNone, R::kNone, Outcome::kSkipped,
+       "no new members: skipped", false},
+      {"dry run, new members", kNew, true, false, 0, 0, R::kNone, R::kNone, Outcome::kWouldDelete,
+       "new members: would delete old members", false},
+      {"dry run, none", kOld, true, false, 0, 0, R::kNone, R::kNone, Outcome::kSkipped,
+       "no new members: skipped", false},
+      {"dry run, none, --yes", kOld, true, true, 0, 0, R::kNone, R::kNone, Outcome::kWouldDelete,
+       "no new members: would delete old members (--yes)", false},
+      // A failed listing counts for nothing, even when it shows new members.
+      {"listing exit 9", kNew, false, true, 9, 0, R::kNone, R::kNone, Outcome::kFailed,
+       "listing failed: exit 9", false},
+      {"listing killed", kNew, false, false, 128 + 9, 0, R::kNone, R::kNone, Outcome::kFailed,
+       "listing failed: exit 137", false},
+      {"no interpreter", kNew, false, false, 0, 0, R::kFault, R::kNone, Outcome::kFailed,
+       "listing failed: error 53: no such command interpreter: /no/sh", false},
+      {"deletion exit 12", kNew, false, false, 0, 12, R::kNone, R::kNone, Outcome::kFailed,
+       "deletion failed: exit 12", true},
+      {"deletion fault", kNew, false, false, 0, 0, R::kNone, R::kFault, Outcome::kFailed,
+       "deletion failed: error 53: no such command interpreter: /no/sh", true},
+      {"signal in the listing", kNew, false, false, 0, 0, R::kSignal, R::kNone,
+       Outcome::kInterrupted, "interrupted by SIGTERM during the listing", false},
+      {"signal in the deletion", kNew, false, false, 0, 0, R::kNone, R::kSignal,
+       Outcome::kInterrupted, "interrupted by SIGTERM during the deletion", true},
+  };
+  TempFolder folder;
+  std::filesystem::create_directory("tmp");
+  setenv("TMPDIR", (folder.path / "tmp").c_str(), 1);
+  unsetenv("COMSPEC");
+  for (const Case& c : cases) {
+    ScriptedRunner runner;
+    runner.listing = c.listing;
+    runner.listing_status = c.listing_status;
+    runner.deletion_status = c.deletion_status;
+    runner.listing_throws = c.listing_throws;
+    runner.deletion_throws = c.deletion_throws;
+    const BatchJob job{"zip", "-sf", "-d", c.dry_run, c.yes};
+    const ArchiveResult result = UpdateArchive(job, "shelf/BOOK.BRC", runner);
+    EXPECT_EQ("shelf/BOOK.BRC", result.path) << c.name;
+    EXPECT_EQ(OutcomeWord(c.outcome), std::string(OutcomeWord(result.outcome))) << c.name;
+    EXPECT_EQ(c.detail, result.detail) << c.name;
+    EXPECT_EQ(c.outcome == Outcome::kInterrupted ? 15 : 0, result.signal) << c.name;
+    ASSERT_EQ(c.deletion_run ? 2u : 1u, runner.commands.size()) << c.name;
+    EXPECT_TRUE(runner.commands[0].starts_with("zip -sf shelf/BOOK.BRC > ")) << c.name;
+    if (c.deletion_run) {
+      EXPECT_EQ("zip -d shelf/BOOK.BRC '*.BRF'", runner.commands[1]) << c.name;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(folder.path / "tmp")) << c.name << ": listing file left";
+  }
+  unsetenv("TMPDIR");
+}
+
+// The same commands as the interactive program's: the "./" in front of a
+// leading dash, the quoting, and the archive's own name not taken for a
+// new member.
+TEST(Batch, UpdateArchiveGivesTheArchiverThePathAsTheInteractiveProgramDoes) {
+  TempFolder folder;
+  std::filesystem::create_directory("tmp");
+  setenv("TMPDIR", (folder.path / "tmp").c_str(), 1);
+  unsetenv("COMSPEC");
+  const BatchJob job{"7z", "l", "d", false, false};
+
+  ScriptedRunner dash;
+  dash.listing = "Listing archive: ./-r it's.brc\n  CH1.BRE\n";
+  EXPECT_EQ(Outcome::kDeleted, UpdateArchive(job, "-r it's.brc", dash).outcome);
+  ASSERT_EQ(2u, dash.commands.size());
+  EXPECT_TRUE(dash.commands[0].starts_with("7z l './-r it'\\''s.brc' > ")) << dash.commands[0];
+  EXPECT_EQ("7z d './-r it'\\''s.brc' '*.BRF'", dash.commands[1]);
+
+  ScriptedRunner own;
+  own.listing = "Listing archive: bremen/BREAKS.BRC\n  CH1.BRF\n";
+  const ArchiveResult result = UpdateArchive(job, "bremen/BREAKS.BRC", own);
+  EXPECT_EQ(Outcome::kSkipped, result.outcome) << result.detail;
+  EXPECT_EQ(1u, own.commands.size());
+  unsetenv("TMPDIR");
+}
+
+}  // namespace
