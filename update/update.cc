@@ -65,11 +65,16 @@ std::string DeletionCommand(std::string_view archiver, std::string_view delete_s
 }
 
 bool ShowsNewMember(std::string_view field, std::string_view archive_path) {
-  std::string text = Upper(field);
   // Archivers name the archive as they were handed it or by its bare name
   // ("arc/BREAD.BRC" or "BREAD.BRC"); neither is a member. The longer first,
-  // as the bare name is a part of it.
-  const std::string path = Upper(archive_path);
+  // as the bare name is a part of it. "\" and "/" count as one, as an
+  // archiver on Windows may write either.
+  auto fold = [](std::string text) {
+    for (char& c : text) c = c == '\\' ? '/' : c;
+    return text;
+  };
+  std::string text = fold(Upper(field));
+  const std::string path = fold(Upper(archive_path));
   const std::string name = path.substr(path.rfind('/') + 1);
   for (const std::string& own : {path, name}) {
     if (own.empty()) continue;

@@ -334,6 +334,12 @@ TEST(UpdateScan, OwnNameIsSkippedButOnlyWhereItStands) {
       {"arc/BREAD.BRCE", "arc/BREAD.BRC", false},
       {"bremen/book.brc", "bremen/BOOK.BRC", false},  // a folder's name in the path
       {"bremen", "bremen/BOOK.BRC", true},  // but not the folder alone
+      // Windows paths, and the other separator in the listing.
+      {"Listing archive: ARC\\BREAD.BRC", "ARC\\BREAD.BRC", false},
+      {"Searching: BREAD.BRC", "ARC\\BREAD.BRC", false},
+      {"bremen/book.brc", "BREMEN\\BOOK.BRC", false},
+      {"bremen\\book.brc", "bremen/BOOK.BRC", false},
+      {"C:\\BREMEN\\BOOK.BRC ch1.bre", "C:\\BREMEN\\BOOK.BRC", true},
       {"CH1.BRE", "", true},
       {"CH1.BRF", "book.brc", false},
   };

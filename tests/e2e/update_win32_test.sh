@@ -71,6 +71,26 @@ no_new_members_case() {
 run_case "no new members, 'y': the deletion after the question" no_new_members_case y
 run_case "no new members, 'n': no deletion" no_new_members_case n
 
+# The archive's own name in the listing is no new member, whichever
+# separator the archiver writes.
+own_name_case() {
+  local dir
+  dir=$(update_folder own) || fail "cannot make a folder"
+  mkdir "$dir/Arc"
+  mv "$dir/BOOK.BRC" "$dir/Arc/BREAD.BRC"
+  make_win_recorder "$dir" REC 'Listing archive: arc/bread.brc'
+  start_update "$dir"
+  answer_update 'arc\bread' -d -v
+  send_keys Enter
+  wait_row_starts 24 "$CONFIRM_PROMPT"
+  type_line n
+  wait_menu
+  assert_eq '[-v] [Arc\BREAD.BRC]' "$(recorded_runs)" "the archiver's runs"
+  type_line 2
+  expect_exit 0
+}
+run_case "the archive's own name in the listing is no new member" own_name_case
+
 escape_case() {
   local dir
   dir=$(update_folder escape) || fail "cannot make a folder"
