@@ -12,6 +12,7 @@
 #include "console/cp437.h"
 #include "console/key_events_win32.h"
 #include "console/keys.h"
+#include "console/mirror.h"
 
 namespace {
 
@@ -47,6 +48,9 @@ struct Console {
   CHAR_INFO front[kRows][kColumns];  // what the console shows
   bool known[kRows][kColumns] = {};  // front holds what the program put there
   bool resized = false;
+  int rows = kRows;        // the window's size
+  int columns = kColumns;
+  Screen notice;           // shown instead of a screen that does not fit
   std::string refusal;  // why StartTerminal returned false
   std::deque<std::string> keys;
   bool break_pending = false;
@@ -114,6 +118,17 @@ SMALL_RECT Region(int top, int left, int bottom, int right) {
           static_cast<SHORT>(o.X + right), static_cast<SHORT>(o.Y + bottom)};
 }
 
+// Where the window stands in the console's buffer, and its size.
+void LearnWindow(const CONSOLE_SCREEN_BUFFER_INFO& info) {
+  Console& c = g_con;
+  c.origin = {info.srWindow.Left, info.srWindow.Top};
+  c.rows = info.srWindow.Bottom - info.srWindow.Top + 1;
+  c.columns = info.srWindow.Right - info.srWindow.Left + 1;
+}
+
+// A window the screen does not fit, as on any other host.
+bool TooSmall() { return g_con.rows < kLeastRows || g_con.columns < kLeastColumns; }
+
 // What the console shows now, so that a present sends only what differs.
 // None of it is the program's: cells it does not write again stay as they
 // are. Cells that cannot be read count as different.
@@ -136,7 +151,7 @@ void Relearn() {
   Console& c = g_con;
   c.resized = false;
   CONSOLE_SCREEN_BUFFER_INFO info;
-  if (GetConsoleScreenBufferInfo(c.out, &info)) c.origin = {info.srWindow.Left, info.srWindow.Top};
+  if (GetConsoleScreenBufferInfo(c.out, &info)) LearnWindow(info);
   for (auto& row : c.front) {
     for (CHAR_INFO& cell : row) {
       cell.Char.UnicodeChar = kUnknown;
@@ -176,13 +191,9 @@ void HideCursor() {
   SetConsoleCursorInfo(g_con.out, &hidden);
 }
 
-void PresentScreen(Screen& screen) {
+// Sends what differs between screen and the console.
+void Draw(Screen& screen) {
   Console& c = g_con;
-  if (c.resized) Relearn();
-  for (const ScreenEvent& event : screen.events) {
-    if (event.kind == ScreenEvent::kScroll) Scroll(event.attr);
-  }
-  screen.events.clear();
   // A cell goes out when it differs from the console and is the program's:
   // written since the console was someone else's, or sent before.
   CHAR_INFO back[kRows][kColumns];
@@ -231,6 +242,25 @@ void PresentScreen(Screen& screen) {
       std::copy(back[row] + left, back[row] + right + 1, c.front[row] + left);
     }
   }
+}
+
+void PresentScreen(Screen& screen) {
+  Console& c = g_con;
+  if (c.resized) Relearn();
+  if (TooSmall()) {
+    // What the window lacks, instead of a cut screen; all of the screen
+    // goes out again once it fits.
+    SizeNotice(c.rows, c.columns, c.notice);
+    Draw(c.notice);
+    for (auto& row : screen.written) std::fill(std::begin(row), std::end(row), false);
+    screen.events.clear();
+    return;
+  }
+  for (const ScreenEvent& event : screen.events) {
+    if (event.kind == ScreenEvent::kScroll) Scroll(event.attr);
+  }
+  screen.events.clear();
+  Draw(screen);
 }
 
 // ---- Input ----
@@ -290,7 +320,8 @@ class ConsoleHost : public Host {
   std::string TakeKey() override {
     Console& c = g_con;
     ReadAvailable();
-    if (c.break_pending || c.keys.empty()) return "";
+    // Keys typed while the screen does not fit wait until it does.
+    if (c.break_pending || c.keys.empty() || TooSmall()) return "";
     std::string key = std::move(c.keys.front());
     c.keys.pop_front();
     return key;
@@ -308,8 +339,8 @@ class ConsoleHost : public Host {
     for (;;) {
       ReadAvailable();
       ThrowIfEnding();
-      if (!c.keys.empty() || c.break_pending) return;
       if (c.resized && screen_ != nullptr) PresentScreen(*screen_);
+      if ((!c.keys.empty() && !TooSmall()) || c.break_pending) return;
       // The input handle is signalled while any record waits, releases
       // and focus changes included; ReadAvailable takes those away, so
       // this does not spin.
@@ -401,7 +432,7 @@ bool StartTerminal(Screen& screen) {
   SetConsoleMode(c.in, c.in_mode);
   HideCursor();
 
-  c.origin = {info.srWindow.Left, info.srWindow.Top};
+  LearnWindow(info);
   screen.row = std::clamp(info.dwCursorPosition.Y - info.srWindow.Top + 1, 1, kRows);
   screen.column = std::clamp(info.dwCursorPosition.X - info.srWindow.Left + 1, 1, kColumns);
   LearnFront();
