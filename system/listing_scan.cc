@@ -68,15 +68,18 @@ bool IsSeparator(unsigned char c) { return c == ',' || c == '\n' || c == '\r'; }
 // The key, and how its first bytes (up to three) are found a word at a time
 // in any ASCII case: a letter is compared with the case bit set on both
 // sides; a position past the key's end matches anything. Its last two bytes
-// (its only one when it has one) are the pair that the bulk search looks
-// for in the same way, byte by byte.
+// (its only one, twice, when it has one) are the pair that the bulk search
+// looks for byte by byte, more loosely: the case bit is left out of both
+// bytes' comparison when either is a letter, which costs one step less and
+// lets through only a few more places for the exact search.
 struct Key {
   std::string_view text;
   std::uint64_t fold[3] = {~0ULL, ~0ULL, ~0ULL};
   std::uint64_t want[3] = {~0ULL, ~0ULL, ~0ULL};
-  std::size_t pair_at = 0;  // where the pair stands in the key
-  unsigned char pair_fold[2] = {0xFF, 0xFF};
-  unsigned char pair_want[2] = {0xFF, 0xFF};
+  std::size_t pair_at = 0;    // where the pair stands in the key
+  std::size_t pair_step = 1;  // from its first byte to its second
+  unsigned char pair_want[2] = {0, 0};
+  unsigned char pair_mask = 0xFF;  // the bits compared
 };
 
 Key MakeKey(std::string_view text) {
@@ -89,10 +92,11 @@ Key MakeKey(std::string_view text) {
     key.want[i] = kEveryByte * (letter(c) ? (c | 0x20) : c);
   }
   key.pair_at = text.size() < 2 ? 0 : text.size() - 2;
-  for (std::size_t i = 0; i < 2 && key.pair_at + i < text.size(); ++i) {
-    unsigned c = static_cast<unsigned char>(text[key.pair_at + i]);
-    key.pair_fold[i] = letter(c) ? 0x20 : 0;
+  key.pair_step = text.size() < 2 ? 0 : 1;
+  for (std::size_t i = 0; i < 2 && key.pair_at + i * key.pair_step < text.size(); ++i) {
+    unsigned c = static_cast<unsigned char>(text[key.pair_at + i * key.pair_step]);
     key.pair_want[i] = static_cast<unsigned char>(letter(c) ? (c | 0x20) : c);
+    if (letter(c)) key.pair_mask = static_cast<unsigned char>(~0x20u);
   }
   return key;
 }
@@ -136,28 +140,28 @@ void FetchLine(const unsigned char* p) {
 // lane keeps the smallest miss it has seen.
 std::size_t SkipBlocksWithoutPair(const Key& key, const unsigned char* b, std::size_t at,
                                   std::size_t to, std::size_t fetch_to) {
-  unsigned char f0[16], w0[16], f1[16], w1[16];
+  unsigned char w0[16], w1[16], m[16];
   for (std::size_t i = 0; i < 16; ++i) {
-    f0[i] = key.pair_fold[0];
     w0[i] = key.pair_want[0];
-    f1[i] = key.pair_fold[1];
     w1[i] = key.pair_want[1];
+    m[i] = key.pair_mask;
   }
   for (; at + kBlock <= to; at += kBlock) {
     const unsigned char* p = b + at;
+    const unsigned char* q = p + key.pair_step;
     // Two sets of lanes, so that the loop's own steps are shared by twice
     // the bytes.
     unsigned char least[16], more[16];
     for (std::size_t i = 0; i < 16; ++i) least[i] = more[i] = 0xFF;
     for (std::size_t from = 0; from < kBlock; from += 32) {
       for (std::size_t i = 0; i < 16; ++i) {
-        const auto miss = static_cast<unsigned char>(((p[from + i] | f0[i]) ^ w0[i]) |
-                                                     ((p[from + i + 1] | f1[i]) ^ w1[i]));
+        const auto miss =
+            static_cast<unsigned char>(((p[from + i] ^ w0[i]) | (q[from + i] ^ w1[i])) & m[i]);
         least[i] = least[i] < miss ? least[i] : miss;
       }
       for (std::size_t i = 0; i < 16; ++i) {
-        const auto miss = static_cast<unsigned char>(((p[from + 16 + i] | f0[i]) ^ w0[i]) |
-                                                     ((p[from + 17 + i] | f1[i]) ^ w1[i]));
+        const auto miss = static_cast<unsigned char>(
+            ((p[from + 16 + i] ^ w0[i]) | (q[from + 16 + i] ^ w1[i])) & m[i]);
         more[i] = more[i] < miss ? more[i] : miss;
       }
     }
