@@ -23,9 +23,10 @@ namespace {
 // the file is read into the buffer.
 //
 // A mapped file cut short by another process while it is scanned would stop
-// the program with SIGBUS (the terminal is restored as after any crash).
-// Only the listing is mapped: the program's own file in its own folder,
-// written by an archiver that has ended.
+// the program with SIGBUS (the terminal restored and the program's files
+// removed, as after any crash). So only the listing is mapped: the
+// program's own file in its own folder, written by an archiver that has
+// ended; the settings file is always read.
 struct Mapping {
   void* base = nullptr;  // the window at hand, or nullptr
   std::size_t length = 0;
