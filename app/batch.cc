@@ -25,16 +25,18 @@ void CleanUpFromSignal() {
 constexpr std::size_t kFewArchives = 3;
 constexpr std::size_t kProgressWidth = 79;
 
-// The switches of the archivers the program knows.
+// The switches of the archivers the program knows, and the exit status
+// with which one says a deletion found nothing to delete (-1: none).
 struct KnownArchiver {
   const char* name;
   const char* list_switch;
   const char* delete_switch;
+  int nothing_to_delete = -1;
 };
 
 constexpr KnownArchiver kKnownArchivers[] = {
-    {"zip", "-sf", "-d"}, {"7z", "l", "d"},    {"7za", "l", "d"},
-    {"7zz", "l", "d"},    {"7zr", "l", "d"},   {"pkzip", "-v", "-d"},
+    {"zip", "-sf", "-d", 12}, {"7z", "l", "d"},  {"7za", "l", "d"},
+    {"7zz", "l", "d"},        {"7zr", "l", "d"}, {"pkzip", "-v", "-d"},
 };
 
 char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
@@ -292,6 +294,10 @@ ArchiveResult UpdateArchive(const BatchJob& job, const std::string& path, Comman
     return Result(path, Outcome::kInterrupted,
                   "interrupted by " + SignalName(end.signal) + " during the deletion", end.signal);
   }
+  // A second run over a shelf already done must not read as a failure.
+  const KnownArchiver* known = FindKnownArchiver(job.archiver);
+  if (status != 0 && known != nullptr && status == known->nothing_to_delete)
+    return Result(path, Outcome::kSkipped, seen + "no old members to delete");
   if (status != 0)
     return Result(path, Outcome::kFailed, "deletion failed: exit " + std::to_string(status));
   return Result(path, Outcome::kDeleted, seen + "deleted old members" + because);

@@ -126,8 +126,11 @@ TEST(Batch, UpdateArchiveDecidesFromTheListingAndTheExitStatuses) {
        "listing failed: exit 137", false},
       {"no interpreter", kNew, false, false, 0, 0, R::kFault, R::kNone, Outcome::kFailed,
        "listing failed: error 53: no such command interpreter: /no/sh", false},
-      {"deletion exit 12", kNew, false, false, 0, 12, R::kNone, R::kNone, Outcome::kFailed,
-       "deletion failed: exit 12", true},
+      {"deletion exit 2", kNew, false, false, 0, 2, R::kNone, R::kNone, Outcome::kFailed,
+       "deletion failed: exit 2", true},
+      // zip's way of saying that no member matched: a shelf already done.
+      {"deletion exit 12", kNew, false, false, 0, 12, R::kNone, R::kNone, Outcome::kSkipped,
+       "new members: no old members to delete", true},
       {"deletion fault", kNew, false, false, 0, 0, R::kNone, R::kFault, Outcome::kFailed,
        "deletion failed: error 53: no such command interpreter: /no/sh", true},
       {"signal in the listing", kNew, false, false, 0, 0, R::kSignal, R::kNone,

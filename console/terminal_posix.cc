@@ -22,12 +22,13 @@
 #include "console/keys.h"
 #include "console/mirror.h"
 #include "console/terminfo.h"
+#include "fault/signals_posix.h"
 
 namespace {
 
 // ---- State the signal handlers share with the program ----
 
-volatile sig_atomic_t g_terminating = 0;  // one of kTerminatingSignals
+volatile sig_atomic_t g_terminating = 0;  // one of kEndingSignals
 volatile sig_atomic_t g_interrupted = 0;  // SIGINT: a break
 volatile sig_atomic_t g_resized = 0;      // SIGWINCH
 volatile sig_atomic_t g_stop = 0;         // SIGTSTP: suspend
@@ -44,19 +45,6 @@ constexpr char kRestoreModes[] = "\x1b[0m\x1b(B\x1b[?7h\x1b[?25h";
 // scrolls on its own, not even after its last cell.
 constexpr char kTakeModes[] = "\x1b[?25l\x1b[?7l";
 
-// Every signal that would end the program by default but a crash: each ends
-// it in order, as SIGTERM does, and the program then dies of it.
-constexpr int kTerminatingSignals[] = {
-    SIGTERM, SIGHUP,  SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
-    SIGXCPU, SIGXFSZ, SIGSYS,  SIGTRAP,
-#ifdef SIGPWR
-    SIGPWR,
-#endif
-#ifdef SIGSTKFLT
-    SIGSTKFLT,
-#endif
-};
-constexpr int kCrashSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
 constexpr int kBeepMs = 440;        // 8 ticks of the 18.2 Hz clock
 constexpr int kReportWaitMs = 150;  // for a cursor-position report that is needed
 constexpr char kAskPosition[] = "\x1b[6n";
@@ -87,7 +75,7 @@ struct Terminal {
   bool child_check_pending = false;
   TerminalView before_child;
   Screen notice;               // shown instead of a screen that does not fit
-  struct sigaction saved[std::size(kTerminatingSignals) + std::size(kCrashSignals) + 4];
+  struct sigaction saved[std::size(kEndingSignals) + std::size(kCrashSignals) + 4];
 };
 
 Terminal g_tty;
@@ -180,7 +168,7 @@ void InstallHandlers() {
     sigemptyset(&action.sa_mask);
     sigaction(sig, &action, &g_tty.saved[slot++]);
   };
-  for (int sig : kTerminatingSignals) install(sig, OnTerminate, SA_RESTART);
+  for (int sig : kEndingSignals) install(sig, OnTerminate, SA_RESTART);
   for (int sig : kCrashSignals) install(sig, OnCrash, SA_RESETHAND | SA_NODEFER);
   install(SIGINT, OnInterrupt, SA_RESTART);
   install(SIGWINCH, OnResize, SA_RESTART);
@@ -191,7 +179,7 @@ void InstallHandlers() {
 // The same order as InstallHandlers.
 void RestoreHandlers() {
   std::size_t slot = 0;
-  for (int sig : kTerminatingSignals) sigaction(sig, &g_tty.saved[slot++], nullptr);
+  for (int sig : kEndingSignals) sigaction(sig, &g_tty.saved[slot++], nullptr);
   for (int sig : kCrashSignals) sigaction(sig, &g_tty.saved[slot++], nullptr);
   sigaction(SIGINT, &g_tty.saved[slot++], nullptr);
   sigaction(SIGWINCH, &g_tty.saved[slot++], nullptr);

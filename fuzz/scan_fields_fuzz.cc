@@ -8,6 +8,9 @@
 //   byte 0: bits 0-2 the key (see kKeys), bits 3-4 on which offered field
 //           the test says yes (0: never), bit 5 reads capped at byte 1 + 1
 //           bytes, so that the reader's buffer ends fall anywhere.
+//   byte 1: without bit 5, when not 0, the file is mapped (byte 1 % 3 + 1)
+//           pages at a time, as a listing is, and only its last bytes read;
+//           the field loop reads it all the same.
 //   byte 2: when not 0, the read() call of that number fails (EIO, or EINTR
 //           when bit 6 of byte 0 is set, which the reader retries).
 //   byte 3: with bit 7 of byte 0, the file starts with 3 * byte 3 bytes of
@@ -51,6 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t yes_at = (options >> 3) & 3;
   ReadPlan plan;
   if (options & 0x20) plan.caps = {static_cast<std::size_t>(data[1]) + 1};
+  else if (data[1] != 0) plan.window = PageSize() * (data[1] % 3 + 1u);
   plan.fail_on = data[2];
   plan.error = (options & 0x40) ? EINTR : EIO;
 
@@ -64,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!plan.caps.empty() && plan.caps[0] < 64 && content.size() > 8192) plan.caps = {64};
   WriteScratchFile(content);
 
-  ScanOutcome loop = Scanned(g_scratch_path, key, yes_at, plan, true);
+  ScanOutcome loop = Scanned(g_scratch_path, key, yes_at, LoopPlan(plan), true);
   ScanOutcome scan = Scanned(g_scratch_path, key, yes_at, plan, false);
   const char* difference = ScanDifference(loop, scan);
   Check(difference == nullptr, difference);

@@ -7,6 +7,9 @@
 #include "text/text.h"
 
 InputFile g_input;
+// Large enough that mapping a window costs little beside scanning it, small
+// enough that the pages mapped at a time keep the memory use small.
+std::size_t g_input_window = 4 * 1024 * 1024;
 
 namespace {
 
@@ -19,7 +22,7 @@ bool Fill(int place) {
 }
 
 int Peek(int place) {
-  return Fill(place) ? g_input.buffer[g_input.pos] : kNoByte;
+  return Fill(place) ? g_input.data[g_input.pos] : kNoByte;
 }
 
 void SkipSpaces(int place) {
@@ -29,7 +32,7 @@ void SkipSpaces(int place) {
 // Appends buffer bytes [from, to) to the field, within the longest string.
 void Take(std::string& field, std::size_t from, std::size_t to, int place) {
   if (field.size() + (to - from) > kMaxString) Fail(kStringTooLong, place);
-  field.append(reinterpret_cast<const char*>(g_input.buffer + from), to - from);
+  field.append(reinterpret_cast<const char*>(g_input.data + from), to - from);
 }
 
 // Consumes a line feed that directly follows a carriage return.
@@ -42,9 +45,9 @@ std::string ReadQuoted(int place) {
   std::string field;
   ++f.pos;  // the opening quote
   while (Fill(place)) {
-    const void* hit = std::memchr(f.buffer + f.pos, '"', f.len - f.pos);
+    const void* hit = std::memchr(f.data + f.pos, '"', f.len - f.pos);
     std::size_t stop = hit ? static_cast<std::size_t>(
-                                 static_cast<const unsigned char*>(hit) - f.buffer)
+                                 static_cast<const unsigned char*>(hit) - f.data)
                            : f.len;
     Take(field, f.pos, stop, place);
     f.pos = stop;
@@ -84,11 +87,11 @@ std::string ReadUnquoted(int place) {
   InputFile& f = g_input;
   std::string field;
   while (Fill(place)) {
-    std::size_t run = FindUnquotedEnd(f.buffer, f.pos, f.len);
+    std::size_t run = FindUnquotedEnd(f.data, f.pos, f.len);
     Take(field, f.pos, run, place);
     f.pos = run;
     if (run == f.len) continue;
-    unsigned char c = f.buffer[f.pos];
+    unsigned char c = f.data[f.pos];
     if (c == '\t') {
       ++f.pos;  // tabs are dropped
       continue;

@@ -11,6 +11,8 @@
 void OpenInput(std::string_view name, int place);
 
 // Opens a host path exactly as given, with no lookup; a fault names it.
+// A large file (the listing) may be mapped a window at a time rather than
+// read; it must then not be cut short while it is open.
 void OpenInputPath(const std::string& path, int place);
 
 // The next field: separated by commas or line ends, leading spaces skipped,

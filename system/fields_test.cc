@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "fault/fault.h"
+#include "scan_compare.h"
+#include "system/input.h"
 #include "temp_folder.h"
 #include "text/text.h"
 
@@ -102,7 +104,8 @@ TEST_F(FieldsTest, FieldsUpToTheLongestString) {
 }
 
 // A listing far bigger than the reader's buffer, with fields of every kind
-// falling across its boundaries, reads exactly as it was written.
+// falling across its boundaries, reads exactly as it was written: read into
+// the buffer, and mapped in windows of a page and of the buffer's size.
 TEST_F(FieldsTest, ReadsAcrossBufferBoundaries) {
   std::string content;
   Fields expected;
@@ -135,10 +138,15 @@ TEST_F(FieldsTest, ReadsAcrossBufferBoundaries) {
   }
   content += "last\x1a";
   expected.push_back("last");
-  Reading r = ReadAll(content);
-  EXPECT_EQ(0, r.error);
-  ASSERT_EQ(expected.size(), r.fields.size());
-  EXPECT_TRUE(expected == r.fields);
+  const std::size_t window = g_input_window;
+  for (std::size_t w : {std::size_t{0}, PageSize(), kInputBufferSize}) {
+    g_input_window = w;
+    Reading r = ReadAll(content);
+    EXPECT_EQ(0, r.error) << "window " << w;
+    EXPECT_EQ(expected.size(), r.fields.size()) << "window " << w;
+    EXPECT_TRUE(expected == r.fields) << "window " << w;
+  }
+  g_input_window = window;
 }
 
 TEST_F(FieldsTest, AtEndOfFileConsumesNothing) {

@@ -1,13 +1,13 @@
-// File 1 as the field reader and the listing scan share it: a buffer over
-// the open file. Used inside system/ only.
+// File 1 as the field reader and the listing scan share it: its bytes a
+// piece at a time, read into a buffer or mapped. Used inside system/ only.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 constexpr std::size_t kInputBufferSize = 64 * 1024;
-// Room after the bytes read: the scan marks the end with a stop byte and
-// reads whole words across it.
+// Readable bytes after the piece's end, for scans that read whole words
+// across it; what they hold is unspecified.
 constexpr std::size_t kInputSlack = 64;
 
 // The buffer is static: the reader needs the same memory for a settings
@@ -15,6 +15,9 @@ constexpr std::size_t kInputSlack = 64;
 struct InputFile {
   std::intptr_t handle = -1;  // the host's open file; -1 when none is open
   int place = 0;              // of the open, for read errors outside ReadField
+  // The piece at hand, bytes [pos, len) of data unread. Read-only: data may
+  // be a mapping of the file, else it is buffer.
+  const unsigned char* data = buffer;
   std::size_t pos = 0;
   std::size_t len = 0;
   bool at_end = false;
@@ -23,6 +26,11 @@ struct InputFile {
 
 extern InputFile g_input;
 
-// Reads the next buffer from the host's file; false at the end of the file.
-// A read error is a fault at place.
+// How much of a file opened by OpenInputPath the host may map at a time
+// instead of reading it (rounded to what it can map); 0: always read. Tests
+// make it small to put the ends of the pieces anywhere, or 0 to read.
+extern std::size_t g_input_window;
+
+// Makes the next piece of the host's file the one at hand; false at the end
+// of the file. A read error is a fault at place.
 bool RefillInput(int place);

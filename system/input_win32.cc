@@ -40,6 +40,7 @@ void Open(const std::string& path, DWORD flags, int place) {
     Fail(kFileNotFound, place, path);
   }
   g_input.handle = reinterpret_cast<std::intptr_t>(file);
+  g_input.data = g_input.buffer;
   g_input.place = place;
   g_input.pos = 0;
   g_input.len = 0;
@@ -67,6 +68,8 @@ bool RefillInput(int place) {
     f.at_end = true;
     return false;
   }
+  // Always read into the buffer: the listing is not mapped here.
+  f.data = f.buffer;
   f.pos = 0;
   f.len = got;
   return true;
@@ -85,6 +88,7 @@ void OpenInputPath(const std::string& path, int place) {
 void CloseFile() {
   if (g_input.handle != -1) CloseHandle(reinterpret_cast<HANDLE>(g_input.handle));
   g_input.handle = -1;
+  g_input.data = g_input.buffer;
   g_input.pos = 0;
   g_input.len = 0;
   g_input.at_end = false;

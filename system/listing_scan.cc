@@ -68,15 +68,18 @@ bool IsSeparator(unsigned char c) { return c == ',' || c == '\n' || c == '\r'; }
 // The key, and how its first bytes (up to three) are found a word at a time
 // in any ASCII case: a letter is compared with the case bit set on both
 // sides; a position past the key's end matches anything. Its last two bytes
-// (its only one when it has one) are the pair that the bulk search looks
-// for in the same way, byte by byte.
+// (its only one, twice, when it has one) are the pair that the bulk search
+// looks for byte by byte, more loosely: the case bit is left out of both
+// bytes' comparison when either is a letter, which costs one step less and
+// lets through only a few more places for the exact search.
 struct Key {
   std::string_view text;
   std::uint64_t fold[3] = {~0ULL, ~0ULL, ~0ULL};
   std::uint64_t want[3] = {~0ULL, ~0ULL, ~0ULL};
-  std::size_t pair_at = 0;  // where the pair stands in the key
-  unsigned char pair_fold[2] = {0xFF, 0xFF};
-  unsigned char pair_want[2] = {0xFF, 0xFF};
+  std::size_t pair_at = 0;    // where the pair stands in the key
+  std::size_t pair_step = 1;  // from its first byte to its second
+  unsigned char pair_want[2] = {0, 0};
+  unsigned char pair_mask = 0xFF;  // the bits compared
 };
 
 Key MakeKey(std::string_view text) {
@@ -89,10 +92,11 @@ Key MakeKey(std::string_view text) {
     key.want[i] = kEveryByte * (letter(c) ? (c | 0x20) : c);
   }
   key.pair_at = text.size() < 2 ? 0 : text.size() - 2;
-  for (std::size_t i = 0; i < 2 && key.pair_at + i < text.size(); ++i) {
-    unsigned c = static_cast<unsigned char>(text[key.pair_at + i]);
-    key.pair_fold[i] = letter(c) ? 0x20 : 0;
+  key.pair_step = text.size() < 2 ? 0 : 1;
+  for (std::size_t i = 0; i < 2 && key.pair_at + i * key.pair_step < text.size(); ++i) {
+    unsigned c = static_cast<unsigned char>(text[key.pair_at + i * key.pair_step]);
     key.pair_want[i] = static_cast<unsigned char>(letter(c) ? (c | 0x20) : c);
+    if (letter(c)) key.pair_mask = static_cast<unsigned char>(~0x20u);
   }
   return key;
 }
@@ -113,29 +117,57 @@ std::uint64_t KeyStarts(const Key& key, const unsigned char* p, std::uint64_t wo
 // costs little too.
 constexpr std::size_t kBlock = 256;
 
+// How far ahead of the search for the pair its bytes are asked into the
+// cache, so that memory is read while the search is busy with the bytes
+// before: the processor's own prefetching stops at the end of each page of
+// a mapping.
+constexpr std::size_t kFetchAhead = 64 * 1024;
+
+// Asks for the cache line at p to be brought into the nearer caches. Only a
+// hint: nothing at all where the compiler has no way to give it.
+void FetchLine(const unsigned char* p) {
+#if defined(__GNUC__)
+  __builtin_prefetch(p, 0, 2);
+#else
+  static_cast<void>(p);
+#endif
+}
+
 // The first of at, at + kBlock, at + 2 * kBlock ... whose block of places
 // may hold the key's pair, or the first whose block would read past to.
-// Reads up to to. Plain byte lanes, so that the compiler turns the loop
-// into vector code: each lane keeps the smallest miss it has seen.
+// Reads up to to, and asks for bytes up to fetch_to into the cache. Plain
+// byte lanes, so that the compiler turns the loop into vector code: each
+// lane keeps the smallest miss it has seen.
 std::size_t SkipBlocksWithoutPair(const Key& key, const unsigned char* b, std::size_t at,
-                                  std::size_t to) {
-  unsigned char f0[16], w0[16], f1[16], w1[16];
+                                  std::size_t to, std::size_t fetch_to) {
+  unsigned char w0[16], w1[16], m[16];
   for (std::size_t i = 0; i < 16; ++i) {
-    f0[i] = key.pair_fold[0];
     w0[i] = key.pair_want[0];
-    f1[i] = key.pair_fold[1];
     w1[i] = key.pair_want[1];
+    m[i] = key.pair_mask;
   }
   for (; at + kBlock <= to; at += kBlock) {
     const unsigned char* p = b + at;
-    unsigned char least[16];
-    for (unsigned char& l : least) l = 0xFF;
-    for (std::size_t from = 0; from < kBlock; from += 16) {
+    const unsigned char* q = p + key.pair_step;
+    // Two sets of lanes, so that the loop's own steps are shared by twice
+    // the bytes.
+    unsigned char least[16], more[16];
+    for (std::size_t i = 0; i < 16; ++i) least[i] = more[i] = 0xFF;
+    for (std::size_t from = 0; from < kBlock; from += 32) {
       for (std::size_t i = 0; i < 16; ++i) {
-        const auto miss = static_cast<unsigned char>(((p[from + i] | f0[i]) ^ w0[i]) |
-                                                     ((p[from + i + 1] | f1[i]) ^ w1[i]));
+        const auto miss =
+            static_cast<unsigned char>(((p[from + i] ^ w0[i]) | (q[from + i] ^ w1[i])) & m[i]);
         least[i] = least[i] < miss ? least[i] : miss;
       }
+      for (std::size_t i = 0; i < 16; ++i) {
+        const auto miss = static_cast<unsigned char>(
+            ((p[from + 16 + i] ^ w0[i]) | (q[from + 16 + i] ^ w1[i])) & m[i]);
+        more[i] = more[i] < miss ? more[i] : miss;
+      }
+    }
+    for (std::size_t i = 0; i < 16; ++i) least[i] = least[i] < more[i] ? least[i] : more[i];
+    if (at + kFetchAhead + kBlock <= fetch_to) {
+      for (std::size_t line = 0; line < kBlock; line += 64) FetchLine(p + kFetchAhead + line);
     }
     std::uint64_t low, high;
     std::memcpy(&low, least, 8);
@@ -147,14 +179,15 @@ std::size_t SkipBlocksWithoutPair(const Key& key, const unsigned char* b, std::s
 
 // The first place in [at, to) where the key's first bytes start, passing
 // over places where the whole key cannot start, else a place at or after
-// to. Reads up to to + 10.
-std::size_t NextKeyStart(const Key& key, const unsigned char* b, std::size_t at, std::size_t to) {
+// to. Reads up to to + 10; the piece is len bytes.
+std::size_t NextKeyStart(const Key& key, const unsigned char* b, std::size_t at, std::size_t to,
+                         std::size_t len) {
   const Key k = key;  // in registers for the loop
   while (at < to) {
     // A block of places from at + pair_at without the pair: no key starts
     // in the block from at.
     if (to - at >= k.pair_at + kBlock)
-      at = SkipBlocksWithoutPair(k, b + k.pair_at, at, to - k.pair_at);
+      at = SkipBlocksWithoutPair(k, b + k.pair_at, at, to - k.pair_at, len - k.pair_at);
     for (const std::size_t limit = std::min(to, at + kBlock); at < limit; at += 8) {
       const std::uint64_t marks = KeyStarts(k, b + at, LoadLittle(b + at));
       if (marks != 0) return at + FirstMarkedLittle(marks);
@@ -185,20 +218,21 @@ enum class Phase {
   kEnded,        // at a ^Z outside quotes
 };
 
-// Where a byte is next found in the buffer, looked up once per stretch.
-struct NextByte {
-  bool known = false;
-  std::size_t at = 0;
-};
+// How far a plain stretch is looked for at a time: the bytes are searched
+// for a quote, tab or ^Z and then for the key while they are in the nearest
+// cache, and the file's pieces may be megabytes.
+constexpr std::size_t kSpan = 16 * 1024;
 
-std::size_t Next(NextByte& next, unsigned char c, const unsigned char* b, std::size_t len,
-                 std::size_t from) {
-  if (!next.known || next.at < from) {
-    const void* hit = std::memchr(b + from, c, len - from);
-    next.at = hit ? static_cast<std::size_t>(static_cast<const unsigned char*>(hit) - b) : len;
-    next.known = true;
+// The first quote, tab or ^Z in [at, to), else to. The C library's search
+// for a byte is the fastest portable one there is; the bytes are then in
+// the nearest cache for the search for the key.
+std::size_t NextSpecial(const unsigned char* b, std::size_t at, std::size_t to) {
+  for (const unsigned char c : {static_cast<unsigned char>('"'), static_cast<unsigned char>('\t'),
+                                static_cast<unsigned char>(kEndOfText)}) {
+    if (const void* hit = std::memchr(b + at, c, to - at))
+      to = static_cast<std::size_t>(static_cast<const unsigned char*>(hit) - b);
   }
-  return next.at;
+  return to;
 }
 
 struct Scan {
@@ -213,9 +247,7 @@ struct Scan {
   std::size_t earlier = 0;
   bool straddles = false;
   std::string kept;
-  // For this buffer: the next quote, tab and ^Z, and where the bulk pass may
-  // start again.
-  NextByte quote, tab, end_of_text;
+  // For this piece: where the bulk pass may start again.
   std::size_t bulk_from = 0;
 };
 
@@ -245,13 +277,14 @@ std::size_t ScanUnquoted(Scan& s, const unsigned char* b, std::size_t len, std::
     const std::uint64_t ends = EndMarksOf(word);
     if (looking && !maybe && (KeyStarts(s.key, b + at, word) & BeforeFirstMark(ends)) != 0)
       maybe = true;
-    if (ends == 0) {
-      at += 8;
-      continue;
+    at += ends == 0 ? 8 : FirstMarkedLittle(ends);
+    if (at >= len) {  // the bytes after the piece are not its own
+      at = len;
+      break;
     }
-    at += FirstMarkedLittle(ends);
+    if (ends == 0) continue;
     const unsigned char c = b[at];
-    if (at == len || c == ',' || c == '\n' || c == '\r' || c == kEndOfText) break;
+    if (c == ',' || c == '\n' || c == '\r' || c == kEndOfText) break;
     if (c == '\t') ++tabs;
     ++at;
   }
@@ -306,10 +339,11 @@ std::size_t ScanQuoted(Scan& s, const unsigned char* b, std::size_t len, std::si
 // Offers each field of the plain stretch [from, to) whose bytes hold the
 // key's first bytes. The stretch starts before a field and ends after a
 // separator.
-void FindKeyInPlain(Scan& s, const unsigned char* b, std::size_t from, std::size_t to) {
+void FindKeyInPlain(Scan& s, const unsigned char* b, std::size_t len, std::size_t from,
+                    std::size_t to) {
   std::size_t at = from;
   while (!s.found) {
-    const std::size_t hit = NextKeyStart(s.key, b, at, to);
+    const std::size_t hit = NextKeyStart(s.key, b, at, to, len);
     if (hit >= to) break;
     at = hit + 1;
     if (IsSeparator(b[hit])) continue;
@@ -334,8 +368,7 @@ std::size_t PassPlain(Scan& s, const unsigned char* b, std::size_t len, std::siz
     s.bulk_from = len;  // every field is offered: none can be passed over
     return a;
   }
-  const std::size_t stop = std::min({Next(s.quote, '"', b, len, a), Next(s.tab, '\t', b, len, a),
-                                     Next(s.end_of_text, kEndOfText, b, len, a)});
+  const std::size_t stop = NextSpecial(b, a, std::min(len, a + kSpan));
   std::size_t end = stop;
   while (end > a && !IsSeparator(b[end - 1])) --end;
   for (std::size_t from = a; from < end; from += kChunk) {
@@ -351,7 +384,7 @@ std::size_t PassPlain(Scan& s, const unsigned char* b, std::size_t len, std::siz
     break;
   }
   if (end == a) return a;
-  if (!s.found) FindKeyInPlain(s, b, a, end);
+  if (!s.found) FindKeyInPlain(s, b, len, a, end);
   s.phase = b[end - 1] == '\r' ? Phase::kAfterReturn : Phase::kBetween;
   return end;
 }
@@ -359,9 +392,8 @@ std::size_t PassPlain(Scan& s, const unsigned char* b, std::size_t len, std::siz
 // Scans the rest of the buffer, or up to a ^Z that ends the text.
 void ScanBuffer(Scan& s) {
   InputFile& f = g_input;
-  unsigned char* const b = f.buffer;
+  const unsigned char* const b = f.data;
   const std::size_t len = f.len;
-  b[len] = 0;  // a control byte: the word loops stop there
   std::size_t pos = f.pos;
   while (pos < len && s.phase != Phase::kEnded) {
     switch (s.phase) {
@@ -436,7 +468,6 @@ bool ScanFields(std::string_view key, bool (*test)(std::string_view field, void*
       // Between fields AtEndOfFile and OnlySpacesLeft would read on, with
       // the open's place; inside one, ReadField with its own.
       if (!RefillInput(s.phase == Phase::kBetween ? f.place : place)) break;
-      s.quote = s.tab = s.end_of_text = NextByte{};
       s.bulk_from = 0;
     }
     ScanBuffer(s);

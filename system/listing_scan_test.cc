@@ -166,7 +166,12 @@ TEST_F(ListingScanTest, MatchesTheFieldLoopOnRandomListings) {
       plan.fail_on = 1 + static_cast<int>(below(reads));
     }
     const char* key = keys[below(std::size(keys))];
-    ASSERT_TRUE(ScansAlike(content, key, below(4), plan)) << "round " << round;
+    const std::size_t yes_at = below(4);
+    ASSERT_TRUE(ScansAlike(content, key, yes_at, plan)) << "round " << round;
+    if (round % 3 == 0) {  // mapped too, a few pages at a time
+      plan.window = PageSize() * (1 + below(3));
+      ASSERT_TRUE(ScansAlike(content, key, yes_at, plan)) << "round " << round << ", mapped";
+    }
   }
 }
 

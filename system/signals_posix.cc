@@ -4,24 +4,19 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "fault/signals_posix.h"
 
 namespace {
 
 volatile sig_atomic_t g_caught = 0;
 void (*g_cleanup)() = nullptr;
 
-// Ctrl+C and every signal that ends a program by default but a crash.
-constexpr int kEndingSignals[] = {
-    SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
-    SIGPROF, SIGXCPU, SIGXFSZ, SIGSYS,  SIGTRAP,
-#ifdef SIGPWR
-    SIGPWR,
-#endif
-#ifdef SIGSTKFLT
-    SIGSTKFLT,
-#endif
-};
-constexpr int kCrashSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+// Calls visit with each signal that ends batch mode: Ctrl+C too.
+template <typename Visit>
+void EachEnding(Visit visit) {
+  visit(SIGINT);
+  for (int sig : kEndingSignals) visit(sig);
+}
 
 void OnCrash(int sig) {
   if (g_cleanup != nullptr) g_cleanup();
@@ -40,19 +35,19 @@ void OnEnding(int sig) {
 void CatchEndingSignals(void (*cleanup)()) {
   g_cleanup = cleanup;
   g_caught = 0;
-  for (int sig : kEndingSignals) {
+  EachEnding([](int sig) {
     struct sigaction old = {};
     sigaction(sig, nullptr, &old);
-    if (old.sa_handler == SIG_IGN) continue;
+    if (old.sa_handler == SIG_IGN) return;
     struct sigaction action = {};
     action.sa_handler = OnEnding;
     // Every ending signal is held while one is handled, so that the second
     // one sees the first's mark.
     sigemptyset(&action.sa_mask);
-    for (int other : kEndingSignals) sigaddset(&action.sa_mask, other);
+    EachEnding([&action](int other) { sigaddset(&action.sa_mask, other); });
     action.sa_flags = SA_RESTART;
     sigaction(sig, &action, nullptr);
-  }
+  });
   for (int sig : kCrashSignals) {
     struct sigaction action = {};
     action.sa_handler = OnCrash;

@@ -16,18 +16,29 @@
 
 #include "fault/fault.h"
 #include "system/fields.h"
+#include "system/input.h"
 #include "system/listing_scan.h"
 
 // How PlannedRead hands out the file under test while armed: each call
 // capped at the next of caps (cycled; uncapped when empty), and call number
-// fail_on failing with error.
+// fail_on failing with error. With a window the reader maps the file that
+// many bytes (rounded to pages) at a time and reads only its last bytes;
+// without one it reads all of it, so that the caps and failures reach
+// every byte.
 struct ReadPlan {
   bool armed = false;
   std::vector<std::size_t> caps;
   int fail_on = 0;
   int error = EIO;
   int calls = 0;
+  std::size_t window = 0;
 };
+
+#ifdef _WIN32
+inline std::size_t PageSize() { return 4096; }  // the reader there never maps: any size reads
+#else
+inline std::size_t PageSize() { return static_cast<std::size_t>(sysconf(_SC_PAGESIZE)); }
+#endif
 
 inline ReadPlan g_reads;
 
@@ -103,6 +114,8 @@ inline ScanOutcome Scanned(const std::string& path, std::string_view key, std::s
                            const ReadPlan& plan, bool with_loop) {
   ScanOutcome out;
   Recorder recorder{&out.offered, yes_at};
+  const std::size_t window = g_input_window;
+  g_input_window = plan.window;
   g_reads = plan;
   g_reads.armed = true;
   try {
@@ -124,7 +137,17 @@ inline ScanOutcome Scanned(const std::string& path, std::string_view key, std::s
   }
   g_reads = ReadPlan{};
   CloseFile();
+  g_input_window = window;
   return out;
+}
+
+// The field loop's plan beside a scan's: the file read rather than mapped,
+// so that a scan of mapped windows is held against plain reads; the same
+// when a read is to fail, so that both meet the failure at the same call.
+inline ReadPlan LoopPlan(const ReadPlan& scan_plan) {
+  ReadPlan plan = scan_plan;
+  if (plan.fail_on == 0) plan.window = 0;
+  return plan;
 }
 
 // The first way scan differs from loop, as a sentence; nullptr when alike.

@@ -26,7 +26,7 @@ inline testing::AssertionResult ScansAlike(const std::string& content, std::stri
     std::ofstream out("scan.txt", std::ios::binary | std::ios::trunc);
     out << content;
   }
-  ScanOutcome loop = Scanned("scan.txt", key, yes_at, plan, true);
+  ScanOutcome loop = Scanned("scan.txt", key, yes_at, LoopPlan(plan), true);
   ScanOutcome scan = Scanned("scan.txt", key, yes_at, plan, false);
   const char* difference = ScanDifference(loop, scan);
   if (difference == nullptr) return testing::AssertionSuccess();
@@ -39,6 +39,7 @@ inline testing::AssertionResult ScansAlike(const std::string& content, std::stri
   };
   return testing::AssertionFailure()
          << difference << ": key '" << key << "', yes at " << yes_at << ", " << content.size()
-         << " bytes, fail on read " << plan.fail_on << ", " << plan.caps.size() << " caps"
+         << " bytes, fail on read " << plan.fail_on << ", " << plan.caps.size() << " caps, window "
+         << plan.window
          << "\n  loop: " << show(loop) << "\n  scan: " << show(scan);
 }

@@ -219,18 +219,34 @@ no_interpreter_case() {
 }
 run_case "an interpreter that cannot be started: failed" no_interpreter_case
 
-# A deletion that fails is reported: zip finds nothing to delete (12)
-# in an archive that already lost its old members.
-failed_deletion_case() {
-  CASE=$(new_folder deletion) || fail "cannot make a folder"
+# zip finds nothing to delete (12) in an archive that already lost its old
+# members: a shelf done before is skipped, not failed.
+done_before_case() {
+  CASE=$(new_folder done-before) || fail "cannot make a folder"
   make_book zip "$CASE/shelf/DONE.BRC" CH1.BRE README.TXT
   make_book zip "$CASE/shelf/BOOK.BRC" "${NEW_BOOK[@]}"
   batch --archiver zip shelf
-  assert_eq 1 "$STATUS" "exit status"
+  assert_eq 0 "$STATUS" "exit status"
   assert_report "shelf/BOOK.BRC${TAB}deleted${TAB}new members: deleted old members
-shelf/DONE.BRC${TAB}failed${TAB}deletion failed: exit 12
-${TAB}summary${TAB}2 archives: 1 deleted, 0 would-delete, 0 skipped, 1 failed"
+shelf/DONE.BRC${TAB}skipped${TAB}new members: no old members to delete
+${TAB}summary${TAB}2 archives: 1 deleted, 0 would-delete, 1 skipped, 0 failed"
   expect_members zip "$CASE/shelf/DONE.BRC" "$NEW_AFTER"
+}
+run_case "an archive without old members: skipped" done_before_case
+
+# A deletion that fails is reported: an archiver that lists with zip and
+# fails to delete.
+failed_deletion_case() {
+  CASE=$(new_folder deletion) || fail "cannot make a folder"
+  make_book zip "$CASE/shelf/BOOK.BRC" "${NEW_BOOK[@]}"
+  cp "$CASE/shelf/BOOK.BRC" "$CASE/before.brc"
+  printf '#!/bin/sh\ncase $1 in -d) exit 3 ;; esac\nexec zip "$@"\n' >"$CASE/failing-zip"
+  chmod +x "$CASE/failing-zip"
+  batch --archiver "$CASE/failing-zip" --list-switch -sf --delete-switch -d shelf
+  assert_eq 1 "$STATUS" "exit status"
+  assert_report "shelf/BOOK.BRC${TAB}failed${TAB}deletion failed: exit 3
+${TAB}summary${TAB}1 archive: 0 deleted, 0 would-delete, 0 skipped, 1 failed"
+  cmp -s "$CASE/before.brc" "$CASE/shelf/BOOK.BRC" || fail "the archive changed"
 }
 run_case "a deletion that fails: failed, exit 1" failed_deletion_case
 
