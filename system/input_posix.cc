@@ -11,6 +11,7 @@
 #include "system/fields.h"
 #include "system/files.h"
 #include "system/input.h"
+#include "text/text.h"
 
 namespace {
 
@@ -116,14 +117,6 @@ bool FolderOfExists(const std::string& path) {
   std::string folder = slash == 0 ? "/" : path.substr(0, slash);
   struct stat st;
   return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-std::string UpperAscii(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - ('a' - 'A'));
-  }
-  return upper;
 }
 
 }  // namespace

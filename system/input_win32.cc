@@ -8,6 +8,7 @@
 #include "system/files.h"
 #include "system/host_text_win32.h"
 #include "system/input.h"
+#include "text/text.h"
 
 namespace {
 
@@ -45,14 +46,6 @@ void Open(const std::string& path, DWORD flags, int place) {
   g_input.pos = 0;
   g_input.len = 0;
   g_input.at_end = false;
-}
-
-std::string UpperAscii(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - ('a' - 'A'));
-  }
-  return upper;
 }
 
 }  // namespace

@@ -129,3 +129,11 @@ double NumericValue(std::string_view text) {
   double value = std::strtod(form.c_str(), nullptr);
   return negative ? -value : value;
 }
+
+std::string UpperAscii(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - ('a' - 'A'));
+  }
+  return upper;
+}

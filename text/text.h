@@ -10,6 +10,9 @@ constexpr std::size_t kMaxString = 32750;
 // A copy with a..z and the CP437 lower-case letters turned into capitals.
 std::string Upper(std::string_view text);
 
+// A copy with a..z alone turned into capitals, as file names are looked up.
+std::string UpperAscii(std::string_view text);
+
 // Without leading (trailing) spaces; tabs and other blanks stay.
 std::string TrimLeft(std::string_view text);
 std::string TrimRight(std::string_view text);

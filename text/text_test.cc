@@ -10,6 +10,8 @@ TEST(Text, UpperTurnsAsciiAndCodePageLettersOnly) {
   EXPECT_EQ("\x8E\x99\x9A\x90\xA5\x8F\x80", Upper("\x84\x94\x81\x82\xA4\x86\x87"));
   // Letters without a CP437 capital, and the capitals themselves, stay.
   EXPECT_EQ("\x85\xA0\x8E\xE1", Upper("\x85\xA0\x8E\xE1"));
+  // File names: a..z only, the code page's letters as they are.
+  EXPECT_EQ("BOOK.BRC 1-Z{}\x84", UpperAscii("book.Brc 1-z{}\x84"));
 }
 
 TEST(Text, TrimRemovesSpacesOnly) {
