@@ -5,6 +5,15 @@
 #include <string_view>
 #include <vector>
 
+// DOS scan codes of the extended keys, as PollKey gives them after code 0.
+enum Scan : unsigned char {
+  kShiftTab = 15,
+  kF1 = 59, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10,
+  kHome = 71, kUp = 72, kPgUp = 73, kLeft = 75, kRight = 77,
+  kEnd = 79, kDown = 80, kPgDn = 81, kInsert = 82, kDelete = 83,
+  kF11 = 133, kF12 = 134,
+};
+
 // What Ctrl+C decodes to: not a key for the program, but the break request.
 extern const std::string kBreakKey;
 
