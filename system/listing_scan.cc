@@ -120,8 +120,10 @@ constexpr std::size_t kBlock = 256;
 // How far ahead of the search for the pair its bytes are asked into the
 // cache, so that memory is read while the search is busy with the bytes
 // before: the processor's own prefetching stops at the end of each page of
-// a mapping.
-constexpr std::size_t kFetchAhead = 64 * 1024;
+// a mapping. One span ahead: the span at hand and the next then fit in the
+// nearest cache of most processors (32 KB), where farther lines are pushed
+// out again before they are used.
+constexpr std::size_t kFetchAhead = 16 * 1024;
 
 // Asks for the cache line at p to be brought into the nearer caches. Only a
 // hint: nothing at all where the compiler has no way to give it.
