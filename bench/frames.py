@@ -27,12 +27,13 @@ import os
 import pty
 import re
 import select
-import signal
 import statistics
 import struct
 import sys
 import termios
 import time
+
+from measure import finish  # the same pseudo-terminal child, ended the same way
 
 QUIET_S = 0.25     # no output for this long: the screen is complete
 TIMEOUT_S = 10.0
@@ -258,15 +259,6 @@ def read_screen(master, answer, want=None, term=None):
                 row, column = (term.row + 1, term.column + 1) if term is not None else (1, 1)
                 os.write(master, f"\x1b[{row};{column}R".encode())
     return bytes(got), last
-
-
-def finish(pid, master):
-    try:
-        os.kill(pid, signal.SIGKILL)
-    except ProcessLookupError:
-        pass
-    os.waitpid(pid, 0)
-    os.close(master)
 
 
 def prepare(folder):

@@ -154,6 +154,22 @@ std::string Name(const std::string& key) {
   return key;
 }
 
+// Waits for the next key, or a break, and reports which.
+void ReportNextKey(Host& host, int report) {
+  for (;;) {
+    host.WaitForKey();
+    if (host.TakeBreak()) {
+      Report(report, " break");
+      return;
+    }
+    std::string key = host.TakeKey();
+    if (!key.empty()) {
+      Report(report, " " + Name(key));
+      return;
+    }
+  }
+}
+
 TEST(Terminal, StartsWhereTheCursorIsAndEndsAsItWas) {
   Outcome o = Converse(
       [](int report) {
@@ -233,9 +249,7 @@ TEST(Terminal, ErrorReportBeforeTheFirstScreen) {
           if (!StartTerminal(screen)) return 1;
           SetHost(&TerminalHost());
           // The settings are read meanwhile; tell the terminal side.
-          std::string settings = "settings";
-          ssize_t ignored = write(1, settings.data(), settings.size());
-          (void)ignored;
+          Report(1, "settings");
           try {
             FatalError(62, 304);
           } catch (const ProgramEnd&) {
@@ -272,21 +286,8 @@ TEST(Terminal, BreakAndEscape) {
           Report(report, "");
           // Tells the terminal side it may go on; the program does not
           // look at its own output.
-          std::string wait = "wait";
-          ssize_t ignored = write(1, wait.data(), wait.size());
-          (void)ignored;
-          for (;;) {
-            host.WaitForKey();
-            if (host.TakeBreak()) {
-              Report(report, " break");
-              break;
-            }
-            std::string key = host.TakeKey();
-            if (!key.empty()) {
-              Report(report, " " + Name(key));
-              break;
-            }
-          }
+          Report(1, "wait");
+          ReportNextKey(host, report);
           EndTerminal(screen);
           return 0;
         },
@@ -317,9 +318,7 @@ TEST(Terminal, SignalsAndHangUpEndTheWait) {
         [beeping](int report) {
           Screen& screen = TheScreen();
           if (!StartTerminal(screen)) return 1;
-          std::string wait = "wait";
-          ssize_t ignored = write(1, wait.data(), wait.size());
-          (void)ignored;
+          Report(1, "wait");
           try {
             for (;;) {
               if (beeping) {
@@ -352,9 +351,7 @@ TEST(Terminal, EveryEndingSignalEndsTheWait) {
         [](int report) {
           Screen& screen = TheScreen();
           if (!StartTerminal(screen)) return 1;
-          std::string wait = "wait";
-          ssize_t ignored = write(1, wait.data(), wait.size());
-          (void)ignored;
+          Report(1, "wait");
           try {
             for (;;) TerminalHost().WaitForKey();
           } catch (const ProgramEnd& end) {
@@ -388,27 +385,13 @@ TEST(Terminal, DiscardTypeAheadKeepsABreak) {
           Screen& screen = TheScreen();
           if (!StartTerminal(screen)) return 1;
           Host& host = TerminalHost();
-          std::string wait = "wait";
-          ssize_t ignored = write(1, wait.data(), wait.size());
+          Report(1, "wait");
           pollfd p = {0, POLLIN, 0};
           poll(&p, 1, 5000);
           poll(nullptr, 0, 50);  // the rest of the keys
           host.DiscardTypeAhead();
-          std::string asked = "asked";
-          ignored = write(1, asked.data(), asked.size());
-          (void)ignored;
-          for (;;) {
-            host.WaitForKey();
-            if (host.TakeBreak()) {
-              Report(report, " break");
-              break;
-            }
-            std::string key = host.TakeKey();
-            if (!key.empty()) {
-              Report(report, " " + Name(key));
-              break;
-            }
-          }
+          Report(1, "asked");
+          ReportNextKey(host, report);
           EndTerminal(screen);
           return 0;
         },
@@ -442,9 +425,7 @@ TEST(Terminal, SuspendGivesTheTerminalBackAndContinueRepaints) {
           ClearScreen();
           PrintText("typed so far");
           host.Present(screen);
-          std::string wait = "wait";
-          ssize_t ignored = write(1, wait.data(), wait.size());
-          (void)ignored;
+          Report(1, "wait");
           for (;;) {
             host.WaitForKey();
             std::string key = host.TakeKey();
@@ -516,9 +497,7 @@ TEST(Terminal, ReleaseHandsOverAndReclaimTakesBack) {
         termios released;
         tcgetattr(0, &released);
         Report(report, SameModes(before, released) ? "released" : "still raw");
-        std::string child = "CHILD";
-        ssize_t ignored = write(1, child.data(), child.size());
-        (void)ignored;
+        Report(1, "CHILD");
         host.Reclaim(screen);
         termios reclaimed;
         tcgetattr(0, &reclaimed);

@@ -14,18 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "fake_console.h"
 #include "fault/fault.h"
 
 namespace {
-
-// The console side of a command, counted.
-struct FakeConsole : CommandConsole {
-  int releases = 0;
-  int reclaims = 0;
-  void Release() override { ++releases; }
-  void Reclaim() override { ++reclaims; }
-  int EndingSignal() override { return 0; }
-};
 
 using Words = std::vector<std::string>;
 

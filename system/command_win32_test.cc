@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "fake_console.h"
 #include "fault/fault.h"
 #include "system/host_text_win32.h"
 #include "temp_folder.h"
@@ -20,14 +21,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-struct FakeConsole : CommandConsole {
-  int releases = 0;
-  int reclaims = 0;
-  void Release() override { ++releases; }
-  void Reclaim() override { ++reclaims; }
-  int EndingSignal() override { return 0; }
-};
 
 using Words = std::vector<std::string>;
 
