@@ -14,13 +14,6 @@
 
 namespace {
 
-// What a second ending signal or a crash leaves no time for:
-// async-signal-safe.
-void CleanUpFromSignal() {
-  EndCommandFromSignal();
-  RemoveListingFileFromSignal();
-}
-
 // More archives than this get a progress line.
 constexpr std::size_t kFewArchives = 3;
 constexpr std::size_t kProgressWidth = 79;
@@ -39,27 +32,19 @@ constexpr KnownArchiver kKnownArchivers[] = {
     {"7zz", "l", "d"},        {"7zr", "l", "d"}, {"pkzip", "-v", "-d"},
 };
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
-
-std::string LowerAscii(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) c = LowerAscii(c);
-  return lower;
-}
-
-// The archiver's name without its folder and without ".exe", in lower case.
-std::string ArchiverName(std::string_view archiver) {
-  std::size_t slash = archiver.find_last_of("/\\");
-  std::string name =
-      LowerAscii(slash == std::string_view::npos ? archiver : archiver.substr(slash + 1));
-  if (name.size() > 4 && name.ends_with(".exe")) name.resize(name.size() - 4);
+// The archiver's name without its folder and without ".exe".
+std::string_view ArchiverName(std::string_view archiver) {
+  const std::size_t slash = archiver.find_last_of("/\\");
+  std::string_view name = slash == std::string_view::npos ? archiver : archiver.substr(slash + 1);
+  if (name.size() > 4 && SameIgnoringCase(name.substr(name.size() - 4), ".exe"))
+    name.remove_suffix(4);
   return name;
 }
 
 const KnownArchiver* FindKnownArchiver(std::string_view archiver) {
-  const std::string name = ArchiverName(archiver);
+  const std::string_view name = ArchiverName(archiver);
   for (const KnownArchiver& known : kKnownArchivers) {
-    if (name == known.name) return &known;
+    if (SameIgnoringCase(name, known.name)) return &known;
   }
   return nullptr;
 }
@@ -86,14 +71,6 @@ std::string Escaped(std::string_view path) {
     }
   }
   return out;
-}
-
-// The fault in words without the program's name: "error 53: no such
-// command interpreter: /bin/nosh (COMSPEC)".
-std::string FaultText(const Fault& fault) {
-  const std::string words = FaultInWords(fault);
-  const std::string name = "vantry-update: ";
-  return words.starts_with(name) ? words.substr(name.size()) : words;
 }
 
 ArchiveResult Result(const std::string& path, Outcome outcome, std::string detail, int signal = 0) {
@@ -135,13 +112,18 @@ class Progress {
   std::size_t width_ = 0;  // of the line on the terminal now
 };
 
+}  // namespace
+
+void CleanUpFromSignal() {
+  EndCommandFromSignal();
+  RemoveListingFileFromSignal();
+}
+
 int UsageError(const std::string& error) {
   std::fprintf(stderr, "vantry-update: %s\nTry 'vantry-update --help' for more information.\n",
                error.c_str());
   return 2;
 }
-
-}  // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   CommandLine line;
@@ -271,7 +253,7 @@ ArchiveResult UpdateArchive(const BatchJob& job, const std::string& path, Comman
   try {
     listing = ListArchive(job.archiver, job.list_switch, target, runner);
   } catch (const Fault& fault) {
-    return Result(path, Outcome::kFailed, "listing failed: " + FaultText(fault));
+    return Result(path, Outcome::kFailed, "listing failed: " + FaultSaid(fault));
   } catch (const ProgramEnd& end) {
     return Result(path, Outcome::kInterrupted,
                   "interrupted by " + SignalName(end.signal) + " during the listing", end.signal);
@@ -289,7 +271,7 @@ ArchiveResult UpdateArchive(const BatchJob& job, const std::string& path, Comman
   try {
     status = runner.Run(DeletionCommand(job.archiver, job.delete_switch, target), 409);
   } catch (const Fault& fault) {
-    return Result(path, Outcome::kFailed, "deletion failed: " + FaultText(fault));
+    return Result(path, Outcome::kFailed, "deletion failed: " + FaultSaid(fault));
   } catch (const ProgramEnd& end) {
     return Result(path, Outcome::kInterrupted,
                   "interrupted by " + SignalName(end.signal) + " during the deletion", end.signal);
@@ -346,7 +328,7 @@ int RunBatch(const BatchOptions& options, int& ending_signal) {
     try {
       LoadSettings();
     } catch (const Fault& fault) {
-      return UsageError(FaultText(fault));
+      return UsageError(FaultSaid(fault));
     }
     settings_archiver = ArchiverOf(ArchiveCommand);
   }

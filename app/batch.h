@@ -92,3 +92,11 @@ std::string ProgressLine(std::size_t index, std::size_t total, const std::string
 // status: 0 when no archive failed, 1 when any did. ending_signal is set
 // when a signal stopped the run; the caller then ends by it.
 int RunBatch(const BatchOptions& options, int& ending_signal);
+
+// Reports a usage error on standard error, with a pointer to --help, and
+// returns the exit status for it, 2.
+int UsageError(const std::string& error);
+
+// What a crash or a second ending signal leaves no time for: the running
+// command ended, the listing removed. Async-signal-safe.
+void CleanUpFromSignal();

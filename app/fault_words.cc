@@ -69,8 +69,12 @@ std::string Named(const Fault& fault, const Activity* activity, Environment envi
 const char* ProcessEnvironment(const char* name) { return std::getenv(name); }
 
 std::string FaultInWords(const Fault& fault, Environment environment) {
+  return "vantry-update: " + FaultSaid(fault, environment);
+}
+
+std::string FaultSaid(const Fault& fault, Environment environment) {
   const Activity* activity = ActivityAt(fault.place);
-  std::string line = "vantry-update: error " + std::to_string(fault.number) + ": ";
+  std::string line = "error " + std::to_string(fault.number) + ": ";
   for (const Saying& s : kSayings) {
     if (s.number != fault.number || fault.place < s.first || fault.place > s.last) continue;
     std::string words = s.words;

@@ -16,3 +16,7 @@ const char* ProcessEnvironment(const char* name);
 // line end. The environment tells whether a folder or an interpreter came
 // from TMPDIR or COMSPEC.
 std::string FaultInWords(const Fault& fault, Environment environment = &ProcessEnvironment);
+
+// The same without the program's name: "error 62: VANTRY.DEF has fewer than
+// five fields", as a batch report's detail says it.
+std::string FaultSaid(const Fault& fault, Environment environment = &ProcessEnvironment);

@@ -11,6 +11,7 @@
 #include "environment.h"
 #include "app/settings.h"
 #include "console/console.h"
+#include "fake_console.h"
 #include "fake_host.h"
 #include "screen/screen.h"
 #include "temp_folder.h"
@@ -26,14 +27,6 @@ const char* BothSet(const char* name) {
 }
 const char* NoneSet(const char*) { return nullptr; }
 const char* BothEmpty(const char*) { return ""; }
-
-// The archiver is never reached when the listing file cannot be made.
-struct NoCommands : CommandRunner {
-  int Run(std::string_view text, int) override {
-    ADD_FAILURE() << "ran " << text;
-    return 0;
-  }
-};
 
 }  // namespace
 

@@ -67,13 +67,6 @@ class ConsoleHandover : public CommandConsole {
   int EndingSignal() override { return ::EndingSignal(); }
 };
 
-// What a crash or a second ending signal leaves no time for: async-signal-
-// safe.
-void CleanUpFromSignal() {
-  EndCommandFromSignal();
-  RemoveListingFileFromSignal();
-}
-
 // Many archives from the command line, no terminal needed.
 int Batch(const BatchOptions& options) {
   int signal_number = 0;
@@ -104,9 +97,7 @@ int main(int argc, char** argv) {
       std::fputs(kUsage, stdout);
       return 0;
     case Invocation::kUsageError:
-      std::fprintf(stderr, "vantry-update: %s\nTry 'vantry-update --help' for more information.\n",
-                   line.error.c_str());
-      return 2;
+      return UsageError(line.error);
     case Invocation::kBatch:
       return Batch(line.options);
     case Invocation::kInteractive:

@@ -9,20 +9,13 @@
 
 #include "console/console.h"
 #include "console/mirror.h"
+#include "fake_console.h"
 #include "fake_host.h"
 #include "fake_terminal.h"
 #include "screen/screen.h"
 #include "temp_folder.h"
 
 namespace {
-
-// The menu never reaches the archiver: any command is a failure.
-struct NoCommands : CommandRunner {
-  int Run(std::string_view text, int) override {
-    ADD_FAILURE() << "ran " << text;
-    return 0;
-  }
-};
 
 // Hands out one scripted key per wait, and renders every present for a
 // terminal, so that each frame is what one key costs.

@@ -23,7 +23,7 @@ void ScrollUp(Screen& s) {
     s.cells[kRows - 1][c] = Cell{' ', s.attr};
     s.written[kRows - 1][c] = true;
   }
-  s.events.push_back({ScreenEvent::kScroll, s.attr});
+  s.scrolls.push_back(s.attr);
 }
 
 // The deferred scroll is owed by the last character of row 25; any later
@@ -80,8 +80,7 @@ void ClearScreen() {
       s.written[r][c] = true;
     }
   }
-  s.events.clear();  // earlier clears and scrolls no longer matter
-  s.events.push_back({ScreenEvent::kClear, s.attr});
+  s.scrolls.clear();  // earlier scrolls no longer matter
   s.row = 1;
   s.column = 1;
   s.scroll_deferred = false;
@@ -141,10 +140,7 @@ std::string WaitKey() {
 
 void DiscardTypeAhead() { g_host->DiscardTypeAhead(); }
 
-void ReleaseConsole() {
-  g_host->Present(g_screen);
-  g_host->Release(g_screen);
-}
+void ReleaseConsole() { g_host->Release(g_screen); }
 
 void ReclaimConsole() { g_host->Reclaim(g_screen); }
 

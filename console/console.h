@@ -17,13 +17,6 @@ struct Cell {
   bool operator==(const Cell&) const = default;
 };
 
-// A clear or a scroll, in the order it happened since the last mirror, so a
-// terminal can repeat it instead of repainting every cell.
-struct ScreenEvent {
-  enum Kind { kClear, kScroll } kind;
-  unsigned char attr;  // the attribute the blank cells got
-};
-
 struct Screen {
   Cell cells[kRows][kColumns];
   // Cells written since the last mirror, even when they kept their value.
@@ -32,7 +25,10 @@ struct Screen {
   int column = 1;
   unsigned char attr = 7;
   bool scroll_deferred = false;
-  std::vector<ScreenEvent> events;
+  // The scrolls since the last mirror (and the last clear), each as the
+  // attribute its blank row got, so a terminal can repeat them instead of
+  // repainting every cell.
+  std::vector<unsigned char> scrolls;
 };
 
 // The program's one screen.
@@ -44,7 +40,7 @@ class Host {
  public:
   virtual ~Host() = default;
   // Brings the display up to date with the screen and clears its record of
-  // writes and events.
+  // writes and scrolls.
   virtual void Present(Screen& screen) = 0;
   // The next key typed, as DOS codes ("" when none); never waits.
   virtual std::string TakeKey() = 0;
@@ -58,8 +54,9 @@ class Host {
   virtual void DiscardTypeAhead() = 0;
   // Sounds the tone and returns 0.44 s after it began.
   virtual void Beep() = 0;
-  // Hands the terminal to a child process, as it was at start, with the
-  // cursor shown at the print position; Reclaim takes it back.
+  // Presents the screen and hands the terminal to a child process, as it
+  // was at start, with the cursor shown at the print position; Reclaim
+  // takes it back.
   virtual void Release(Screen& screen) = 0;
   virtual void Reclaim(Screen& screen) = 0;
   // The signal that has asked the program to end (a hang-up counts as

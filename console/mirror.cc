@@ -216,20 +216,12 @@ void ScrollUp(TerminalView& view, unsigned char attr, int count, std::string& ou
 
 // The scrolls since the screen was last cleared, as the terminal's own.
 bool ReplayScrolls(const Screen& screen, TerminalView& view, std::string& out) {
-  const std::vector<ScreenEvent>& events = screen.events;
+  const std::vector<unsigned char>& scrolls = screen.scrolls;
   bool any = false;
-  for (std::size_t i = 0; i < events.size();) {
-    const ScreenEvent& e = events[i];
-    if (e.kind == ScreenEvent::kClear) {
-      ++i;
-      continue;
-    }
+  for (std::size_t i = 0; i < scrolls.size();) {
     std::size_t j = i;
-    while (j < events.size() && events[j].kind == ScreenEvent::kScroll &&
-           events[j].attr == e.attr) {
-      ++j;
-    }
-    ScrollUp(view, e.attr, static_cast<int>(j - i), out);
+    while (j < scrolls.size() && scrolls[j] == scrolls[i]) ++j;
+    ScrollUp(view, scrolls[i], static_cast<int>(j - i), out);
     any = true;
     i = j;
   }

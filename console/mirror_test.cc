@@ -20,7 +20,7 @@ std::string Present(TerminalView& view) {
   RenderScreen(s, view, out);
   for (auto& row : s.written)
     for (bool& w : row) w = false;
-  s.events.clear();
+  s.scrolls.clear();
   return out;
 }
 

@@ -359,7 +359,7 @@ void PresentScreen(Screen& screen, bool notice = true) {
     RenderScreen(screen, t.view, t.out);
   }
   for (auto& row : screen.written) std::fill(std::begin(row), std::end(row), false);
-  screen.events.clear();
+  screen.scrolls.clear();
   Flush();
 }
 
@@ -614,7 +614,7 @@ class TerminalHostImpl : public Host {
     if (!t.start_position_pending) return;
     t.start_position_pending = false;
     // Once something is drawn, the print position is the screen's own.
-    if (!screen.events.empty()) return;
+    if (!screen.scrolls.empty()) return;
     for (const auto& cells : screen.written)
       for (bool written : cells)
         if (written) return;

@@ -426,14 +426,7 @@ TEST(Terminal, SuspendGivesTheTerminalBackAndContinueRepaints) {
           PrintText("typed so far");
           host.Present(screen);
           Report(1, "wait");
-          for (;;) {
-            host.WaitForKey();
-            std::string key = host.TakeKey();
-            if (!key.empty()) {
-              Report(report, " " + Name(key));
-              break;
-            }
-          }
+          ReportNextKey(host, report);
           termios modes;
           tcgetattr(0, &modes);
           Report(report, (modes.c_lflag & (ECHO | ICANON | ISIG)) == 0 ? " raw" : " cooked");
@@ -548,8 +541,7 @@ TEST(Terminal, AfterACommandTheCursorTellsWhetherItPrinted) {
           ClearScreen();
           PrintText("before");
           host.Release(screen);
-          ssize_t ignored = write(1, child.data(), child.size());
-          (void)ignored;
+          Report(1, child);
           host.Reclaim(screen);
           ClearScreen();
           PrintText("before");

@@ -253,13 +253,11 @@ void PresentScreen(Screen& screen) {
     SizeNotice(c.rows, c.columns, c.notice);
     Draw(c.notice);
     for (auto& row : screen.written) std::fill(std::begin(row), std::end(row), false);
-    screen.events.clear();
+    screen.scrolls.clear();
     return;
   }
-  for (const ScreenEvent& event : screen.events) {
-    if (event.kind == ScreenEvent::kScroll) Scroll(event.attr);
-  }
-  screen.events.clear();
+  for (unsigned char attr : screen.scrolls) Scroll(attr);
+  screen.scrolls.clear();
   Draw(screen);
 }
 

@@ -13,7 +13,6 @@ std::size_t g_input_window = 4 * 1024 * 1024;
 
 namespace {
 
-constexpr int kEndOfText = 26;  // ^Z
 constexpr int kNoByte = -1;
 
 // Makes at least one byte available; false at the end of the file.

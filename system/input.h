@@ -5,6 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
+// The end-of-text byte, ^Z: the text ends there, whatever follows.
+constexpr int kEndOfText = 26;
+
 constexpr std::size_t kInputBufferSize = 64 * 1024;
 // Readable bytes after the piece's end, for scans that read whole words
 // across it; what they hold is unspecified.

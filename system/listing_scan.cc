@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr int kEndOfText = 26;  // ^Z
-
 constexpr std::uint64_t kEveryByte = 0x0101010101010101ULL;
 constexpr std::uint64_t kLowBits = 0x7F7F7F7F7F7F7F7FULL;
 

@@ -1,7 +1,14 @@
-// The console side of a command for tests: hand-overs counted, no signal.
+// The console side of a command for tests, and a runner for code that must
+// run no command.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <string_view>
+
 #include "system/command.h"
+
+// Hand-overs counted, no signal.
 
 struct FakeConsole : CommandConsole {
   int releases = 0;
@@ -9,4 +16,12 @@ struct FakeConsole : CommandConsole {
   void Release() override { ++releases; }
   void Reclaim() override { ++reclaims; }
   int EndingSignal() override { return 0; }
+};
+
+// Any command is a failure of the test.
+struct NoCommands : CommandRunner {
+  int Run(std::string_view text, int) override {
+    ADD_FAILURE() << "ran " << text;
+    return 0;
+  }
 };

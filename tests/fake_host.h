@@ -24,7 +24,6 @@ struct FakeHost : Host {
   int beeps = 0;
   int releases = 0;
   int presents = 0;
-  int discards = 0;
 
   static inline const std::string kBreak = std::string("\0\x46", 2);
 
@@ -36,7 +35,7 @@ struct FakeHost : Host {
 
   void Present(Screen& screen) override {
     ++presents;
-    screen.events.clear();
+    screen.scrolls.clear();
     for (auto& row : screen.written)
       for (bool& w : row) w = false;
   }
@@ -62,7 +61,6 @@ struct FakeHost : Host {
     if (keys.empty() && typed_ahead.empty()) throw OutOfKeys();
   }
   void DiscardTypeAhead() override {
-    ++discards;
     // A Ctrl+Break is not lost with the keys.
     for (const std::string& key : typed_ahead) break_pending = break_pending || key == kBreak;
     typed_ahead.clear();

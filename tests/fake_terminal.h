@@ -16,6 +16,11 @@
 // terminal's own background, which no cell of the screen has.
 constexpr unsigned char kOwnBackground = 0xFF;
 
+// The VT100 line-drawing letters and the CP437 codes they stand for.
+constexpr char kLineDrawingLetters[] = "xkmqjluvwtnafgyz{}~";
+constexpr unsigned char kLineDrawingCodes[] = {179, 191, 192, 196, 217, 218, 180, 193, 194, 195,
+                                               197, 177, 248, 241, 243, 242, 227, 156, 250};
+
 // Just enough of a VT100/xterm to run what the mirror sends: autowrap off,
 // a scroll region, SGR colours, the line-drawing set, erases with or
 // without the background colour. Anything else it is sent fails the test.
@@ -141,12 +146,9 @@ struct FakeTerminal {
         ADD_FAILURE() << "control byte " << int(b);
       } else if (b < 0x80) {
         if (line_drawing) {
-          const char* letters = "xkmqjluvwtnafgyz{}~";
-          const unsigned char codes[] = {179, 191, 192, 196, 217, 218, 180, 193, 194, 195,
-                                         197, 177, 248, 241, 243, 242, 227, 156, 250};
-          const char* at = std::strchr(letters, b);
+          const char* at = std::strchr(kLineDrawingLetters, b);
           ASSERT_NE(nullptr, at) << "line drawing " << b;
-          Put(codes[at - letters]);
+          Put(kLineDrawingCodes[at - kLineDrawingLetters]);
         } else {
           Put(b);
         }
@@ -173,9 +175,7 @@ struct FakeTerminal {
 inline unsigned char Shown(unsigned char code, bool utf8) {
   if (code == 0) return ' ';
   if (utf8) return code;
-  static const unsigned char kDrawn[] = {179, 191, 192, 196, 217, 218, 180, 193, 194, 195,
-                                         197, 177, 248, 241, 243, 242, 227, 156, 250};
-  for (unsigned char d : kDrawn)
+  for (unsigned char d : kLineDrawingCodes)
     if (d == code) return code;
   return code >= 32 && code < 127 ? code : code == 255 ? ' ' : '?';
 }

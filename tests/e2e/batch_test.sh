@@ -9,12 +9,6 @@ for tool in zip unzip 7z; do
 done
 
 TAB=$'\t'
-NEW_BOOK=(CH1.BRF CH2.BRF CH1.BRE README.TXT)  # both generations
-OLD_BOOK=(CH1.BRF CH2.BRF README.TXT)          # the old one only
-NEW_AFTER=$'CH1.BRE\nREADME.TXT'
-NEW_ALL=$'CH1.BRE\nCH1.BRF\nCH2.BRF\nREADME.TXT'
-OLD_AFTER='README.TXT'
-OLD_ALL=$'CH1.BRF\nCH2.BRF\nREADME.TXT'
 ODD_NAME="it's \$(touch x); a&b.brc"  # quotes, a command substitution, ; and &
 
 # ---------------------------------------------------------------- helpers
@@ -128,7 +122,7 @@ real_run_case() {
   assert_report "$(shelf_report)"
   local name
   for name in BOOK.BRC lower.brc "$ODD_NAME" -r.brc; do
-    expect_members "$kind" "$CASE/shelf/$name" "$NEW_AFTER"
+    expect_members "$kind" "$CASE/shelf/$name" "$NEW_BOOK_AFTER"
   done
   for name in OLD.BRC BREAKS.BRC notes.txt; do
     assert_same_file "$CASE/orig/$name" "$CASE/shelf/$name" "$name"
@@ -148,7 +142,7 @@ settings_case() {
   batch shelf
   assert_eq 0 "$STATUS" "exit status"
   assert_report "$(shelf_report)"
-  expect_members zip "$CASE/shelf/BOOK.BRC" "$NEW_AFTER"
+  expect_members zip "$CASE/shelf/BOOK.BRC" "$NEW_BOOK_AFTER"
 }
 run_case "the archiver named in VANTRY.DEF, with its usual switches" settings_case
 
@@ -182,8 +176,8 @@ yes_case() {
   assert_report "shelf/OLD.BRC${TAB}deleted${TAB}no new members: deleted old members (--yes)
 shelf/BOOK.BRC${TAB}deleted${TAB}new members: deleted old members
 ${TAB}summary${TAB}2 archives: 2 deleted, 0 would-delete, 0 skipped, 0 failed"
-  expect_members zip "$CASE/shelf/OLD.BRC" "$OLD_AFTER"
-  expect_members zip "$CASE/shelf/BOOK.BRC" "$NEW_AFTER"
+  expect_members zip "$CASE/shelf/OLD.BRC" "$OLD_BOOK_AFTER"
+  expect_members zip "$CASE/shelf/BOOK.BRC" "$NEW_BOOK_AFTER"
   assert_same_file "$CASE/orig/BREAKS.BRC" "$CASE/shelf/BREAKS.BRC" "an archive not named"
 }
 run_case "--yes: old members go also without new ones" yes_case
@@ -230,7 +224,7 @@ done_before_case() {
   assert_report "shelf/BOOK.BRC${TAB}deleted${TAB}new members: deleted old members
 shelf/DONE.BRC${TAB}skipped${TAB}new members: no old members to delete
 ${TAB}summary${TAB}2 archives: 1 deleted, 0 would-delete, 1 skipped, 0 failed"
-  expect_members zip "$CASE/shelf/DONE.BRC" "$NEW_AFTER"
+  expect_members zip "$CASE/shelf/DONE.BRC" "$NEW_BOOK_AFTER"
 }
 run_case "an archive without old members: skipped" done_before_case
 
@@ -340,7 +334,7 @@ check_stopped() {
   assert_report "shelf/A.BRC${TAB}deleted${TAB}new members: deleted old members
 shelf/B.BRC${TAB}interrupted${TAB}interrupted by $1 during the listing
 ${TAB}summary${TAB}3 archives: 1 deleted, 0 would-delete, 0 skipped, 0 failed, 1 interrupted, 1 not started"
-  expect_members zip "$CASE/shelf/A.BRC" "$NEW_AFTER"
+  expect_members zip "$CASE/shelf/A.BRC" "$NEW_BOOK_AFTER"
   assert_same_file "$CASE/orig/B.BRC" "$CASE/shelf/B.BRC" "the archive being listed"
   assert_same_file "$CASE/orig/C.BRC" "$CASE/shelf/C.BRC" "the archive never started"
   wait_until "the sleeping archiver to be gone" process_gone "$(cat "$CASE/slow.pid")"
@@ -445,7 +439,7 @@ EOF
   assert_eq "$(printf 'shelf/%s.BRC\tdeleted\tnew members: deleted old members\n' A B C D)" \
     "$(grep -v summary "$CASE/out" | sort)" "report lines of the four runs"
   assert_eq 4 "$(grep -c "^${TAB}summary${TAB}1 archive: 1 deleted" "$CASE/out")" "summaries"
-  for name in A B C D; do expect_members zip "$CASE/shelf/$name.BRC" "$NEW_AFTER"; done
+  for name in A B C D; do expect_members zip "$CASE/shelf/$name.BRC" "$NEW_BOOK_AFTER"; done
   assert_eq 4 "$(sort -u "$CASE/listings" | wc -l)" "different listing files"
   [ -s "$CASE/listings.together" ] || fail "the two runs never listed at the same time"
   assert_empty_dir "$E2E_TMP" "the temporary folder after the runs"
