@@ -440,19 +440,27 @@ void Resume() {
 // the shell's line below it, and stops: the whole group, as the terminal
 // would on the suspend key, or the program alone for a SIGTSTP sent to it.
 // Returns once continued, the terminal taken again.
-void Suspend(bool whole_group) {
+// Gives the shell its terminal: the screen (if there is one) brought up to
+// date, or with notice the size notice when the terminal is too small, the
+// cursor at the print position and the prompt on a line of its own.
+void HandBack(Screen* screen, bool notice) {
   Terminal& t = g_tty;
   if (g_raw) {
     TakeLateReport();  // else the shell would take it for typed text
-    if (t.screen != nullptr) {
-      PresentScreen(*t.screen);
-      PlaceAtPrintPosition(*t.screen);
+    if (screen != nullptr) {
+      PresentScreen(*screen, notice);
+      PlaceAtPrintPosition(*screen);
     }
     t.out += kRestoreModes;
-    if (t.screen != nullptr && (t.screen->column != 1 || t.screen->scroll_deferred)) t.out += "\r\n";
+    if (screen != nullptr && (screen->column != 1 || screen->scroll_deferred)) t.out += "\r\n";
     Flush();
-    RestoreModes(false);
   }
+  RestoreModes(false);
+}
+
+void Suspend(bool whole_group) {
+  Terminal& t = g_tty;
+  HandBack(t.screen, true);
   struct sigaction standard = {};
   struct sigaction handler;
   standard.sa_handler = SIG_DFL;
@@ -712,17 +720,8 @@ void EndTerminal(Screen& screen) {
   Terminal& t = g_tty;
   if (!t.started) return;
   t.started = false;
-  if (g_raw) {
-    TakeLateReport();
-    // The last screen stays, cut to the terminal's size if need be.
-    PresentScreen(screen, false);
-    PlaceAtPrintPosition(screen);
-    t.out += kRestoreModes;
-    // The shell's prompt starts on a line of its own.
-    if (screen.column != 1 || screen.scroll_deferred) t.out += "\r\n";
-    Flush();
-  }
-  RestoreModes(false);
+  // The last screen stays, cut to the terminal's size if need be.
+  HandBack(&screen, false);
   RestoreHandlers();
   t.screen = nullptr;
 }

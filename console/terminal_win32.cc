@@ -85,12 +85,17 @@ BOOL WINAPI OnControl(DWORD event) {
   }
 }
 
+// The console's cursor and modes as they were at start.
+void RestoreConsole() {
+  SetConsoleCursorInfo(g_con.out, &g_con.original_cursor);
+  SetConsoleMode(g_con.in, g_con.original_in_mode);
+  SetConsoleMode(g_con.out, g_con.original_out_mode);
+}
+
 LONG WINAPI OnCrash(EXCEPTION_POINTERS*) {
   if (void (*cleanup)() = g_cleanup) cleanup();
   if (g_con.started) {
-    SetConsoleCursorInfo(g_con.out, &g_con.original_cursor);
-    SetConsoleMode(g_con.in, g_con.original_in_mode);
-    SetConsoleMode(g_con.out, g_con.original_out_mode);
+    RestoreConsole();
   }
   return EXCEPTION_CONTINUE_SEARCH;
 }
@@ -129,18 +134,23 @@ void LearnWindow(const CONSOLE_SCREEN_BUFFER_INFO& info) {
 // A window the screen does not fit, as on any other host.
 bool TooSmall() { return g_con.rows < kLeastRows || g_con.columns < kLeastColumns; }
 
+// Nothing the console shows is known.
+void ForgetFront() {
+  for (auto& row : g_con.front) {
+    for (CHAR_INFO& cell : row) {
+      cell.Char.UnicodeChar = kUnknown;
+      cell.Attributes = kUnknown;
+    }
+  }
+}
+
 // What the console shows now, so that a present sends only what differs.
 // None of it is the program's: cells it does not write again stay as they
 // are. Cells that cannot be read count as different.
 void LearnFront() {
   Console& c = g_con;
   for (auto& row : c.known) std::fill(std::begin(row), std::end(row), false);
-  for (auto& row : c.front) {
-    for (CHAR_INFO& cell : row) {
-      cell.Char.UnicodeChar = kUnknown;
-      cell.Attributes = kUnknown;
-    }
-  }
+  ForgetFront();
   SMALL_RECT region = Region(0, 0, kRows - 1, kColumns - 1);
   ReadConsoleOutputW(c.out, &c.front[0][0], {kColumns, kRows}, {0, 0}, &region);
 }
@@ -152,12 +162,7 @@ void Relearn() {
   c.resized = false;
   CONSOLE_SCREEN_BUFFER_INFO info;
   if (GetConsoleScreenBufferInfo(c.out, &info)) LearnWindow(info);
-  for (auto& row : c.front) {
-    for (CHAR_INFO& cell : row) {
-      cell.Char.UnicodeChar = kUnknown;
-      cell.Attributes = kUnknown;
-    }
-  }
+  ForgetFront();
   for (auto& row : c.known) std::fill(std::begin(row), std::end(row), true);
 }
 
@@ -367,12 +372,9 @@ class ConsoleHost : public Host {
   }
 
   void Release(Screen& screen) override {
-    Console& c = g_con;
     PresentScreen(screen);
     PlaceCursor(screen);
-    SetConsoleCursorInfo(c.out, &c.original_cursor);
-    SetConsoleMode(c.in, c.original_in_mode);
-    SetConsoleMode(c.out, c.original_out_mode);
+    RestoreConsole();
     g_child_running = true;
   }
 
@@ -446,9 +448,7 @@ void EndTerminal(Screen& screen) {
     PresentScreen(screen);
     c.started = false;
     PlaceCursor(screen);
-    SetConsoleCursorInfo(c.out, &c.original_cursor);
-    SetConsoleMode(c.in, c.original_in_mode);
-    SetConsoleMode(c.out, c.original_out_mode);
+    RestoreConsole();
     // The interpreter's prompt, and any words on standard error, start on
     // a line of their own.
     if (screen.column != 1 || screen.scroll_deferred) {

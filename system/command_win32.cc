@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <optional>
 #include <string>
 
 #include "fault/fault.h"
@@ -74,6 +75,8 @@ struct DetachedHandles {
                            OPEN_EXISTING, 0, nullptr);
     }
   }
+  DetachedHandles(const DetachedHandles&) = delete;
+  DetachedHandles& operator=(const DetachedHandles&) = delete;
   ~DetachedHandles() {
     if (input != INVALID_HANDLE_VALUE) CloseHandle(input);
     if (output != INVALID_HANDLE_VALUE) CloseHandle(output);
@@ -95,11 +98,11 @@ int Run(std::string_view text, CommandConsole& console, int place, bool detached
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   DWORD flags = CREATE_SUSPENDED;
-  DetachedHandles* handles = nullptr;
+  std::optional<DetachedHandles> handles;
   if (detached) {
     // A console of its own without a window: Ctrl+C in the program's
     // console is the program's alone.
-    handles = new DetachedHandles;
+    handles.emplace();
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = handles->input;
     startup.hStdOutput = handles->output;
@@ -115,7 +118,7 @@ int Run(std::string_view text, CommandConsole& console, int place, bool detached
   BOOL started = CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, detached, flags,
                                 nullptr, nullptr, &startup, &child);
   int start_error = started ? 0 : LastError();
-  delete handles;
+  handles.reset();  // the child has its copies
   DWORD status = 0;
   int sig = 0;
   if (started) {

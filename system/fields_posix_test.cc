@@ -24,16 +24,13 @@ namespace {
 class FieldsPosixTest : public testing::Test {
  protected:
   void TearDown() override { CloseFile(); }
-  static void Write(const std::string& path, const std::string& content) {
-    std::ofstream(path, std::ios::binary) << content;
-  }
   TempFolder folder_;
 };
 
 TEST_F(FieldsPosixTest, OpenErrors) {
   ASSERT_EQ(0, mkdir("folder.def", 0755));
   ASSERT_EQ(0, mkfifo("fifo.def", 0644));
-  Write("real.def", "x");
+  folder_.Write("real.def", "x");
   ASSERT_EQ(0, symlink("real.def", "link.def"));
   struct Case {
     const char* name;

@@ -20,15 +20,9 @@ std::string Join(const std::string& folder, std::string_view name) {
   return path;
 }
 
-bool IsFolder(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
+bool IsFolder(const std::string& path) { return KindOfPath(path) == PathKind::kFolder; }
 
-bool IsRegularFile(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
+bool IsRegularFile(const std::string& path) { return KindOfPath(path) == PathKind::kFile; }
 
 // A pattern taken apart: the host folder it names (already resolved to the
 // host's spelling) and the pattern for the name in it.

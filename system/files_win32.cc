@@ -81,10 +81,10 @@ std::wstring Upper(std::wstring text) {
 // ones, so "*.BRF" would find "X.BRFOLD" through "X~1.BRF". Only the name
 // itself counts, as on any other host; an exact 8.3 name still finds its
 // file. Case is folded as the file system folds it.
-bool NameMatches(const std::wstring& pattern, const WIN32_FIND_DATAW& found) {
-  const std::string want = Narrow(Upper(pattern));
+// want is the pattern as MatchesDosPattern takes it (narrowed, upper case).
+bool NameMatches(const std::string& want, bool wild, const WIN32_FIND_DATAW& found) {
   if (MatchesDosPattern(want, Narrow(Upper(found.cFileName)))) return true;
-  return found.cAlternateFileName[0] != L'\0' && want.find_first_of("*?") == std::string::npos &&
+  return found.cAlternateFileName[0] != L'\0' && !wild &&
          want == Narrow(Upper(found.cAlternateFileName));
 }
 
@@ -112,9 +112,12 @@ int Search(const Parts& parts, Visit visit) {
                ? 0
                : ErrorNumber(static_cast<int>(error), true);
   }
+  // The pattern's side of the match, once for the whole folder.
+  const std::string want = Narrow(Upper(parts.name));
+  const bool wild = want.find_first_of("*?") != std::string::npos;
   int result = 0;
   for (;;) {
-    if (IsOrdinary(found) && NameMatches(parts.name, found) && !visit(found)) break;
+    if (IsOrdinary(found) && NameMatches(want, wild, found) && !visit(found)) break;
     if (!FindNextFileW(search, &found)) {
       DWORD error = GetLastError();
       if (error != ERROR_NO_MORE_FILES) result = ErrorNumber(static_cast<int>(error), true);

@@ -114,9 +114,7 @@ void Adopt(int fd, const std::string& path, int place, bool may_map) {
 bool FolderOfExists(const std::string& path) {
   std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) return true;
-  std::string folder = slash == 0 ? "/" : path.substr(0, slash);
-  struct stat st;
-  return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return KindOfPath(slash == 0 ? "/" : std::string_view(path).substr(0, slash)) == PathKind::kFolder;
 }
 
 }  // namespace

@@ -34,16 +34,20 @@ std::string RedirectTarget(std::string_view text) {
 }
 
 // Stands in for the interpreter: records the command and, for a listing,
-// writes the scripted listing where the command redirects it.
+// writes the scripted listing where the command redirects it; then answers
+// with status, or ends as a signal would.
 struct RecordingRunner : CommandRunner {
+  int status = 0;
+  bool ends = false;
   int Run(std::string_view text, int) override {
     g_commands.emplace_back(text);
     std::size_t at = text.rfind(" > ");
-    if (at == std::string_view::npos) return 0;
+    if (at == std::string_view::npos) return status;
     g_listing_path = std::string(text.substr(at + 3));
     std::ofstream(RedirectTarget(text), std::ios::binary) << g_listing;
     for (const std::string& key : g_typed_while_listing) g_keyboard->typed_ahead.push_back(key);
-    return 0;
+    if (ends) throw ProgramEnd{128 + 2, 2};
+    return status;
   }
 };
 
@@ -284,21 +288,8 @@ TEST(Update, ArchiverOfAndArchiverPath) {
   EXPECT_EQ("BOOK.BRC", ArchiverPath("BOOK.BRC"));
 }
 
-// The archiver's listing through a runner that answers with a status, or
-// ends as a signal would.
-struct StatusRunner : CommandRunner {
-  int status = 0;
-  bool ends = false;
-  int Run(std::string_view text, int) override {
-    g_commands.emplace_back(text);
-    std::ofstream(RedirectTarget(text), std::ios::binary) << g_listing;
-    if (ends) throw ProgramEnd{128 + 2, 2};
-    return status;
-  }
-};
-
 TEST_F(UpdateTest, ListArchiveGivesTheStatusAndRemovesTheListingOnEveryWayOut) {
-  StatusRunner status_runner;
+  RecordingRunner status_runner;
   status_runner.status = 9;
   g_listing = "  CH1.BRE\n";
   const Listing listed = ListArchive("7z", "l", "shelf/BOOK.BRC", status_runner);

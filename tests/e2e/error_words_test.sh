@@ -44,7 +44,7 @@ four_field_settings_case() {
   start_logged "$dir" "$err"
   expect_exit 62
   assert_screen "$(screen_of 2='Error 62 at pgm-ctr: 306' 3="$E2E_MARK")" "the screen after the report"
-  assert_eq "$(sed 's/[^ ]/7/g' <<<'Error 62 at pgm-ctr: 306')" "$(screen_colours | sed -n 2p)" \
+  assert_eq "$(paint 'Error 62 at pgm-ctr: 306' 7)" "$(screen_colours | sed -n 2p)" \
     "colours of the report"
   assert_eq 'vantry-update: error 62: VANTRY.DEF has fewer than five fields' "$(cat "$err")" \
     "standard error"

@@ -381,6 +381,17 @@ listing_present() {
   [ "$(stat -c %a "$(dirname "$file")")" = 700 ]
 }
 
+# start_listing [checked [quietly]]: Enter at the last chance, then waits
+# for the fake archiver's listing to start; checked: the listing file must
+# be in TMPDIR meanwhile (noted unless quietly).
+start_listing() {
+  send_keys Enter
+  wait_until "the listing command" test -e "$STATE/listing"
+  [ "${1-}" = checked ] || return 0
+  listing_present || fail "no listing file in TMPDIR while the listing runs"
+  [ "${2-}" = quietly ] || note "listing file there while listing"
+}
+
 # shell_says NAME: the shell's complaint about the archiver NAME stands
 # under the box ('not found', or 'Permission denied' when a folder on PATH
 # is closed to the user).

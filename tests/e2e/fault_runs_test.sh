@@ -324,10 +324,7 @@ signal_at() {
       send_keys Enter
       wait_until "the confirmation" row_starts 24 "$CONFIRM_PROMPT" ;;
     listing)
-      send_keys Enter
-      wait_until "the listing command" test -e "$STATE/listing"
-      listing_present || fail "no listing file in TMPDIR while the listing runs"
-      note "listing file there while listing" ;;
+      start_listing checked ;;
     deleting)
       send_keys Enter
       wait_until "the deletion command" test -e "$STATE/deleting" ;;
@@ -353,10 +350,7 @@ kill_window() {
   start
   to_prompt last
   if [ "$where" = listing ]; then
-    send_keys Enter
-    wait_until "the listing command" test -e "$STATE/listing"
-    listing_present || fail "no listing file in TMPDIR while the listing runs"
-    note "listing file there while listing"
+    start_listing checked
   fi
   local pid
   pid=$(program_pid)
@@ -399,9 +393,7 @@ ending_signal() {
   start
   to_prompt last
   if [ "$where" = listing ]; then
-    send_keys Enter
-    wait_until "the listing command" test -e "$STATE/listing"
-    listing_present || fail "no listing file in TMPDIR while the listing runs"
+    start_listing checked quietly
   fi
   local pid
   pid=$(program_pid)
@@ -437,8 +429,7 @@ SCRIPT
   take_snapshot
   start
   to_prompt last
-  send_keys Enter
-  wait_until "the listing command" test -e "$STATE/listing"
+  start_listing
   local pid t0=${EPOCHREALTIME/./}
   pid=$(program_pid)
   kill -TERM "$pid"
@@ -547,8 +538,7 @@ ctrl_z_while_listing() {
   take_snapshot
   start AS_JOB=foreground
   to_prompt last
-  send_keys Enter
-  wait_until "the listing command" test -e "$STATE/listing"
+  start_listing
   send_keys C-z
   after_update n
   assert_eq no "$ASKED" "the confirmation (the listing shows CH1.BRE)"
@@ -638,8 +628,7 @@ typed_while_listing() {
   take_snapshot
   start
   to_prompt last
-  send_keys Enter
-  wait_until "the listing command" test -e "$STATE/listing"
+  start_listing
   send_text y
   send_keys Enter
   note "'y' Enter typed while listing"

@@ -169,6 +169,28 @@ menu_screen() {
   done
 }
 
+# paint TEXT COLOUR: TEXT with every non-blank cell replaced by COLOUR, as
+# screen_colours shows a row.
+paint() { sed "s/[^ ]/$2/g" <<<"$1"; }
+
+# menu_colours ENTRIES: every non-blank cell of the menu: frame and prompt
+# cyan (6), the entries in ENTRIES (7, grey; d where the terminal shows
+# colour 7 as its default, as Wine does).
+menu_colours() {
+  local row
+  for ((row = 1; row <= 25; row++)); do
+    case $row in
+      1) paint "$BOX_TOP" 6 ;;
+      2) paint "$BOX_UPDATE" 6 ;;
+      3) paint "$BOX_BOTTOM" 6 ;;
+      6) paint "$MENU_ENTRY_1" "$1" ;;
+      7) paint "$MENU_ENTRY_2" "$1" ;;
+      24) paint "$MENU_PROMPT" 6 ;;
+      *) echo ;;
+    esac
+  done
+}
+
 # The screen the program leaves behind: the box with no title and the
 # cursor at row 4, column 1, where the pane's end mark then stands.
 goodbye_screen() {

@@ -3,9 +3,6 @@
 source "$(dirname "$0")/lib.sh"
 e2e_setup "$@"
 
-# paint TEXT COLOUR: the colour line screen-cells prints for TEXT in COLOUR.
-paint() { sed "s/[^ ]/$2/g" <<<"$1"; }
-
 # column_of TEXT ROW: the column where TEXT last starts in ROW.
 column_of() {
   local line
@@ -13,22 +10,6 @@ column_of() {
   [[ "$line" == *"$1"* ]] || { echo none; return; }
   local before=${line%"$1"*}
   echo $((${#before} + 1))
-}
-
-# Every non-blank cell of the menu: frame and prompt cyan (6), entries grey (7).
-menu_colours() {
-  local row
-  for ((row = 1; row <= 25; row++)); do
-    case $row in
-      1) paint "$BOX_TOP" 6 ;;
-      2) paint "$BOX_UPDATE" 6 ;;
-      3) paint "$BOX_BOTTOM" 6 ;;
-      6) paint "$MENU_ENTRY_1" 7 ;;
-      7) paint "$MENU_ENTRY_2" 7 ;;
-      24) paint "$MENU_PROMPT" 6 ;;
-      *) echo ;;
-    esac
-  done
 }
 
 menu_screen_case() {
@@ -43,8 +24,8 @@ menu_screen_case() {
   assert_eq "$BOX_TOP" "$(screen_raw | sed -n 1p)" "row 1 as tmux holds it"
   local colours
   colours=$(screen_colours)
-  if [ "$colours" != "$(menu_colours)" ]; then
-    diff <(menu_colours) <(echo "$colours")
+  if [ "$colours" != "$(menu_colours 7)" ]; then
+    diff <(menu_colours 7) <(echo "$colours")
     fail "menu colours (6 cyan, 7 grey, d default, ! bold/blink/..., # background)"
   fi
   # A typed character is grey between the cyan prompt and mask.

@@ -3,25 +3,6 @@
 source "$(dirname "$0")/wine_lib.sh"
 wine_setup "$@"
 
-paint() { sed "s/[^ ]/$2/g" <<<"$1"; }
-
-# Every non-blank cell of the menu: frame and prompt cyan (6), the entries
-# in colour 7, which Wine shows as the terminal's default (d).
-menu_colours() {
-  local row
-  for ((row = 1; row <= 25; row++)); do
-    case $row in
-      1) paint "$BOX_TOP" 6 ;;
-      2) paint "$BOX_UPDATE" 6 ;;
-      3) paint "$BOX_BOTTOM" 6 ;;
-      6) paint "$MENU_ENTRY_1" d ;;
-      7) paint "$MENU_ENTRY_2" d ;;
-      24) paint "$MENU_PROMPT" 6 ;;
-      *) echo ;;
-    esac
-  done
-}
-
 menu_case() {
   local dir colours
   dir=$(new_folder menu) || fail "cannot make a folder"
@@ -29,8 +10,8 @@ menu_case() {
   wait_menu
   assert_screen "$(menu_screen)" "the menu screen"
   colours=$(screen_colours)
-  if [ "$colours" != "$(menu_colours)" ]; then
-    diff <(menu_colours) <(echo "$colours")
+  if [ "$colours" != "$(menu_colours d)" ]; then
+    diff <(menu_colours d) <(echo "$colours")
     fail "menu colours (6 cyan, d colour 7)"
   fi
   assert_eq 0 "$(cursor_visible)" "cursor hidden during the run"
