@@ -1,7 +1,10 @@
 #include "app/command_line.h"
 
 #include <cstdio>
+#include <string_view>
 #include <utility>
+
+#include "app/report.h"
 
 const char kUsage[] =
     "Usage: vantry-update\n"
@@ -44,9 +47,88 @@ const char kUsage[] =
     "Commands run through $COMSPEC, else /bin/sh. See vantry-update(1).\n";
 #endif
 
+namespace {
+
+// The options, long and short; a value is the next argument, or follows
+// "=" (long) or the letter itself (short).
+struct Option {
+  const char* name;
+  char letter;  // 0: none
+  bool takes_value;
+};
+
+constexpr Option kOptions[] = {
+    {"archiver", 0, true},      {"list-switch", 0, true}, {"delete-switch", 0, true},
+    {"dry-run", 'n', false},    {"yes", 'y', false},      {"jobs", 'j', true},
+    {"files-from", 0, true},    {"null", '0', false},     {"recursive", 'r', false},
+    {"quiet", 'q', false},      {"backup", 'b', false},   {"suffix", 0, true},
+    {"help", 'h', false},       {"version", 'V', false},
+};
+
+constexpr int kMostJobs = 1024;
+
+const Option* FindOption(std::string_view name) {
+  for (const Option& option : kOptions) {
+    if (name == option.name) return &option;
+  }
+  return nullptr;
+}
+
+const Option* FindLetter(char letter) {
+  for (const Option& option : kOptions) {
+    if (option.letter != 0 && letter == option.letter) return &option;
+  }
+  return nullptr;
+}
+
+// Takes one option into line; "" or what is wrong with it.
+std::string Take(const Option& option, const std::string& value, CommandLine& line) {
+  BatchOptions& options = line.options;
+  const std::string_view name = option.name;
+  if (name == "help") line.invocation = Invocation::kHelp;
+  if (name == "version") line.invocation = Invocation::kVersion;
+  if (name == "dry-run") options.dry_run = true;
+  if (name == "yes") options.yes = true;
+  if (name == "null") options.null_separated = true;
+  if (name == "recursive") options.recursive = true;
+  if (name == "quiet") options.quiet = true;
+  if (name == "backup") options.backup = true;
+  if (name == "list-switch") options.list_switch = value;
+  if (name == "delete-switch") options.delete_switch = value;
+  if (name == "archiver") {
+    if (value.empty()) return "an empty --archiver";
+    options.archiver = value;
+  }
+  if (name == "files-from") {
+    if (value.empty()) return "an empty --files-from";
+    options.files_from = value;
+  }
+  if (name == "suffix") {
+    // The backup would be the archive itself, or in another folder.
+    if (value.empty() || value.find_first_of("/\\") != std::string::npos)
+      return "a --suffix must be a name's end, not '" + value + "'";
+    options.suffix = value;
+  }
+  if (name == "jobs") {
+    int jobs = 0;
+    bool number = !value.empty() && value.size() <= 4;
+    for (char c : value) {
+      number = number && c >= '0' && c <= '9';
+      jobs = jobs * 10 + (c - '0');
+    }
+    if (!number || jobs < 1 || jobs > kMostJobs)
+      return "--jobs takes a number from 1 to " + std::to_string(kMostJobs) + ", not '" + value +
+             "'";
+    options.jobs = jobs;
+  }
+  return "";
+}
+
+}  // namespace
+
 int UsageError(const std::string& error) {
   std::fprintf(stderr, "vantry-update: %s\nTry 'vantry-update --help' for more information.\n",
-               error.c_str());
+               Escaped(error).c_str());
   return 2;
 }
 
@@ -60,6 +142,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     line.error = std::move(error);
     return line;
   };
+  auto answered = [&line] {
+    return line.invocation == Invocation::kHelp || line.invocation == Invocation::kVersion;
+  };
   bool options_end = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
@@ -69,43 +154,52 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     }
     if (argument == "--") {
       options_end = true;
-    } else if (argument == "--help") {
-      line.invocation = Invocation::kHelp;
-      return line;
-    } else if (argument == "--version") {
-      line.invocation = Invocation::kVersion;
-      return line;
-    } else if (argument == "--dry-run") {
-      options.dry_run = true;
-    } else if (argument == "--yes") {
-      options.yes = true;
-    } else {
+      continue;
+    }
+    if (argument.starts_with("--")) {
       const std::size_t equals = argument.find('=');
-      const std::string name = argument.substr(0, equals);
-      std::string* target = nullptr;
-      if (name == "--archiver") {
-        target = &options.archiver;
-      } else if (name == "--list-switch") {
-        target = &options.list_switch.emplace();
-      } else if (name == "--delete-switch") {
-        target = &options.delete_switch.emplace();
-      } else {
-        return usage("unknown option '" + argument + "'");
-      }
-      if (equals != std::string::npos) {
-        *target = argument.substr(equals + 1);
+      const std::string name = argument.substr(2, equals == std::string::npos ? equals : equals - 2);
+      const Option* option = FindOption(name);
+      if (option == nullptr) return usage("unknown option '" + argument + "'");
+      std::string value;
+      if (!option->takes_value) {
+        if (equals != std::string::npos)
+          return usage("option '--" + name + "' takes no value");
+      } else if (equals != std::string::npos) {
+        value = argument.substr(equals + 1);
       } else if (i + 1 < arguments.size()) {
-        *target = arguments[++i];
+        value = arguments[++i];
       } else {
-        return usage("option '" + name + "' needs a value");
+        return usage("option '--" + name + "' needs a value");
       }
-      if (name == "--archiver" && target->empty()) return usage("an empty --archiver");
+      if (std::string error = Take(*option, value, line); !error.empty()) return usage(error);
+      if (answered()) return line;
+      continue;
+    }
+    // Short options, any number in one argument ("-ny"); one that takes a
+    // value takes the rest of the argument, else the next one ("-j4", "-j 4").
+    for (std::size_t at = 1; at < argument.size(); ++at) {
+      const Option* option = FindLetter(argument[at]);
+      if (option == nullptr)
+        return usage("unknown option '-" + std::string(1, argument[at]) + "'");
+      std::string value;
+      if (option->takes_value) {
+        if (at + 1 < argument.size()) {
+          value = argument.substr(at + 1);
+        } else if (i + 1 < arguments.size()) {
+          value = arguments[++i];
+        } else {
+          return usage("option '-" + std::string(1, option->letter) + "' needs a value");
+        }
+        at = argument.size();
+      }
+      if (std::string error = Take(*option, value, line); !error.empty()) return usage(error);
+      if (answered()) return line;
     }
   }
-  if (options.archives.empty()) return usage("no archive named");
+  if (options.archives.empty() && !options.files_from) return usage("no archive named");
   for (const std::string& archive : options.archives) {
     if (archive.empty()) return usage("an empty archive name");
   }
   return line;
 }
-
