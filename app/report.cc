@@ -47,18 +47,22 @@ std::string ReportLine(const ArchiveResult& result) {
          "\n";
 }
 
-std::string SummaryLine(const std::vector<ArchiveResult>& results, std::size_t archives_named) {
-  std::size_t counts[5] = {};
-  for (const ArchiveResult& result : results) ++counts[static_cast<int>(result.outcome)];
-  auto count = [&counts](Outcome outcome) {
-    return std::to_string(counts[static_cast<int>(outcome)]) + " " + OutcomeWord(outcome);
+std::size_t Tally::Started() const {
+  std::size_t started = 0;
+  for (std::size_t count : counts_) started += count;
+  return started;
+}
+
+std::string SummaryLine(const Tally& tally, std::size_t archives_named) {
+  auto count = [&tally](Outcome outcome) {
+    return std::to_string(tally.Count(outcome)) + " " + OutcomeWord(outcome);
   };
   std::string line = "\tsummary\t" + std::to_string(archives_named) +
                      (archives_named == 1 ? " archive: " : " archives: ") +
                      count(Outcome::kDeleted) + ", " + count(Outcome::kWouldDelete) + ", " +
                      count(Outcome::kSkipped) + ", " + count(Outcome::kFailed);
-  const std::size_t started = results.size();
-  if (counts[static_cast<int>(Outcome::kInterrupted)] != 0 || started < archives_named) {
+  const std::size_t started = tally.Started();
+  if (tally.Count(Outcome::kInterrupted) != 0 || started < archives_named) {
     line += ", " + count(Outcome::kInterrupted) + ", " +
             std::to_string(archives_named - started) + " not started";
   }

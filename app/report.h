@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <vector>
 
 enum class Outcome { kDeleted, kWouldDelete, kSkipped, kFailed, kInterrupted };
 
@@ -29,10 +28,21 @@ std::string Escaped(std::string_view text);
 // the end.
 std::string ReportLine(const ArchiveResult& result);
 
+// How many archives ended how: all the summary needs, however many there are.
+class Tally {
+ public:
+  void Add(Outcome outcome) { ++counts_[static_cast<int>(outcome)]; }
+  std::size_t Count(Outcome outcome) const { return counts_[static_cast<int>(outcome)]; }
+  std::size_t Started() const;
+
+ private:
+  std::size_t counts_[5] = {};
+};
+
 // The last line of the report: an empty first field, "summary", and the
 // counts ("3 archives: 1 deleted, 0 would-delete, 1 skipped, 1 failed");
 // archives named but never started are counted as not started.
-std::string SummaryLine(const std::vector<ArchiveResult>& results, std::size_t archives_named);
+std::string SummaryLine(const Tally& tally, std::size_t archives_named);
 
 // The progress line for the index-th (from 1) of total archives, at most
 // 79 bytes: "[12/240] shelf/BOOK.BRC", a long path cut at the front.
