@@ -6,6 +6,7 @@
 #include "app/fault_words.h"
 #include "app/settings.h"
 #include "fault/fault.h"
+#include "fault/places.h"
 #include "system/command.h"
 #include "system/files.h"
 #include "system/signals.h"
@@ -269,7 +270,7 @@ ArchiveResult UpdateArchive(const BatchJob& job, const std::string& path, Comman
     return Result(path, Outcome::kWouldDelete, seen + "would delete old members" + because);
   int status = 0;
   try {
-    status = runner.Run(DeletionCommand(job.archiver, job.delete_switch, target), 409);
+    status = runner.Run(DeletionCommand(job.archiver, job.delete_switch, target), kBatchDeletionRun);
   } catch (const Fault& fault) {
     return Result(path, Outcome::kFailed, "deletion failed: " + FaultSaid(fault));
   } catch (const ProgramEnd& end) {
