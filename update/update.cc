@@ -2,6 +2,7 @@
 
 #include "console/console.h"
 #include "fault/fault.h"
+#include "fault/places.h"
 #include "screen/screen.h"
 #include "system/command.h"
 #include "system/fields.h"
@@ -54,14 +55,14 @@ std::string ListingCommand(std::string_view archiver, std::string_view list_swit
                            std::string_view archive_path, std::string_view listing_path) {
   return Checked(std::string(archiver) + " " + std::string(list_switch) + " " +
                      QuoteWord(archive_path) + " > " + QuoteWord(listing_path),
-                 401);
+                 kListingCommand);
 }
 
 std::string DeletionCommand(std::string_view archiver, std::string_view delete_switch,
                             std::string_view archive_path) {
   return Checked(std::string(archiver) + " " + std::string(delete_switch) + " " +
                      QuoteWord(archive_path) + " " + QuoteWord("*.BRF"),
-                 402);
+                 kDeletionCommand);
 }
 
 bool ShowsNewMember(std::string_view field, std::string_view archive_path) {
@@ -95,12 +96,12 @@ bool ListingShowsNewMembers(std::string_view archive_path, int place) {
 Listing ListArchive(std::string_view archiver, std::string_view list_switch,
                     std::string_view archive_path, CommandRunner& runner) {
   ListingGuard guard;
-  const std::string ListingFile = CreateListingFile(403);
+  const std::string ListingFile = CreateListingFile(kListingFile);
   Listing listing;
   listing.status =
-      runner.Run(ListingCommand(archiver, list_switch, archive_path, ListingFile), 404);
-  OpenInputPath(ListingFile, 405);
-  listing.new_members = ListingShowsNewMembers(archive_path, 406);
+      runner.Run(ListingCommand(archiver, list_switch, archive_path, ListingFile), kListingRun);
+  OpenInputPath(ListingFile, kListingOpen);
+  listing.new_members = ListingShowsNewMembers(archive_path, kListingRead);
   return listing;
 }
 
@@ -137,10 +138,10 @@ void RemoveOldFiles(std::string_view ArchiveCommand, CommandRunner& runner) {
 
   const std::string deletion = DeletionCommand(Archiver, DeleteSwitch, archive_path);
   if (NewFilesFound) {
-    runner.Run(deletion, 407);
+    runner.Run(deletion, kDeletionRun);
     return;
   }
   DiscardTypeAhead();  // typed while the archiver listed
   const std::string answer = PromptLine("Can't find NEW files in archive!  Continue??? {Y/N}: ", 1);
-  if (Upper(answer) == "Y") runner.Run(deletion, 408);
+  if (Upper(answer) == "Y") runner.Run(deletion, kConfirmedDeletionRun);
 }
