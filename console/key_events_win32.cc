@@ -41,7 +41,7 @@ std::string DecodeKeyEvent(const KeyEvent& key) {
   // composes a character, which comes with Alt's own key.
   if (alt && !ctrl) {
     const WORD vk = key.virtual_key;
-    if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9')) return Extended(AltScan(vk));
+    if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9')) return Extended(AltScan(static_cast<unsigned char>(vk)));
     const bool keypad = vk >= VK_NUMPAD0 && vk <= VK_DIVIDE;
     if (!keypad && vk != VK_MENU && key.character > ' ' && key.character < 127) {
       return Extended(AltScan(static_cast<unsigned char>(key.character)));
