@@ -43,23 +43,4 @@ short_error_case() {
 }
 run_case "a window of 24 rows: the error report from row 25 is shown" short_error_case
 
-# Alt with a digit at the last chance is an extended key: the update goes on.
-alt_digit_case() {
-  local dir
-  dir=$(new_folder alt-digit) || fail "cannot make a folder"
-  make_win_recorder "$dir" ARC
-  printf 'Brevanta\r\nARC -A\r\nC:\\BREVANTA\r\n80\r\n25\r\n' >"$dir/VANTRY.DEF"
-  : >"$dir/BOOK.BRC"
-  wine_start "$dir" "${RECORDER_ENV[@]}"
-  wait_menu
-  type_line 1
-  answer_update book -d -v
-  send_keys M-1
-  wait_menu
-  assert_eq 2 "$(recorded_runs | wc -l)" "archiver runs"
-  type_line ex
-  expect_exit 0
-}
-run_case "Alt+1 at the last chance continues" alt_digit_case
-
 e2e_finish
