@@ -11,6 +11,7 @@
 #include "app/fault_words.h"
 #include "app/settings.h"
 #include "fault/fault.h"
+#include "fault/places.h"
 #include "system/command.h"
 #include "system/fields.h"
 #include "system/files.h"
@@ -83,21 +84,12 @@ ArchiveResult Result(const std::string& path, Outcome outcome, std::string detai
   return ArchiveResult{path, outcome, std::move(detail), signal};
 }
 
-// The batch's side of running a command: no terminal to hand over; the
-// signals come from the batch's own handlers.
+// The batch's side of running a command: no terminal to hand over.
 class BatchConsole : public CommandConsole {
  public:
   void Release() override {}
   void Reclaim() override {}
-  int EndingSignal() override { return CaughtEndingSignal(); }
 };
-
-// What a second ending signal or a crash leaves no time for: the running
-// archiver ended, the listing removed. Async-signal-safe.
-void CleanUpBatchFromSignal() {
-  EndCommandFromSignal();
-  RemoveListingFileFromSignal();
-}
 
 // Runs the archiver through the command interpreter, the argument vector
 // quoted word by word.
@@ -114,7 +106,7 @@ class InterpreterRunner : public ArchiverRunner {
     if (!call.output_path.empty()) text += " > " + QuoteWord(call.output_path);
     ArchiverDone done;
     try {
-      done.status = commands_.Run(text, call.output_path.empty() ? 409 : 404);
+      done.status = commands_.Run(text, call.output_path.empty() ? kBatchDeletionRun : kListingRun);
     } catch (const Fault& fault) {
       done.status = -1;
       done.error = FaultSaid(fault);
@@ -263,7 +255,7 @@ ArchiveResult ArchiveRun::Update() {
     return Failed("its name holds a wildcard (* or ?), which the archiver may expand: left alone");
   try {
     ListingGuard guard;
-    listing_ = CreateListingFile(403);
+    listing_ = CreateListingFile(kListingFile);
     return job_.layout == ListingLayout::kFields || known_ == nullptr ? ByFieldRule() : ByNames();
   } catch (const Fault& fault) {
     DropBackupIfUnchanged(false);
@@ -280,8 +272,8 @@ ArchiveResult ArchiveRun::ByFieldRule() {
   } else if (!failure.empty()) {
     return Failed("listing failed: " + failure);
   }
-  OpenInputPath(listing_, 405);
-  const bool new_members = ListingShowsNewMembers(target_, 406);
+  OpenInputPath(listing_, kListingOpen);
+  const bool new_members = ListingShowsNewMembers(target_, kListingRead);
   CloseFile();
   if (!new_members && !job_.yes) return Result(path_, Outcome::kSkipped, "no new members: skipped");
   const std::string seen = new_members ? "new members: " : "no new members: ";
@@ -331,7 +323,7 @@ ArchiveResult ArchiveRun::ByNames() {
     return Failed("listing failed: " + failure);
   }
   std::vector<std::string> before;
-  if (!ReadMemberNamesAt(job_.layout, listing_, before, 406))
+  if (!ReadMemberNamesAt(job_.layout, listing_, before, kListingRead))
     return Failed("listing failed: not the layout this archiver's listing has: left alone");
   bool new_members = false;
   std::vector<std::string> old, others;
@@ -384,7 +376,7 @@ ArchiveResult ArchiveRun::ByNames() {
     return Failed("deletion not checked: listing failed: " + relisting);
   }
   std::vector<std::string> after;
-  if (!ReadMemberNamesAt(job_.layout, listing_, after, 407))
+  if (!ReadMemberNamesAt(job_.layout, listing_, after, kListingRead))
     return Failed("deletion not checked: the listing after it is not of its layout");
   std::sort(after.begin(), after.end());
   std::sort(others.begin(), others.end());
@@ -527,7 +519,7 @@ int RunBatch(const BatchOptions& options, int& ending_signal) {
   const std::vector<ArchiveEntry> archives = ExpandArchives(std::move(paths), options.recursive);
   paths.clear();
 
-  CatchEndingSignals(&CleanUpBatchFromSignal);
+  CatchEndingSignals();
   BatchConsole console;
   DetachedRunner commands(console);
   InterpreterRunner runner(commands);

@@ -14,13 +14,15 @@
 #include "console/console.h"
 #include "console/terminal.h"
 #include "system/command.h"
+#include "system/shelf.h"
 #include "system/signals.h"
 #include "system/tempfile.h"
 
 namespace {
 
-// What a crash or a second ending signal leaves no time for: the running
-// command ended, the listing removed. Async-signal-safe.
+// What a crash or a second ending signal leaves no time for, in either
+// front end: the running command ended, the listing removed.
+// Async-signal-safe.
 void CleanUpFromSignal() {
   EndCommandFromSignal();
   RemoveListingFileFromSignal();
@@ -31,11 +33,11 @@ class ConsoleHandover : public CommandConsole {
  public:
   void Release() override { ReleaseConsole(); }
   void Reclaim() override { ReclaimConsole(); }
-  int EndingSignal() override { return ::EndingSignal(); }
 };
 
 // Many archives from the command line, no terminal needed.
 int Batch(const BatchOptions& options) {
+  OpenMissingStandardFiles();
   int signal_number = 0;
   int status = 1;
   try {
@@ -55,6 +57,7 @@ int Batch(const BatchOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  SetSignalCleanup(&CleanUpFromSignal);
   const CommandLine line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   switch (line.invocation) {
     case Invocation::kVersion:
@@ -77,7 +80,6 @@ int main(int argc, char** argv) {
     return 1;
   }
   SetHost(&TerminalHost());
-  SetExitCleanup(&CleanUpFromSignal);
 
   ConsoleHandover console;
   ShellRunner runner(console);
