@@ -258,8 +258,9 @@ ArchiveResult ArchiveRun::Update() {
     listing_ = CreateListingFile(kListingFile);
     return job_.layout == ListingLayout::kFields || known_ == nullptr ? ByFieldRule() : ByNames();
   } catch (const Fault& fault) {
+    const char* during = backup_.empty() ? "listing failed: " : "deletion failed: ";
     DropBackupIfUnchanged(false);
-    return Failed((backup_.empty() ? "listing failed: " : "deletion failed: ") + FaultSaid(fault));
+    return Failed(during + FaultSaid(fault));
   }
 }
 
@@ -403,30 +404,37 @@ ArchiverCall ArchiveRun::DeletionByName(const std::vector<std::string>& old, std
     call.argv.insert(call.argv.end(), old.begin(), old.end());
     return call;
   }
-  // The listing is read; its file holds the names now.
+  // The listing is read; its file holds the names now. A line end cannot
+  // be in a list, and 7-Zip drops a name's leading blanks there: such
+  // names, few in any real archive, go as arguments.
   int error = 0;
   std::FILE* file = OpenHostFile(listing_, true, error);
   if (file == nullptr) {
     failure = std::string("deletion failed: cannot write the list of names: ") + ErrorMeaning(error);
     return call;
   }
+  std::vector<std::string> as_arguments;
   bool written = true;
   for (const std::string& name : old) {
-    if (name.find_first_of("\r\n") != std::string::npos) {
-      failure = "deletion failed: a member's name holds a line end, which a list of names cannot: "
-                "left alone";
-      break;
+    if (name.find_first_of("\r\n") != std::string::npos || name.starts_with(' ') ||
+        name.starts_with('\t')) {
+      as_arguments.push_back(name);
+      continue;
     }
     written = written && std::fputs((name + "\n").c_str(), file) >= 0;
   }
   written = std::fclose(file) == 0 && written;
-  if (failure.empty() && !written) failure = "deletion failed: cannot write the list of names";
+  if (!written) failure = "deletion failed: cannot write the list of names";
   if (known_->list_file_on_input) {
     call.argv.push_back("-@");
     call.input_path = listing_;
   } else {
     call.argv.push_back("-scsUTF-8");
     call.argv.push_back("@" + listing_);
+  }
+  if (!as_arguments.empty()) {
+    call.argv.push_back("--");
+    for (std::string& name : as_arguments) call.argv.push_back(std::move(name));
   }
   return call;
 }

@@ -84,6 +84,7 @@ std::string ProgressLine(std::size_t index, std::size_t total, const std::string
 
 void Progress::Show(const std::string& line) {
   if (!shown_) return;
+  std::lock_guard<std::mutex> lock(mutex_);
   std::string text = "\r" + line;
   if (line.size() < width_) text.append(width_ - line.size(), ' ');
   std::fputs(text.c_str(), stderr);
@@ -91,6 +92,19 @@ void Progress::Show(const std::string& line) {
 }
 
 void Progress::Clear() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ClearLocked();
+}
+
+void Progress::Say(std::string_view words) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ClearLocked();
+  std::string text(words);
+  text += '\n';
+  std::fwrite(text.data(), 1, text.size(), stderr);
+}
+
+void Progress::ClearLocked() {
   if (!shown_ || width_ == 0) return;
   std::fputs(("\r" + std::string(width_, ' ') + "\r").c_str(), stderr);
   width_ = 0;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -49,14 +50,20 @@ std::string SummaryLine(const Tally& tally, std::size_t archives_named);
 std::string ProgressLine(std::size_t index, std::size_t total, const std::string& path);
 
 // The progress line on standard error, rewritten in place; nothing when
-// not shown.
+// not shown. Safe to call from several threads: the archivers' words go
+// through Say, so that they never land in the middle of the line.
 class Progress {
  public:
   explicit Progress(bool shown) : shown_(shown) {}
   void Show(const std::string& line);
   void Clear();
+  // One line of words on standard error, the progress line cleared first.
+  void Say(std::string_view words);
 
  private:
-  bool shown_;
+  void ClearLocked();
+
+  std::mutex mutex_;
+  const bool shown_;
   std::size_t width_ = 0;  // of the line on the terminal now
 };

@@ -392,6 +392,23 @@ NL=$'\n'
 run_case "zip: old members in any case and folder are deleted, and only they" every_old_case zip
 run_case "7z: old members in any case and folder are deleted, and only they" every_old_case 7z
 
+# More old members than a command line takes go through a list of names;
+# the names a list cannot carry as they are go as arguments beside it.
+many_old_case() {
+  local kind=$1 i names=(CH1.BRE README.TXT ' lead.BRF' -x.BRF 'q"uote.brf' 'DATA/a b.BRF')
+  for i in $(seq 1 70); do names+=("PART $i.BRF"); done
+  CASE=$(new_folder many-old) || fail "cannot make a folder"
+  make_book "$kind" "$CASE/BOOK.BRC" "${names[@]}"
+  batch --archiver "$kind" BOOK.BRC
+  assert_eq 0 "$STATUS" "exit status"
+  assert_report "BOOK.BRC${TAB}deleted${TAB}new members: deleted 74 old members
+${TAB}summary${TAB}1 archive: 1 deleted, 0 would-delete, 0 skipped, 0 failed"
+  assert_eq "CH1.BRE${NL}README.TXT" "$(members "$kind" "$CASE/BOOK.BRC" | grep -v '/$' | grep -vx DATA)" \
+    "members left"
+}
+run_case "zip: many old members, through a list of names" many_old_case zip
+run_case "7z: many old members, through a list of names" many_old_case 7z
+
 # An archiver whose deletion says all went well and deletes nothing: the
 # listing after it tells.
 unchecked_deletion_case() {
