@@ -59,21 +59,12 @@ std::string Join(const std::string& folder, const std::string& name) {
   return folder.ends_with('/') ? folder + name : folder + "/" + name;
 }
 
-// The batch's side of running a command: no terminal to hand over; the
-// signals come from the batch's own handlers.
+// The batch's side of running a command: no terminal to hand over.
 class BatchConsole : public CommandConsole {
  public:
   void Release() override {}
   void Reclaim() override {}
-  int EndingSignal() override { return CaughtEndingSignal(); }
 };
-
-// What a second ending signal or a crash leaves no time for: the running
-// archiver ended, the listing removed. Async-signal-safe.
-void CleanUpBatchFromSignal() {
-  EndCommandFromSignal();
-  RemoveListingFileFromSignal();
-}
 
 // Runs the archiver through the command interpreter, the argument vector
 // quoted word by word.
@@ -261,7 +252,7 @@ int RunBatch(const BatchOptions& options, int& ending_signal) {
   if (!MakeJob(options, settings_archiver, job, error)) return UsageError(error);
   if (!ExpandArchives(options.archives, archives, error)) return UsageError(error);
 
-  CatchEndingSignals(&CleanUpBatchFromSignal);
+  CatchEndingSignals();
   BatchConsole console;
   DetachedRunner commands(console);
   InterpreterRunner runner(commands);

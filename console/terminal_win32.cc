@@ -4,7 +4,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <atomic>
 #include <deque>
 #include <iterator>
 #include <string>
@@ -13,26 +12,11 @@
 #include "console/key_events_win32.h"
 #include "console/keys.h"
 #include "console/mirror.h"
+#include "system/signals_win32.h"
 
 namespace {
 
-// ---- State the control handler shares with the program ----
-
-// Windows runs the handler on a thread of its own: atomics and events only.
-std::atomic<bool> g_break{false};
-std::atomic<DWORD> g_end_request{0};  // 0, or the CTRL_*_EVENT that asked for the end
-std::atomic<bool> g_child_running{false};
-std::atomic<void (*)()> g_cleanup{nullptr};
-HANDLE g_wake = nullptr;     // set by the handler: the waits return
-HANDLE g_cleaned = nullptr;  // set by EndTerminal: a close request may go on
-
-// A closed window, a log-off or a shut-down ends the program as a hang-up
-// does elsewhere, and is reported as that signal's number.
-constexpr int kHangUp = 1;
 constexpr DWORD kBeepMs = 440;  // 8 ticks of the 18.2 Hz clock
-// Windows ends a process 5 s after a close request at the latest; the
-// handler stops waiting a little before, to clean up itself.
-constexpr DWORD kCloseWaitMs = 4500;
 // No console cell ever holds it: a cell read back as this is not known.
 constexpr WORD kUnknown = 0xFFFF;
 
@@ -58,33 +42,6 @@ struct Console {
 
 Console g_con;
 
-BOOL WINAPI OnControl(DWORD event) {
-  switch (event) {
-    case CTRL_C_EVENT:
-    case CTRL_BREAK_EVENT:
-      // While a command runs the break is the command's, as under DOS.
-      if (!g_child_running) {
-        g_break = true;
-        SetEvent(g_wake);
-      }
-      return TRUE;
-    case CTRL_CLOSE_EVENT:
-    case CTRL_LOGOFF_EVENT:
-    case CTRL_SHUTDOWN_EVENT:
-      g_end_request = event;
-      SetEvent(g_wake);
-      // The process ends as soon as this returns: the main thread must
-      // first remove the listing and give the console back. If it does not
-      // come in time, the file goes all the same.
-      if (WaitForSingleObject(g_cleaned, kCloseWaitMs) != WAIT_OBJECT_0) {
-        if (void (*cleanup)() = g_cleanup) cleanup();
-      }
-      return TRUE;
-    default:
-      return FALSE;
-  }
-}
-
 // The console's cursor and modes as they were at start.
 void RestoreConsole() {
   SetConsoleCursorInfo(g_con.out, &g_con.original_cursor);
@@ -92,16 +49,13 @@ void RestoreConsole() {
   SetConsoleMode(g_con.out, g_con.original_out_mode);
 }
 
-LONG WINAPI OnCrash(EXCEPTION_POINTERS*) {
-  if (void (*cleanup)() = g_cleanup) cleanup();
-  if (g_con.started) {
-    RestoreConsole();
-  }
-  return EXCEPTION_CONTINUE_SEARCH;
+// From the crash filter, after the clean-up.
+void RestoreConsoleFromCrash() {
+  if (g_con.started) RestoreConsole();
 }
 
 void ThrowIfEnding() {
-  if (g_end_request != 0) throw ProgramEnd{128 + kHangUp, kHangUp};
+  if (int sig = CaughtEndingSignal()) throw ProgramEnd{128 + sig, sig};
 }
 
 // ---- Output ----
@@ -283,7 +237,7 @@ void QueueKey(const std::string& key) {
 // ReadConsoleInputW is asked only for records already there.
 void ReadAvailable() {
   Console& c = g_con;
-  if (g_break.exchange(false)) QueueKey(kBreakKey);
+  if (TakeInterrupt()) QueueKey(kBreakKey);
   for (;;) {
     DWORD waiting = 0;
     if (!GetNumberOfConsoleInputEvents(c.in, &waiting) || waiting == 0) return;
@@ -309,7 +263,7 @@ void ReadAvailable() {
 
 // Waits for the handler's event or the handle (if any), for ms or INFINITE.
 DWORD WaitWithWake(HANDLE handle, DWORD ms) {
-  HANDLE handles[2] = {g_wake, handle};
+  HANDLE handles[2] = {SignalWakeEvent(), handle};
   return WaitForMultipleObjects(handle != nullptr ? 2 : 1, handles, FALSE, ms);
 }
 
@@ -375,19 +329,17 @@ class ConsoleHost : public Host {
     PresentScreen(screen);
     PlaceCursor(screen);
     RestoreConsole();
-    g_child_running = true;
+    SetCommandHoldsConsole(true);
   }
 
   void Reclaim(Screen&) override {
     Console& c = g_con;
-    g_child_running = false;
+    SetCommandHoldsConsole(false);
     SetConsoleMode(c.in, c.in_mode);
     HideCursor();
     // What the command printed stays; the next present starts from it.
     LearnFront();
   }
-
-  int EndingSignal() override { return TerminatingSignal(); }
 
  private:
   Screen* screen_ = nullptr;  // the last screen presented, for repaints
@@ -408,18 +360,13 @@ bool StartTerminal(Screen& screen) {
     c.refusal = "needs a console on standard input and output";
     return false;
   }
-  if (g_wake == nullptr) g_wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-  if (g_cleaned == nullptr) g_cleaned = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  if (g_wake == nullptr || g_cleaned == nullptr) {
+  if (!OpenSignalWake()) {
     c.refusal = "cannot wait for the console";
     return false;
   }
   c.started = true;
-  g_break = false;
-  g_end_request = 0;
-  ResetEvent(g_cleaned);
-  SetConsoleCtrlHandler(OnControl, TRUE);
-  SetUnhandledExceptionFilter(OnCrash);
+  SetTerminalRestore(&RestoreConsoleFromCrash);
+  CatchTerminalSignals();
 
   // Single keys, no echo; Ctrl+C stays a control event (processed input)
   // so that it reaches the handler even while nothing reads. Size changes
@@ -455,10 +402,10 @@ void EndTerminal(Screen& screen) {
       DWORD written = 0;
       WriteConsoleW(c.out, L"\r\n", 2, &written, nullptr);
     }
-    // The handler stays: a close request arriving now must still wait.
+    ReleaseTerminalSignals();
   }
   // Last: once a close request is let go, Windows ends the process.
-  if (g_cleaned != nullptr) SetEvent(g_cleaned);
+  NoteCleanedUp();
 }
 
 std::string TerminalRefusal() { return g_con.refusal; }
@@ -467,7 +414,3 @@ Host& TerminalHost() {
   static ConsoleHost host;
   return host;
 }
-
-int TerminatingSignal() { return g_end_request != 0 ? kHangUp : 0; }
-
-void SetExitCleanup(void (*cleanup)()) { g_cleanup = cleanup; }
