@@ -96,7 +96,8 @@ TEST(NewGeneration, OnlyEverAddsTheQuestion) {
       {"7z", "l", std::string(Captured("line-end.7z-l.txt")), true, false, "new_line.bre"},
       // Layouts nobody here can run keep the field rule.
       {"PKZIP", "-v", " Length  Name\r\n  100  CH1.BRE\r\n", true, true},
-      {"PKZIP", "-v", " Length  Name\r\n  100  BREAD.BRF\r\n", true, true},
+      // There, a "BRE" inside an old member's name counts no more.
+      {"PKZIP", "-v", " Length  Name\r\n  100  BREAD.BRF\r\n", true, false},
       {"7z", "l -ba", "2026-12-01 10:00:00 ....A  20  20  CH1.BRE\n", true, true},
       {"zip", "-v", "  CH1.BRF\n", false, false},
   };
