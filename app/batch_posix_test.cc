@@ -193,6 +193,20 @@ struct SequenceRunner : ArchiverRunner {
   }
 };
 
+// A listing as 7z l writes it, every member a file of 10 bytes.
+std::string SevenZipTable(const Words& names) {
+  const std::string rule =
+      "------------------- ----- ------------ ------------  ------------------------\n";
+  std::string text = "\n7-Zip [64] 16.02\n\nListing archive: BOOK.BRC\n\n--\nPath = BOOK.BRC\n"
+                     "Type = 7z\n\n   Date      Time    Attr         Size   Compressed  Name\n" + rule;
+  for (const std::string& name : names)
+    text += "2026-01-01 00:00:00 ....A           10           10  " + name + "\n";
+  const std::string size = std::to_string(10 * names.size());
+  return text + rule + "2026-01-01 00:00:00       " + std::string(12 - size.size(), ' ') + size +
+         " " + std::string(12 - size.size(), ' ') + size + "  " + std::to_string(names.size()) +
+         " files\n";
+}
+
 std::string ZipListing(const Words& names) {
   std::string text = "Archive contains:\n";
   for (const std::string& name : names) text += "  " + name + "\n";
@@ -313,14 +327,8 @@ TEST(Batch, UpdateArchiveNamesManyOldMembersInAList) {
     std::string listing, after;
     Words deletion;  // the call's words but the first two
   };
-  std::string table = "------------------- ----- ------------ ------------  ------------------------\n";
-  std::string seven = "   Date      Time    Attr         Size   Compressed  Name\n" + table;
-  for (const std::string& name : members)
-    seven += "2026-01-01 00:00:00 ....A           10           10  " + name + "\n";
-  seven += table + "2026-01-01 00:00:00               10           10  104 files\n";
-  const std::string seven_after = "   Date      Time    Attr         Size   Compressed  Name\n" +
-                                  table + "2026-01-01 00:00:00 ....A           10           10  "
-                                          "CH1.BRE\n" + table + "    1 files\n";
+  const std::string seven = SevenZipTable(members);
+  const std::string seven_after = SevenZipTable({"CH1.BRE"});
   const Case cases[] = {
       {"zip", "-sf", ListingLayout::kZipShortList, ZipListing(members), ZipListing({"CH1.BRE"}),
        {"-nw", "BOOK.BRC", "-@"}},
