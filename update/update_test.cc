@@ -12,6 +12,7 @@
 #include "fake_host.h"
 #include "screen/screen.h"
 #include "system/command.h"
+#include "system/files.h"
 #include "system/fields.h"
 #include "temp_folder.h"
 #include "text/text.h"
@@ -283,7 +284,7 @@ TEST(Update, ArchiverOfAndArchiverPath) {
   EXPECT_EQ("PKZIP", ArchiverOf("PKZIP -A"));
   EXPECT_EQ("7z", ArchiverOf("7z"));
   EXPECT_EQ("", ArchiverOf(" zip -A"));  // the text before the first space
-  EXPECT_EQ("./-r.brc", ArchiverPath("-r.brc"));
+  EXPECT_EQ(std::string(".") + kFolderSeparator + "-r.brc", ArchiverPath("-r.brc"));
   EXPECT_EQ("shelf/-r.brc", ArchiverPath("shelf/-r.brc"));
   EXPECT_EQ("BOOK.BRC", ArchiverPath("BOOK.BRC"));
 }
