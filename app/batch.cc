@@ -7,6 +7,7 @@
 #include "app/fault_words.h"
 #include "app/settings.h"
 #include "fault/fault.h"
+#include "fault/places.h"
 #include "system/command.h"
 #include "system/fields.h"
 #include "system/files.h"
@@ -54,21 +55,12 @@ ArchiveResult Result(const std::string& path, Outcome outcome, std::string detai
   return ArchiveResult{path, outcome, std::move(detail), signal};
 }
 
-// The batch's side of running a command: no terminal to hand over; the
-// signals come from the batch's own handlers.
+// The batch's side of running a command: no terminal to hand over.
 class BatchConsole : public CommandConsole {
  public:
   void Release() override {}
   void Reclaim() override {}
-  int EndingSignal() override { return CaughtEndingSignal(); }
 };
-
-// What a second ending signal or a crash leaves no time for: the running
-// archiver ended, the listing removed. Async-signal-safe.
-void CleanUpBatchFromSignal() {
-  EndCommandFromSignal();
-  RemoveListingFileFromSignal();
-}
 
 // Runs the archiver through the command interpreter, the argument vector
 // quoted word by word.
@@ -84,7 +76,7 @@ class InterpreterRunner : public ArchiverRunner {
     if (!call.output_path.empty()) text += " > " + QuoteWord(call.output_path);
     ArchiverDone done;
     try {
-      done.status = commands_.Run(text, call.output_path.empty() ? 409 : 404);
+      done.status = commands_.Run(text, call.output_path.empty() ? kBatchDeletionRun : kListingRun);
     } catch (const Fault& fault) {
       done.status = -1;
       done.error = FaultSaid(fault);
@@ -207,15 +199,15 @@ ArchiveResult UpdateArchive(const BatchJob& job, const std::string& path, Archiv
   bool new_members = false;
   try {
     ListingGuard guard;
-    const std::string listing_path = CreateListingFile(403);
+    const std::string listing_path = CreateListingFile(kListingFile);
     ArchiverCall call = ArchiverCallFor(job, job.list_switch, target);
     call.output_path = listing_path;
     const ArchiverDone done = runner.Run(call);
     if (done.signal != 0) return Interrupted(path, done.signal, "listing");
     if (const std::string failure = RunFailure(done); !failure.empty())
       return Result(path, Outcome::kFailed, "listing failed: " + failure);
-    OpenInputPath(listing_path, 405);
-    new_members = ListingShowsNewMembers(target, 406);
+    OpenInputPath(listing_path, kListingOpen);
+    new_members = ListingShowsNewMembers(target, kListingRead);
   } catch (const Fault& fault) {
     return Result(path, Outcome::kFailed, "listing failed: " + FaultSaid(fault));
   }
@@ -256,7 +248,7 @@ int RunBatch(const BatchOptions& options, int& ending_signal) {
   if (!MakeJob(options, settings_archiver, job, error)) return UsageError(error);
   if (!ExpandArchives(options.archives, archives, error)) return UsageError(error);
 
-  CatchEndingSignals(&CleanUpBatchFromSignal);
+  CatchEndingSignals();
   BatchConsole console;
   DetachedRunner commands(console);
   InterpreterRunner runner(commands);

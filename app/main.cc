@@ -19,8 +19,9 @@
 
 namespace {
 
-// What a crash or a second ending signal leaves no time for: the running
-// command ended, the listing removed. Async-signal-safe.
+// What a crash or a second ending signal leaves no time for, in either
+// front end: the running command ended, the listing removed.
+// Async-signal-safe.
 void CleanUpFromSignal() {
   EndCommandFromSignal();
   RemoveListingFileFromSignal();
@@ -31,7 +32,6 @@ class ConsoleHandover : public CommandConsole {
  public:
   void Release() override { ReleaseConsole(); }
   void Reclaim() override { ReclaimConsole(); }
-  int EndingSignal() override { return ::EndingSignal(); }
 };
 
 // Many archives from the command line, no terminal needed.
@@ -55,6 +55,7 @@ int Batch(const BatchOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  SetSignalCleanup(&CleanUpFromSignal);
   const CommandLine line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   switch (line.invocation) {
     case Invocation::kVersion:
@@ -77,7 +78,6 @@ int main(int argc, char** argv) {
     return 1;
   }
   SetHost(&TerminalHost());
-  SetExitCleanup(&CleanUpFromSignal);
 
   ConsoleHandover console;
   ShellRunner runner(console);
