@@ -107,8 +107,8 @@ batch_case() {
     status=$?
   assert_eq 0 "$status" "the exit status ($(cat "$DIR/err"))"
   report=$(tr -d '\r' <"$DIR/out")
-  assert_eq "$(printf '%s\t%s\t%s\n' 'shelf\BOOK.BRC' deleted 'new members: deleted old members' \
-    'shelf\OLD.BRC' skipped 'no new members: skipped' \
+  assert_eq "$(printf '%s\t%s\t%s\n' 'shelf\\BOOK.BRC' deleted 'new members: deleted old members' \
+    'shelf\\OLD.BRC' skipped 'no new members: skipped' \
     '' summary '2 archives: 1 deleted, 0 would-delete, 1 skipped, 0 failed')" "$report" "the report"
   expect_book shelf/BOOK.BRC "CH1.BRE README.TXT"
   expect_book shelf/OLD.BRC "CH1.BRF README.TXT"
