@@ -349,11 +349,17 @@ void HandBack(Screen* screen, bool notice) {
   if (g_raw) {
     TakeLateReport();  // else the shell would take it for typed text
     if (screen != nullptr) {
+      const bool shown = !(notice && TooSmall(t.view));
       PresentScreen(*screen, notice);
-      PlaceAtPrintPosition(*screen);
+      // A terminal a row short brings row 25 into view as it scrolls.
+      if (!shown || !ScrollInLastRow(*screen, t.view, t.out)) PlaceAtPrintPosition(*screen);
     }
     t.out += kRestoreModes;
-    if (screen != nullptr && (screen->column != 1 || screen->scroll_deferred)) t.out += "\r\n";
+    // The shell's next line on a row of its own, never over the program's.
+    if (screen != nullptr && (screen->column != 1 || screen->scroll_deferred ||
+                              !RowIsBlank(*screen, screen->row))) {
+      t.out += "\r\n";
+    }
     Flush();
   }
   RestoreModes(false);
@@ -489,9 +495,15 @@ class TerminalHostImpl : public Host {
     // on is sent, unless the cursor shows that it printed nothing.
     ForgetView(t.view);
     t.out += kTakeModes;
-    // One question at a time, so that a late answer is not taken for this
-    // one's.
-    if (t.answers && !t.decoder.want_report) {
+    // A resize meanwhile signalled the command's group, not the program.
+    const int rows = t.view.rows;
+    const int columns = t.view.columns;
+    ReadSize();
+    if (t.view.rows != rows || t.view.columns != columns) {
+      t.view.repaint = true;
+    } else if (t.answers && !t.decoder.want_report) {
+      // One question at a time, so that a late answer is not taken for
+      // this one's.
       AskPosition();
       t.child_check_pending = true;
     }

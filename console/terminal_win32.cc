@@ -28,6 +28,7 @@ struct Console {
   DWORD original_out_mode = 0;
   DWORD in_mode = 0;
   CONSOLE_CURSOR_INFO original_cursor = {};
+  WORD original_attributes = 7;      // the console's own colours, around the screen
   COORD origin = {0, 0};             // the window's top-left cell in the buffer
   CHAR_INFO front[kRows][kColumns];  // what the console shows
   bool known[kRows][kColumns] = {};  // front holds what the program put there
@@ -82,6 +83,29 @@ void LearnWindow(const CONSOLE_SCREEN_BUFFER_INFO& info) {
   c.origin = {info.srWindow.Left, info.srWindow.Top};
   c.rows = info.srWindow.Bottom - info.srWindow.Top + 1;
   c.columns = info.srWindow.Right - info.srWindow.Left + 1;
+}
+
+// Every cell of the screen is new, or the window changed: what the window holds around it goes
+// too, left in the console's own colours, as on a window of the screen's
+// size there is nothing around it.
+void EraseAround(const Screen& screen, bool relearned) {
+  Console& c = g_con;
+  if (c.rows <= kRows && c.columns <= kColumns) return;
+  if (!relearned) {
+    for (const auto& row : screen.written)
+      for (bool written : row)
+        if (!written) return;
+  }
+  auto blank = [&c](int row, int column, int count) {
+    COORD at = {static_cast<SHORT>(c.origin.X + column), static_cast<SHORT>(c.origin.Y + row)};
+    DWORD done = 0;
+    FillConsoleOutputCharacterW(c.out, L' ', static_cast<DWORD>(count), at, &done);
+    FillConsoleOutputAttribute(c.out, c.original_attributes, static_cast<DWORD>(count), at, &done);
+  };
+  if (c.columns > kColumns) {
+    for (int row = 0; row < std::min(c.rows, kRows); ++row) blank(row, kColumns, c.columns - kColumns);
+  }
+  for (int row = kRows; row < c.rows; ++row) blank(row, 0, c.columns);
 }
 
 // A window the screen does not fit, as on any other host.
@@ -204,6 +228,7 @@ void Draw(Screen& screen) {
 
 void PresentScreen(Screen& screen) {
   Console& c = g_con;
+  const bool relearned = c.resized;
   if (c.resized) Relearn();
   if (TooSmall()) {
     // What the window lacks, instead of a cut screen; all of the screen
@@ -216,6 +241,7 @@ void PresentScreen(Screen& screen) {
   }
   for (unsigned char attr : screen.scrolls) Scroll(attr);
   screen.scrolls.clear();
+  EraseAround(screen, relearned);
   Draw(screen);
 }
 
@@ -316,13 +342,46 @@ class ConsoleHost : public Host {
     SetCommandHoldsConsole(false);
     SetConsoleMode(c.in, c.in_mode);
     HideCursor();
-    // What the command printed stays; the next present starts from it.
-    LearnFront();
+    // What the command printed stays; the next present starts from it,
+    // unless the window changed meanwhile: then all of it goes out again.
+    const int rows = c.rows;
+    const int columns = c.columns;
+    const COORD origin = c.origin;
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (GetConsoleScreenBufferInfo(c.out, &info)) LearnWindow(info);
+    if (c.rows != rows || c.columns != columns || c.origin.X != origin.X ||
+        c.origin.Y != origin.Y) {
+      c.resized = true;
+    } else {
+      LearnFront();
+    }
   }
 
  private:
   Screen* screen_ = nullptr;  // the last screen presented, for repaints
 };
+
+// A window a row short of the screen shows rows 2 to 25: moved down a row
+// where the buffer goes on below it (row 25 is drawn there), else the
+// buffer's rows scrolled up a row, as the console scrolls, and row 25
+// drawn on the last.
+void BringInLastRow(const Screen& screen) {
+  Console& c = g_con;
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!GetConsoleScreenBufferInfo(c.out, &info)) return;
+  if (info.dwSize.Y > c.origin.Y + kRows - 1) {
+    SMALL_RECT down = {0, 1, 0, 1};
+    SetConsoleWindowInfo(c.out, FALSE, &down);
+    return;
+  }
+  Scroll(screen.cells[kRows - 1][0].attr);
+  CHAR_INFO row[kColumns];
+  for (int col = 0; col < kColumns; ++col) row[col] = ToCharInfo(screen.cells[kRows - 1][col]);
+  SMALL_RECT region = Region(kRows - 2, 0, kRows - 2, kColumns - 1);
+  WriteConsoleOutputW(c.out, row, {kColumns, 1}, {0, 0}, &region);
+  // Every screen row now stands a row higher in the buffer.
+  --c.origin.Y;
+}
 
 }  // namespace
 
@@ -359,6 +418,7 @@ bool StartTerminal(Screen& screen) {
   HideCursor();
 
   LearnWindow(info);
+  c.original_attributes = info.wAttributes;
   screen.row = std::clamp(info.dwCursorPosition.Y - info.srWindow.Top + 1, 1, kRows);
   screen.column = std::clamp(info.dwCursorPosition.X - info.srWindow.Left + 1, 1, kColumns);
   LearnFront();
@@ -372,11 +432,15 @@ void EndTerminal(Screen& screen) {
   if (c.started) {
     PresentScreen(screen);
     c.started = false;
+    if (!TooSmall() && c.rows == kRows - 1 &&
+        (!RowIsBlank(screen, kRows) || screen.row == kRows || screen.scroll_deferred)) {
+      BringInLastRow(screen);
+    }
     PlaceCursor(screen);
     RestoreConsole();
     // The interpreter's prompt, and any words on standard error, start on
-    // a line of their own.
-    if (screen.column != 1 || screen.scroll_deferred) {
+    // a line of their own, never over the program's text.
+    if (screen.column != 1 || screen.scroll_deferred || !RowIsBlank(screen, screen.row)) {
       DWORD written = 0;
       WriteConsoleW(c.out, L"\r\n", 2, &written, nullptr);
     }
