@@ -45,11 +45,13 @@ bool ListingShowsNewMembers(std::string_view archive_path, int place);
 // What the archiver's listing of an archive showed.
 struct Listing {
   int status;        // the listing command's exit status
-  bool new_members;  // whether a field of the listing shows a new member
+  bool new_members;  // whether the listing shows a new member
 };
 
 // Has the archiver list the archive (a path as ArchiverPath gives it)
 // through runner into a new listing file, scans the listing and removes
-// the file, also when a fault or the end of the program comes first.
+// the file, also when a fault or the end of the program comes first. New
+// members are shown when a field shows one and, where the archiver's
+// layout is known (LayoutFor), a member's name is new too.
 Listing ListArchive(std::string_view archiver, std::string_view list_switch,
                     std::string_view archive_path, CommandRunner& runner);

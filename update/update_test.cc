@@ -295,22 +295,22 @@ TEST_F(UpdateTest, ListArchiveGivesTheStatusAndRemovesTheListingOnEveryWayOut) {
   RecordingRunner status_runner;
   status_runner.status = 9;
   g_listing = "  CH1.BRE\n";
-  const Listing listed = ListArchive("7z", "l", "shelf/BOOK.BRC", status_runner);
+  const Listing listed = ListArchive("pkzip", "-v", "shelf/BOOK.BRC", status_runner);
   EXPECT_EQ(9, listed.status);
   EXPECT_TRUE(listed.new_members);
-  EXPECT_TRUE(g_commands[0].starts_with("7z l shelf/BOOK.BRC > ")) << g_commands[0];
+  EXPECT_TRUE(g_commands[0].starts_with("pkzip -v shelf/BOOK.BRC > ")) << g_commands[0];
   EXPECT_TRUE(TempFolderEmpty());
 
   status_runner.ends = true;
-  EXPECT_THROW(ListArchive("7z", "l", "shelf/BOOK.BRC", status_runner), ProgramEnd);
+  EXPECT_THROW(ListArchive("pkzip", "-v", "shelf/BOOK.BRC", status_runner), ProgramEnd);
   EXPECT_TRUE(TempFolderEmpty());
 
   status_runner.ends = false;
   g_listing = std::string(40000, 'x');  // a field too long
-  EXPECT_THROW(ListArchive("7z", "l", "shelf/BOOK.BRC", status_runner), Fault);
+  EXPECT_THROW(ListArchive("pkzip", "-v", "shelf/BOOK.BRC", status_runner), Fault);
   EXPECT_TRUE(TempFolderEmpty());
   g_listing = "  CH1.BRF\n";
-  EXPECT_FALSE(ListArchive("7z", "l", "shelf/BOOK.BRC", status_runner).new_members);
+  EXPECT_FALSE(ListArchive("pkzip", "-v", "shelf/BOOK.BRC", status_runner).new_members);
 }
 
 TEST(UpdateScan, OwnNameIsSkippedButOnlyWhereItStands) {
