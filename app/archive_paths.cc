@@ -11,10 +11,6 @@
 
 namespace {
 
-std::string Join(const std::string& folder, const std::string& name) {
-  return folder.ends_with('/') ? folder + name : folder + "/" + name;
-}
-
 std::string CannotRead(int number) {
   return std::string("cannot read the folder: ") + ErrorMeaning(number);
 }
@@ -27,12 +23,12 @@ void Walk(const std::string& folder, std::vector<ArchiveEntry>& found) {
     found.push_back({folder, CannotRead(number)});
     return;
   }
-  for (const std::string& name : names) found.push_back({Join(folder, name), ""});
+  for (const std::string& name : names) found.push_back({JoinPath(folder, name), ""});
   if (int number = FoldersIn(folder, names); number != 0) {
     found.push_back({folder, CannotRead(number)});
     return;
   }
-  for (const std::string& name : names) Walk(Join(folder, name), found);
+  for (const std::string& name : names) Walk(JoinPath(folder, name), found);
 }
 
 void AddFolder(const std::string& folder, bool recursive, std::vector<ArchiveEntry>& entries) {
@@ -47,7 +43,7 @@ void AddFolder(const std::string& folder, bool recursive, std::vector<ArchiveEnt
       entries.push_back({folder, CannotRead(number)});
       return;
     }
-    for (const std::string& name : names) found.push_back({Join(folder, name), ""});
+    for (const std::string& name : names) found.push_back({JoinPath(folder, name), ""});
   }
   if (found.empty()) {
     entries.push_back({folder, "no archives (*.BRC) in the folder"});
