@@ -55,10 +55,6 @@ ArchiveResult Result(const std::string& path, Outcome outcome, std::string detai
   return ArchiveResult{path, outcome, std::move(detail), signal};
 }
 
-std::string Join(const std::string& folder, const std::string& name) {
-  return folder.ends_with('/') ? folder + name : folder + "/" + name;
-}
-
 // The batch's side of running a command: no terminal to hand over.
 class BatchConsole : public CommandConsole {
  public:
@@ -172,7 +168,7 @@ bool ExpandArchives(const std::vector<std::string>& arguments, std::vector<std::
           error = "no archives (*.BRC) in the folder '" + argument + "'";
           return false;
         }
-        for (const std::string& name : names) archives.push_back(Join(argument, name));
+        for (const std::string& name : names) archives.push_back(JoinPath(argument, name));
         break;
       }
       case PathKind::kMissing:

@@ -26,7 +26,7 @@ status=0
 [[ $status == 0 ]] || fail "exit status $status: $(cat err)"
 report=$(tr -d '\r' <out)
 expected=$(printf '%s\t%s\t%s\n' BOOK.BRC deleted 'new members: deleted old members' \
-  'a&b %PATH% (x)/Old^One.BRC' deleted 'new members: deleted old members' \
+  'a&b %PATH% (x)\\Old^One.BRC' deleted 'new members: deleted old members' \
   '' summary '2 archives: 2 deleted, 0 would-delete, 0 skipped, 0 failed')
 [[ $report == "$expected" ]] || fail "report: $report"
 runs=$(perl -e 'local $/; my $d = <STDIN>;
@@ -35,7 +35,7 @@ runs=$(perl -e 'local $/; my $d = <STDIN>;
     print join(" ", @a), "\n";
   }' <record)
 expected=$(printf '%s\n' '[-v] [BOOK.BRC]' '[-d] [BOOK.BRC] [*.BRF]' \
-  '[-v] [a&b %PATH% (x)/Old^One.BRC]' '[-d] [a&b %PATH% (x)/Old^One.BRC] [*.BRF]')
+  '[-v] [a&b %PATH% (x)\Old^One.BRC]' '[-d] [a&b %PATH% (x)\Old^One.BRC] [*.BRF]')
 [[ $runs == "$expected" ]] || fail "the archiver's runs: $runs"
 # The deletions' own output went to standard error; the listings to files
 # of their own in Windows' temporary folder, gone now.
