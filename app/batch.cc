@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "app/archive_paths.h"
 #include "app/fault_words.h"
@@ -192,12 +193,15 @@ bool SameBytes(const std::string& a, const std::string& b) {
   std::FILE* fa = OpenHostFile(a, false, error);
   std::FILE* fb = fa ? OpenHostFile(b, false, error) : nullptr;
   bool same = fa && fb;
-  static char ba[16 * 1024], bb[16 * 1024];
+  // One pair of buffers for each archive at work: runs may be side by side.
+  constexpr std::size_t kChunk = 16 * 1024;
+  std::vector<char> ba(kChunk), bb(kChunk);
   while (same) {
-    const std::size_t na = std::fread(ba, 1, sizeof ba, fa);
-    const std::size_t nb = std::fread(bb, 1, sizeof bb, fb);
-    same = na == nb && std::memcmp(ba, bb, na) == 0 && !std::ferror(fa) && !std::ferror(fb);
-    if (na < sizeof ba) break;
+    const std::size_t na = std::fread(ba.data(), 1, kChunk, fa);
+    const std::size_t nb = std::fread(bb.data(), 1, kChunk, fb);
+    same = na == nb && std::memcmp(ba.data(), bb.data(), na) == 0 && !std::ferror(fa) &&
+           !std::ferror(fb);
+    if (na < kChunk) break;
   }
   if (fa) std::fclose(fa);
   if (fb) std::fclose(fb);
