@@ -517,19 +517,20 @@ int RunBatch(const BatchOptions& options, int& ending_signal) {
                       (job.archiver.find_first_of("/\\") == std::string::npos
                            ? " on PATH"
                            : " or may not be run"));
-  std::vector<std::string> paths = options.archives;
+  ArchiveList archives;
+  for (const std::string& path : options.archives) AddArchives(path, options.recursive, archives);
   if (options.files_from) {
     const bool standard_input = *options.files_from == "-";
     int number = 0;
     std::FILE* list = standard_input ? stdin : OpenHostFile(*options.files_from, false, number);
     if (list == nullptr)
       return UsageError("cannot read the list '" + *options.files_from + "': " + ErrorMeaning(number));
-    const bool read = ReadPathList(list, options.null_separated, paths, error);
+    const bool read = ReadPathList(
+        list, options.null_separated,
+        [&](std::string& path) { AddArchives(path, options.recursive, archives); }, error);
     if (!standard_input) std::fclose(list);
     if (!read) return UsageError("cannot read the list '" + *options.files_from + "': " + error);
   }
-  const std::vector<ArchiveEntry> archives = ExpandArchives(std::move(paths), options.recursive);
-  paths.clear();
 
   CatchEndingSignals();
   BatchConsole console;
@@ -538,8 +539,9 @@ int RunBatch(const BatchOptions& options, int& ending_signal) {
   Progress progress(archives.size() > kFewArchives && StandardErrorIsTerminal());
   Tally tally;
   bool written = true;
-  for (std::size_t i = 0; i < archives.size() && CaughtEndingSignal() == 0; ++i) {
-    const ArchiveEntry& entry = archives[i];
+  std::size_t cursor = 0;
+  ArchiveEntry entry;
+  for (std::size_t i = 0; CaughtEndingSignal() == 0 && archives.Next(cursor, entry); ++i) {
     progress.Show(ProgressLine(i + 1, archives.size(), entry.path));
     const ArchiveResult result = entry.problem.empty()
                                      ? UpdateArchive(job, entry.path, runner)
