@@ -56,7 +56,7 @@ std::string ArchiverOf(std::string_view archive_command) {
 }
 
 std::string ArchiverPath(std::string_view archive_path) {
-  if (archive_path.starts_with('-')) return "./" + std::string(archive_path);
+  if (archive_path.starts_with('-')) return JoinPath(".", archive_path);
   return std::string(archive_path);
 }
 

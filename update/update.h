@@ -18,7 +18,8 @@ void RemoveOldFiles(std::string_view archive_command, CommandRunner& runner);
 std::string ArchiverOf(std::string_view archive_command);
 
 // An archive's path as the archiver is to get it: a name that starts with
-// "-" gets "./" in front, or the archiver would take it for a switch.
+// "-" gets "./" in front (".\" on Windows), or the archiver would take it
+// for a switch.
 std::string ArchiverPath(std::string_view archive_path);
 
 // The command that lists the archive into the listing file.

@@ -14,6 +14,7 @@
 #include "fake_host.h"
 #include "screen/screen.h"
 #include "system/command.h"
+#include "system/files.h"
 #include "system/fields.h"
 #include "blanked_listing.h"
 #include "temp_folder.h"
@@ -150,12 +151,15 @@ TEST_F(UpdateTest, AsksForTheArchiveUntilOneIsFound) {
 }
 
 TEST_F(UpdateTest, ArchiverIsHandedTheArchivesOwnPath) {
-  struct Case { const char* file; const char* typed; const char* deletion; };
+  struct Case { const char* file; const char* typed; std::string deletion; };
+  // Windows writes the guard with its own separator, which the POSIX-style
+  // quoting of these tests then quotes.
+  const std::string guarded = kFolderSeparator == '/' ? "./-rf.brc" : "'.\\-rf.brc'";
   const Case cases[] = {
       // The same-named book.brc of the current folder is not the one changed.
       {"Arc/Book.brc", "arc/book", "PKZIP -d Arc/Book.brc '*.BRF'"},
       {"a;rm -rf ~;'$(x).brc", "*", "PKZIP -d 'a;rm -rf ~;'\\''$(x).brc' '*.BRF'"},
-      {"-rf.brc", "*", "PKZIP -d ./-rf.brc '*.BRF'"},  // not a switch
+      {"-rf.brc", "*", "PKZIP -d " + guarded + " '*.BRF'"},  // not a switch
   };
   for (const Case& c : cases) {
     TempFolder here;  // the only archives: the case's, and book.brc unless '*' picks
@@ -286,7 +290,7 @@ TEST(Update, ArchiverOfAndArchiverPath) {
   EXPECT_EQ("PKZIP", ArchiverOf("PKZIP -A"));
   EXPECT_EQ("7z", ArchiverOf("7z"));
   EXPECT_EQ("", ArchiverOf(" zip -A"));  // the text before the first space
-  EXPECT_EQ("./-r.brc", ArchiverPath("-r.brc"));
+  EXPECT_EQ(std::string(".") + kFolderSeparator + "-r.brc", ArchiverPath("-r.brc"));
   EXPECT_EQ("shelf/-r.brc", ArchiverPath("shelf/-r.brc"));
   EXPECT_EQ("BOOK.BRC", ArchiverPath("BOOK.BRC"));
 }
