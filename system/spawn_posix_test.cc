@@ -188,7 +188,7 @@ TEST(Spawn, RunnersInThreadsKeepTheirWordsApart) {
   for (int i = 0; i < kThreads; ++i) {
     threads.emplace_back([i, &words, &done] {
       for (int round = 0; round < 5; ++round) {
-        done[i] = RunShell("echo " + std::to_string(i) + " >&2; exec ls /proc/self/fd", words[i]);
+        done[i] = RunShell("echo thread-" + std::to_string(i) + " >&2; exec ls /proc/self/fd", words[i]);
       }
     });
   }
@@ -198,7 +198,7 @@ TEST(Spawn, RunnersInThreadsKeepTheirWordsApart) {
     const Words own = OwnDescriptors(words[i].lines);
     ASSERT_EQ(5u * 5, own.size()) << testing::PrintToString(words[i].lines);
     for (std::size_t round = 0; round < 5; ++round) {
-      EXPECT_EQ((Words{std::to_string(i), "0", "1", "2"}),
+      EXPECT_EQ((Words{"thread-" + std::to_string(i), "0", "1", "2"}),
                 Words(own.begin() + 5 * round, own.begin() + 5 * round + 4))
           << "the words and descriptors of thread " << i << "'s archivers";
     }
