@@ -1,12 +1,15 @@
 #include "app/batch.h"
 
 #include <cstdio>
+#include <string_view>
 #include <utility>
 
 #include "app/fault_words.h"
 #include "app/settings.h"
 #include "fault/fault.h"
+#include "fault/places.h"
 #include "system/command.h"
+#include "system/fields.h"
 #include "system/files.h"
 #include "system/signals.h"
 #include "system/tempfile.h"
@@ -16,7 +19,6 @@ namespace {
 
 // More archives than this get a progress line.
 constexpr std::size_t kFewArchives = 3;
-constexpr std::size_t kProgressWidth = 79;
 
 // The switches of the archivers the program knows, and the exit status
 // with which one says a deletion found nothing to delete (-1: none).
@@ -49,30 +51,6 @@ const KnownArchiver* FindKnownArchiver(std::string_view archiver) {
   return nullptr;
 }
 
-// A path made printable on one line; a report line splits at tabs and line ends.
-std::string Escaped(std::string_view path) {
-  static const char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (char ch : path) {
-    const unsigned char c = static_cast<unsigned char>(ch);
-    switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      default:
-        if (c < 0x20 || c == 0x7f) {
-          out += "\\x";
-          out += kHex[c >> 4];
-          out += kHex[c & 15];
-        } else {
-          out += ch;
-        }
-    }
-  }
-  return out;
-}
-
 ArchiveResult Result(const std::string& path, Outcome outcome, std::string detail, int signal = 0) {
   return ArchiveResult{path, outcome, std::move(detail), signal};
 }
@@ -81,108 +59,80 @@ std::string Join(const std::string& folder, const std::string& name) {
   return folder.ends_with('/') ? folder + name : folder + "/" + name;
 }
 
-// The batch's side of running a command: no terminal to hand over; the
-// signals come from the batch's own handlers.
+// The batch's side of running a command: no terminal to hand over.
 class BatchConsole : public CommandConsole {
  public:
   void Release() override {}
   void Reclaim() override {}
-  int EndingSignal() override { return CaughtEndingSignal(); }
 };
 
-// The progress line on standard error, rewritten in place.
-class Progress {
+// Runs the archiver through the command interpreter, the argument vector
+// quoted word by word.
+class InterpreterRunner : public ArchiverRunner {
  public:
-  explicit Progress(bool shown) : shown_(shown) {}
-  void Show(const std::string& line) {
-    if (!shown_) return;
-    std::string text = "\r" + line;
-    if (line.size() < width_) text.append(width_ - line.size(), ' ');
-    std::fputs(text.c_str(), stderr);
-    width_ = line.size();
-  }
-  void Clear() {
-    if (!shown_ || width_ == 0) return;
-    std::fputs(("\r" + std::string(width_, ' ') + "\r").c_str(), stderr);
-    width_ = 0;
+  explicit InterpreterRunner(CommandRunner& commands) : commands_(commands) {}
+  ArchiverDone Run(const ArchiverCall& call) override {
+    std::string text;
+    for (const std::string& word : call.argv) {
+      if (!text.empty()) text += ' ';
+      text += QuoteWord(word);
+    }
+    if (!call.output_path.empty()) text += " > " + QuoteWord(call.output_path);
+    ArchiverDone done;
+    try {
+      done.status = commands_.Run(text, call.output_path.empty() ? kBatchDeletionRun : kListingRun);
+    } catch (const Fault& fault) {
+      done.status = -1;
+      done.error = FaultSaid(fault);
+    } catch (const ProgramEnd& end) {
+      done.status = end.status;
+      done.signal = end.signal;
+    }
+    return done;
   }
 
  private:
-  bool shown_;
-  std::size_t width_ = 0;  // of the line on the terminal now
+  CommandRunner& commands_;
 };
 
+// The listing file goes away on every way out, and file 1 is free again
+// for the next archive.
+struct ListingGuard {
+  ~ListingGuard() {
+    CloseFile();
+    RemoveListingFile();
+  }
+};
+
+ArchiverCall ArchiverCallFor(const BatchJob& job, const std::string& switch_text,
+                             const std::string& target) {
+  ArchiverCall call;
+  call.argv.push_back(job.archiver);
+  for (std::string& word : SwitchWords(switch_text)) call.argv.push_back(std::move(word));
+  call.argv.push_back(target);
+  return call;
+}
+
+// "exit 3", and the archiver's last words when it said any.
+std::string ExitDetail(const ArchiverDone& done) {
+  std::string detail = "exit " + std::to_string(done.status);
+  if (!done.last_words.empty()) detail += ": " + done.last_words;
+  return detail;
+}
+
+// Why a run of the archiver failed, or "" when it did not.
+std::string RunFailure(const ArchiverDone& done) {
+  if (done.status == -1) return done.error;
+  if (done.status != 0) return ExitDetail(done);
+  return "";
+}
+
+ArchiveResult Interrupted(const std::string& path, int signal, const char* during) {
+  return Result(path, Outcome::kInterrupted,
+                "interrupted by " + SignalName(signal) + " during the " + during, signal);
+}
+
 }  // namespace
-
-void CleanUpFromSignal() {
-  EndCommandFromSignal();
-  RemoveListingFileFromSignal();
-}
-
-int UsageError(const std::string& error) {
-  std::fprintf(stderr, "vantry-update: %s\nTry 'vantry-update --help' for more information.\n",
-               error.c_str());
-  return 2;
-}
-
-CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
-  CommandLine line;
-  if (arguments.empty()) return line;
-  line.invocation = Invocation::kBatch;
-  BatchOptions& options = line.options;
-  auto usage = [&line](std::string error) {
-    line.invocation = Invocation::kUsageError;
-    line.error = std::move(error);
-    return line;
-  };
-  bool options_end = false;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& argument = arguments[i];
-    if (options_end || argument == "-" || !argument.starts_with('-')) {
-      options.archives.push_back(argument);
-      continue;
-    }
-    if (argument == "--") {
-      options_end = true;
-    } else if (argument == "--help") {
-      line.invocation = Invocation::kHelp;
-      return line;
-    } else if (argument == "--version") {
-      line.invocation = Invocation::kVersion;
-      return line;
-    } else if (argument == "--dry-run") {
-      options.dry_run = true;
-    } else if (argument == "--yes") {
-      options.yes = true;
-    } else {
-      const std::size_t equals = argument.find('=');
-      const std::string name = argument.substr(0, equals);
-      std::string* target = nullptr;
-      if (name == "--archiver") {
-        target = &options.archiver;
-      } else if (name == "--list-switch") {
-        target = &options.list_switch.emplace();
-      } else if (name == "--delete-switch") {
-        target = &options.delete_switch.emplace();
-      } else {
-        return usage("unknown option '" + argument + "'");
-      }
-      if (equals != std::string::npos) {
-        *target = argument.substr(equals + 1);
-      } else if (i + 1 < arguments.size()) {
-        *target = arguments[++i];
-      } else {
-        return usage("option '" + name + "' needs a value");
-      }
-      if (name == "--archiver" && target->empty()) return usage("an empty --archiver");
-    }
-  }
-  if (options.archives.empty()) return usage("no archive named");
-  for (const std::string& archive : options.archives) {
-    if (archive.empty()) return usage("an empty archive name");
-  }
-  return line;
-}
 
 bool MakeJob(const BatchOptions& options, const std::string& settings_archiver, BatchJob& job,
              std::string& error) {
@@ -236,89 +186,53 @@ bool ExpandArchives(const std::vector<std::string>& arguments, std::vector<std::
   return true;
 }
 
-const char* OutcomeWord(Outcome outcome) {
-  switch (outcome) {
-    case Outcome::kDeleted: return "deleted";
-    case Outcome::kWouldDelete: return "would-delete";
-    case Outcome::kSkipped: return "skipped";
-    case Outcome::kFailed: return "failed";
-    case Outcome::kInterrupted: return "interrupted";
+std::vector<std::string> SwitchWords(const std::string& text) {
+  std::vector<std::string> words;
+  std::size_t from = 0;
+  while (from < text.size()) {
+    const std::size_t space = text.find(' ', from);
+    const std::size_t end = space == std::string::npos ? text.size() : space;
+    if (end > from) words.push_back(text.substr(from, end - from));
+    from = end + 1;
   }
-  return "failed";
+  return words;
 }
 
-ArchiveResult UpdateArchive(const BatchJob& job, const std::string& path, CommandRunner& runner) {
+ArchiveResult UpdateArchive(const BatchJob& job, const std::string& path, ArchiverRunner& runner) {
   const std::string target = ArchiverPath(path);
-  Listing listing;
+  bool new_members = false;
   try {
-    listing = ListArchive(job.archiver, job.list_switch, target, runner);
+    ListingGuard guard;
+    const std::string listing_path = CreateListingFile(kListingFile);
+    ArchiverCall call = ArchiverCallFor(job, job.list_switch, target);
+    call.output_path = listing_path;
+    const ArchiverDone done = runner.Run(call);
+    if (done.signal != 0) return Interrupted(path, done.signal, "listing");
+    if (const std::string failure = RunFailure(done); !failure.empty())
+      return Result(path, Outcome::kFailed, "listing failed: " + failure);
+    OpenInputPath(listing_path, kListingOpen);
+    new_members = ListingShowsNewMembers(target, kListingRead);
   } catch (const Fault& fault) {
     return Result(path, Outcome::kFailed, "listing failed: " + FaultSaid(fault));
-  } catch (const ProgramEnd& end) {
-    return Result(path, Outcome::kInterrupted,
-                  "interrupted by " + SignalName(end.signal) + " during the listing", end.signal);
   }
-  if (listing.status != 0)
-    return Result(path, Outcome::kFailed, "listing failed: exit " + std::to_string(listing.status));
-  if (!listing.new_members && !job.yes)
+  if (!new_members && !job.yes)
     return Result(path, Outcome::kSkipped, "no new members: skipped");
 
-  const std::string seen = listing.new_members ? "new members: " : "no new members: ";
-  const std::string because = listing.new_members ? "" : " (--yes)";
+  const std::string seen = new_members ? "new members: " : "no new members: ";
+  const std::string because = new_members ? "" : " (--yes)";
   if (job.dry_run)
     return Result(path, Outcome::kWouldDelete, seen + "would delete old members" + because);
-  int status = 0;
-  try {
-    status = runner.Run(DeletionCommand(job.archiver, job.delete_switch, target), 409);
-  } catch (const Fault& fault) {
-    return Result(path, Outcome::kFailed, "deletion failed: " + FaultSaid(fault));
-  } catch (const ProgramEnd& end) {
-    return Result(path, Outcome::kInterrupted,
-                  "interrupted by " + SignalName(end.signal) + " during the deletion", end.signal);
-  }
+  ArchiverCall deletion = ArchiverCallFor(job, job.delete_switch, target);
+  deletion.argv.push_back("*.BRF");
+  const ArchiverDone done = runner.Run(deletion);
+  if (done.signal != 0) return Interrupted(path, done.signal, "deletion");
   // A second run over a shelf already done must not read as a failure.
   const KnownArchiver* known = FindKnownArchiver(job.archiver);
-  if (status != 0 && known != nullptr && status == known->nothing_to_delete)
+  if (done.status != 0 && known != nullptr && done.status == known->nothing_to_delete)
     return Result(path, Outcome::kSkipped, seen + "no old members to delete");
-  if (status != 0)
-    return Result(path, Outcome::kFailed, "deletion failed: exit " + std::to_string(status));
+  if (const std::string failure = RunFailure(done); !failure.empty())
+    return Result(path, Outcome::kFailed, "deletion failed: " + failure);
   return Result(path, Outcome::kDeleted, seen + "deleted old members" + because);
-}
-
-std::string ReportLine(const ArchiveResult& result) {
-  return Escaped(result.path) + "\t" + OutcomeWord(result.outcome) + "\t" + Escaped(result.detail) +
-         "\n";
-}
-
-std::string SummaryLine(const std::vector<ArchiveResult>& results, std::size_t archives_named) {
-  std::size_t counts[5] = {};
-  for (const ArchiveResult& result : results) ++counts[static_cast<int>(result.outcome)];
-  auto count = [&counts](Outcome outcome) {
-    return std::to_string(counts[static_cast<int>(outcome)]) + " " + OutcomeWord(outcome);
-  };
-  std::string line = "\tsummary\t" + std::to_string(archives_named) +
-                     (archives_named == 1 ? " archive: " : " archives: ") +
-                     count(Outcome::kDeleted) + ", " + count(Outcome::kWouldDelete) + ", " +
-                     count(Outcome::kSkipped) + ", " + count(Outcome::kFailed);
-  const std::size_t started = results.size();
-  if (counts[static_cast<int>(Outcome::kInterrupted)] != 0 || started < archives_named) {
-    line += ", " + count(Outcome::kInterrupted) + ", " +
-            std::to_string(archives_named - started) + " not started";
-  }
-  return line + "\n";
-}
-
-std::string ProgressLine(std::size_t index, std::size_t total, const std::string& path) {
-  const std::string counter = "[" + std::to_string(index) + "/" + std::to_string(total) + "] ";
-  std::string name = Escaped(path);
-  if (counter.size() + name.size() > kProgressWidth) {
-    const std::size_t room = kProgressWidth - counter.size() - 3;
-    std::size_t from = name.size() - room;
-    // Not in the middle of a UTF-8 character.
-    while (from < name.size() && (static_cast<unsigned char>(name[from]) & 0xc0) == 0x80) ++from;
-    name = "..." + name.substr(from);
-  }
-  return counter + name;
 }
 
 int RunBatch(const BatchOptions& options, int& ending_signal) {
@@ -338,9 +252,10 @@ int RunBatch(const BatchOptions& options, int& ending_signal) {
   if (!MakeJob(options, settings_archiver, job, error)) return UsageError(error);
   if (!ExpandArchives(options.archives, archives, error)) return UsageError(error);
 
-  CatchEndingSignals(&CleanUpFromSignal);
+  CatchEndingSignals();
   BatchConsole console;
-  DetachedRunner runner(console);
+  DetachedRunner commands(console);
+  InterpreterRunner runner(commands);
   Progress progress(archives.size() > kFewArchives && StandardErrorIsTerminal());
   std::vector<ArchiveResult> results;
   for (std::size_t i = 0; i < archives.size() && CaughtEndingSignal() == 0; ++i) {

@@ -1,5 +1,5 @@
 // Batch runs on a POSIX host: FIFOs and links among the archives, the
-// listing in TMPDIR, commands quoted for sh.
+// listing in TMPDIR.
 #include "app/batch.h"
 
 #include <stdlib.h>
@@ -64,29 +64,36 @@ TEST(Batch, ExpandArchivesTakesFilesAsGivenAndEachFoldersArchivesInNameOrder) {
   }
 }
 
-// Stands in for the interpreter: records the commands, writes the scripted
-// listing where the listing command redirects it, answers with the scripted
-// exit statuses, or throws as a missing interpreter or a signal would.
-struct ScriptedRunner : CommandRunner {
+// Stands in for the archiver: records the argument vectors, writes the
+// scripted listing where the listing goes, answers with the scripted exit
+// statuses, or as an archiver that cannot be started or a signal would.
+struct ScriptedRunner : ArchiverRunner {
   enum Throw { kNone, kFault, kSignal };
   std::string listing;
   int listing_status = 0;
   int deletion_status = 0;
   Throw listing_throws = kNone;
   Throw deletion_throws = kNone;
-  Words commands;
+  std::vector<Words> calls;
 
-  int Run(std::string_view text, int place) override {
-    commands.emplace_back(text);
-    const std::size_t at = text.rfind(" > ");
-    const bool is_listing = at != std::string_view::npos;
-    if (is_listing) std::ofstream(std::string(text.substr(at + 3)), std::ios::binary) << listing;
+  ArchiverDone Run(const ArchiverCall& call) override {
+    calls.push_back(call.argv);
+    const bool is_listing = !call.output_path.empty();
+    if (is_listing) std::ofstream(call.output_path, std::ios::binary) << listing;
+    ArchiverDone done;
+    done.status = is_listing ? listing_status : deletion_status;
     switch (is_listing ? listing_throws : deletion_throws) {
-      case kFault: Fail(kFileNotFound, place, "/no/sh"); break;
-      case kSignal: throw ProgramEnd{128 + 15, 15};
+      case kFault:
+        done.status = -1;
+        done.error = "error 53: no such command interpreter: /no/sh";
+        break;
+      case kSignal:
+        done.status = 128 + 15;
+        done.signal = 15;
+        break;
       case kNone: break;
     }
-    return is_listing ? listing_status : deletion_status;
+    return done;
   }
 };
 
@@ -155,19 +162,18 @@ TEST(Batch, UpdateArchiveDecidesFromTheListingAndTheExitStatuses) {
     EXPECT_EQ(OutcomeWord(c.outcome), std::string(OutcomeWord(result.outcome))) << c.name;
     EXPECT_EQ(c.detail, result.detail) << c.name;
     EXPECT_EQ(c.outcome == Outcome::kInterrupted ? 15 : 0, result.signal) << c.name;
-    ASSERT_EQ(c.deletion_run ? 2u : 1u, runner.commands.size()) << c.name;
-    EXPECT_TRUE(runner.commands[0].starts_with("zip -sf shelf/BOOK.BRC > ")) << c.name;
+    ASSERT_EQ(c.deletion_run ? 2u : 1u, runner.calls.size()) << c.name;
+    EXPECT_EQ((Words{"zip", "-sf", "shelf/BOOK.BRC"}), runner.calls[0]) << c.name;
     if (c.deletion_run) {
-      EXPECT_EQ("zip -d shelf/BOOK.BRC '*.BRF'", runner.commands[1]) << c.name;
+      EXPECT_EQ((Words{"zip", "-d", "shelf/BOOK.BRC", "*.BRF"}), runner.calls[1]) << c.name;
     }
     EXPECT_TRUE(std::filesystem::is_empty(folder.path / "tmp")) << c.name << ": listing file left";
   }
   unsetenv("TMPDIR");
 }
 
-// The same commands as the interactive program's: the "./" in front of a
-// leading dash, the quoting, and the archive's own name not taken for a
-// new member.
+// The same words as the interactive program's: the "./" in front of a
+// leading dash, and the archive's own name not taken for a new member.
 TEST(Batch, UpdateArchiveGivesTheArchiverThePathAsTheInteractiveProgramDoes) {
   TempFolder folder;
   std::filesystem::create_directory("tmp");
@@ -178,15 +184,15 @@ TEST(Batch, UpdateArchiveGivesTheArchiverThePathAsTheInteractiveProgramDoes) {
   ScriptedRunner dash;
   dash.listing = "Listing archive: ./-r it's.brc\n  CH1.BRE\n";
   EXPECT_EQ(Outcome::kDeleted, UpdateArchive(job, "-r it's.brc", dash).outcome);
-  ASSERT_EQ(2u, dash.commands.size());
-  EXPECT_TRUE(dash.commands[0].starts_with("7z l './-r it'\\''s.brc' > ")) << dash.commands[0];
-  EXPECT_EQ("7z d './-r it'\\''s.brc' '*.BRF'", dash.commands[1]);
+  ASSERT_EQ(2u, dash.calls.size());
+  EXPECT_EQ((Words{"7z", "l", "./-r it's.brc"}), dash.calls[0]);
+  EXPECT_EQ((Words{"7z", "d", "./-r it's.brc", "*.BRF"}), dash.calls[1]);
 
   ScriptedRunner own;
   own.listing = "Listing archive: bremen/BREAKS.BRC\n  CH1.BRF\n";
   const ArchiveResult result = UpdateArchive(job, "bremen/BREAKS.BRC", own);
   EXPECT_EQ(Outcome::kSkipped, result.outcome) << result.detail;
-  EXPECT_EQ(1u, own.commands.size());
+  EXPECT_EQ(1u, own.calls.size());
   unsetenv("TMPDIR");
 }
 

@@ -2,11 +2,13 @@
 
 #include <cstdlib>
 
+#include "fault/places.h"
+
 namespace {
 
-// What the program is doing at a range of places. Where a fault there names
-// a file or folder, variable is the environment variable that may have
-// named it.
+// What the program is doing from place first to place last, by number.
+// Where a fault there names a file or folder, variable is the environment
+// variable that may have named it.
 struct Activity {
   int first;
   int last;
@@ -15,16 +17,16 @@ struct Activity {
 };
 
 constexpr Activity kActivities[] = {
-    {201, 215, "drawing the screen", nullptr},
-    {301, 301, "opening the settings file", nullptr},
-    {302, 306, "reading VANTRY.DEF", nullptr},
-    {401, 401, "building the command that lists the archive", nullptr},
-    {402, 402, "building the command that deletes the old members", nullptr},
-    {403, 403, "creating the listing file", "TMPDIR"},
-    {404, 404, "listing the archive", "COMSPEC"},
-    {405, 405, "opening the archive's listing", nullptr},
-    {406, 406, "reading the archive's listing", nullptr},
-    {407, 409, "deleting the old members", "COMSPEC"},
+    {kTitleGap, kBackspaceTextColour, "drawing the screen", nullptr},
+    {kSettingsOpen, kSettingsOpen, "opening the settings file", nullptr},
+    {kSettingsField1, kSettingsField5, "reading VANTRY.DEF", nullptr},
+    {kListingCommand, kListingCommand, "building the command that lists the archive", nullptr},
+    {kDeletionCommand, kDeletionCommand, "building the command that deletes the old members", nullptr},
+    {kListingFile, kListingFile, "creating the listing file", "TMPDIR"},
+    {kListingRun, kListingRun, "listing the archive", "COMSPEC"},
+    {kListingOpen, kListingOpen, "opening the archive's listing", nullptr},
+    {kListingRead, kListingRead, "reading the archive's listing", nullptr},
+    {kDeletionRun, kBatchDeletionRun, "deleting the old members", "COMSPEC"},
 };
 
 // Errors that say more in words of their own than the number's meaning.
@@ -38,13 +40,16 @@ struct Saying {
 };
 
 constexpr Saying kSayings[] = {
-    {kInputPastEnd, 302, 306, "VANTRY.DEF has fewer than five fields"},
-    {kStringTooLong, 302, 306, "VANTRY.DEF has a field longer than 32,750 characters"},
-    {kStringTooLong, 401, 402, "the archiver's command is longer than 32,750 characters"},
-    {kStringTooLong, 406, 406, "the archive's listing has a field longer than 32,750 characters"},
-    {kPathNotFound, 403, 403, "no such folder: %s"},
-    {kFileNotFound, 404, 404, "no such command interpreter: %s"},
-    {kFileNotFound, 407, 409, "no such command interpreter: %s"},
+    {kInputPastEnd, kSettingsField1, kSettingsField5, "VANTRY.DEF has fewer than five fields"},
+    {kStringTooLong, kSettingsField1, kSettingsField5,
+     "VANTRY.DEF has a field longer than 32,750 characters"},
+    {kStringTooLong, kListingCommand, kDeletionCommand,
+     "the archiver's command is longer than 32,750 characters"},
+    {kStringTooLong, kListingRead, kListingRead,
+     "the archive's listing has a field longer than 32,750 characters"},
+    {kPathNotFound, kListingFile, kListingFile, "no such folder: %s"},
+    {kFileNotFound, kListingRun, kListingRun, "no such command interpreter: %s"},
+    {kFileNotFound, kDeletionRun, kBatchDeletionRun, "no such command interpreter: %s"},
 };
 
 const Activity* ActivityAt(int place) {

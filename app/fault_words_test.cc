@@ -11,6 +11,7 @@
 #include "environment.h"
 #include "app/settings.h"
 #include "console/console.h"
+#include "fault/places.h"
 #include "fake_console.h"
 #include "fake_host.h"
 #include "screen/screen.h"
@@ -74,6 +75,13 @@ TEST(FaultWords, EachPlaceSaysWhatTheProgramWasDoing) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.line, FaultInWords(c.fault, c.environment)) << c.fault.number << " at " << c.fault.place;
+  }
+}
+
+TEST(FaultWords, EveryPlaceHasItsWords) {
+  for (const Place place : kEveryPlace) {
+    const std::string line = FaultInWords({kDeviceIoError, place}, NoneSet);
+    EXPECT_NE(std::string::npos, line.find(" while ")) << line << " at " << place;
   }
 }
 

@@ -1,5 +1,6 @@
 #include "app/settings.h"
 
+#include "fault/places.h"
 #include "system/fields.h"
 #include "system/files.h"
 
@@ -10,11 +11,11 @@ void LoadSettings() {
     ArchiveCommand = "PKZIP -A";
     return;
   }
-  OpenInput("VANTRY.DEF", 301);
-  ReadField(302);
-  ArchiveCommand = ReadField(303);
-  ReadField(304);
-  ReadField(305);
-  ReadField(306);
+  OpenInput("VANTRY.DEF", kSettingsOpen);
+  ReadField(kSettingsField1);
+  ArchiveCommand = ReadField(kSettingsArchiveCommand);
+  ReadField(kSettingsField3);
+  ReadField(kSettingsField4);
+  ReadField(kSettingsField5);
   CloseFile();
 }

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "fault/fault.h"
+#include "fault/places.h"
 #include "system/fields.h"
 #include "update/update.h"
 
@@ -80,8 +81,8 @@ int Generate(const char* path, long lines, bool crlf, NewMembers new_members) {
 int Scan(const std::string& path, const std::string& archive_path) {
   bool found = false;
   try {
-    OpenInputPath(path, 405);
-    found = ListingShowsNewMembers(archive_path, 406);
+    OpenInputPath(path, kListingOpen);
+    found = ListingShowsNewMembers(archive_path, kListingRead);
     CloseFile();
   } catch (const Fault& fault) {
     std::fprintf(stderr, "scan: error %d at %d\n", fault.number, fault.place);
@@ -95,9 +96,9 @@ int Scan(const std::string& path, const std::string& archive_path) {
 int Fields(const std::string& path) {
   long fields = 0;
   try {
-    OpenInputPath(path, 405);
+    OpenInputPath(path, kListingOpen);
     while (!AtEndOfFile() && !OnlySpacesLeft()) {
-      ReadField(406);
+      ReadField(kListingRead);
       ++fields;
     }
     CloseFile();

@@ -144,8 +144,6 @@ void ReleaseConsole() { g_host->Release(g_screen); }
 
 void ReclaimConsole() { g_host->Reclaim(g_screen); }
 
-int EndingSignal() { return g_host->EndingSignal(); }
-
 void EndProgram(int status) { throw ProgramEnd{status}; }
 
 void FatalError(int number, int place) {

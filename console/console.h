@@ -59,9 +59,6 @@ class Host {
   // takes it back.
   virtual void Release(Screen& screen) = 0;
   virtual void Reclaim(Screen& screen) = 0;
-  // The signal that has asked the program to end (a hang-up counts as
-  // SIGHUP), or 0.
-  virtual int EndingSignal() = 0;
   // The print position is about to be used before anything is drawn: a
   // host may set it to where the cursor stands.
   virtual void FindPrintPosition(Screen&) {}
@@ -90,8 +87,6 @@ void DiscardTypeAhead();
 // cursor shown at the print position; ReclaimConsole takes it back.
 void ReleaseConsole();
 void ReclaimConsole();
-// The signal that has asked the program to end, or 0.
-int EndingSignal();
 // Ends the program with the given exit status; the screen stays as it is.
 [[noreturn]] void EndProgram(int status = 0);
 // Prints the error report at the print position and ends with the error

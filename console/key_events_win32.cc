@@ -23,12 +23,6 @@ constexpr VirtualKeyScan kExtendedKeys[] = {
     {VK_INSERT, kInsert}, {VK_DELETE, kDelete},
 };
 
-// Alt scan codes of the letters A..Z.
-constexpr unsigned char kAltLetter[26] = {
-    30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-    49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44,
-};
-
 std::string Extended(unsigned char scan) { return std::string{'\0', static_cast<char>(scan)}; }
 
 }  // namespace
@@ -42,9 +36,17 @@ std::string DecodeKeyEvent(const KeyEvent& key) {
   // console does not turn it into a control event itself.
   if (key.virtual_key == VK_CANCEL) return kBreakKey;
   if (key.character == 3 && ctrl) return kBreakKey;
-  // Alt+letter; AltGr (Ctrl and Alt together) types characters instead.
-  if (alt && !ctrl && key.virtual_key >= 'A' && key.virtual_key <= 'Z') {
-    return Extended(kAltLetter[key.virtual_key - 'A']);
+  // Alt with a printable key is one extended key; AltGr (Ctrl and Alt
+  // together) types characters instead. Alt with the keypad's digits
+  // composes a character, which comes with Alt's own key.
+  if (alt && !ctrl) {
+    const WORD vk = key.virtual_key;
+    if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9')) return Extended(AltScan(static_cast<unsigned char>(vk)));
+    const bool keypad = vk >= VK_NUMPAD0 && vk <= VK_DIVIDE;
+    if (!keypad && vk != VK_MENU && key.character > ' ' && key.character < 127) {
+      return Extended(AltScan(static_cast<unsigned char>(key.character)));
+    }
+    if (vk == VK_SPACE) return Extended(AltScan(' '));
   }
   for (const VirtualKeyScan& extended : kExtendedKeys) {
     if (key.virtual_key == extended.virtual_key) return Extended(extended.scan);

@@ -42,10 +42,23 @@ constexpr Sequence kSequences[] = {
     {"\x1b[21~", kF10},   {"\x1b[23~", kF11},   {"\x1b[24~", kF12},
 };
 
-// Alt scan codes of the letters a..z.
-constexpr unsigned char kAltLetter[26] = {
+// Alt scan codes of the printable characters from the space on: a key's
+// code whichever of its two characters it types; letters as letters.
+constexpr unsigned char kAltScan[95] = {
+    //  !    "    #    $    %    &    '    (    )    *    +    ,    -    .    /
+    57, 120, 40, 122, 123, 124, 126, 40, 128, 129, 127, 131, 51, 130, 52, 53,
+    // 0 1 ... 9 : ; < = > ? @
+    129, 120, 121, 122, 123, 124, 125, 126, 127, 128, 39, 39, 51, 131, 52, 53, 121,
+    // A..Z
     30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
     49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44,
+    // [ \ ] ^ _ `
+    26, 43, 27, 125, 130, 41,
+    // a..z
+    30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+    49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44,
+    // { | } ~
+    26, 43, 27, 41,
 };
 
 // Long enough for every key; an unknown sequence beyond it is still
@@ -59,7 +72,6 @@ std::string Extended(unsigned char scan) {
 bool IsParameter(unsigned char b) { return b >= 0x30 && b <= 0x3F; }
 bool IsIntermediate(unsigned char b) { return b >= 0x20 && b <= 0x2F; }
 bool IsFinal(unsigned char b) { return b >= 0x40 && b <= 0x7E; }
-bool IsLetter(unsigned char b) { return (b | 0x20) >= 'a' && (b | 0x20) <= 'z'; }
 
 // A complete CSI or SS3 sequence in its table shape: only the first
 // parameter kept, and dropped too when it is the "1" that precedes a
@@ -194,8 +206,9 @@ void Feed(KeyDecoder& d, unsigned char b, std::vector<std::string>& keys) {
       return;
     }
     p.clear();
-    if (IsLetter(b)) {
-      keys.push_back(Extended(kAltLetter[(b | 0x20) - 'a']));
+    // Alt with a printable key: one extended key, as DOS gives it.
+    if (unsigned char scan = AltScan(b)) {
+      keys.push_back(Extended(scan));
       return;
     }
     keys.push_back(std::string(1, kEsc));
@@ -258,9 +271,14 @@ void FlushKeys(KeyDecoder& decoder, std::vector<std::string>& keys) {
   if (decoder.pending == "\x1b") {
     keys.push_back(std::string(1, kEsc));
   } else if (decoder.pending == "\x1bO") {
-    keys.push_back(Extended(kAltLetter['o' - 'a']));
+    keys.push_back(Extended(AltScan('o')));
   }
   decoder.pending.clear();
+}
+
+unsigned char AltScan(unsigned char character) {
+  if (character < ' ' || character > '~') return 0;
+  return kAltScan[character - ' '];
 }
 
 int EscapeDelay() {

@@ -41,5 +41,9 @@ int PendingTimeout(const KeyDecoder& decoder, int escape_delay_ms);
 // letter Alt with that letter; what is left of an unknown sequence is dropped.
 void FlushKeys(KeyDecoder& decoder, std::vector<std::string>& keys);
 
+// The DOS scan code of Alt held with the key that types this printable
+// character (32..126, either shift state, as on a US keyboard), else 0.
+unsigned char AltScan(unsigned char character);
+
 // ESCDELAY from the environment, else 25 ms.
 int EscapeDelay();

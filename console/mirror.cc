@@ -1,6 +1,7 @@
 #include "console/mirror.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -262,7 +263,8 @@ unsigned char BlankAttr(const Screen& screen, const TerminalView& view) {
 // cells: true when it was cheaper and has been done.
 bool EraseRestOfRow(const Screen& screen, TerminalView& view, bool send_all, int r, int c,
                     std::string& out) {
-  if (!view.bce) return false;
+  // On a wider terminal the erase would reach beyond the screen.
+  if (!view.bce || view.columns > kColumns) return false;
   const unsigned char attr = screen.cells[r][c].attr;
   int cells = 0;  // what writing them would cost: a byte each
   for (int k = c; k < VisibleColumns(view); ++k) {
@@ -311,6 +313,36 @@ void DrawDifference(const Screen& screen, TerminalView& view, bool send_all, std
   SetAttr(view, screen.attr, out);
 }
 
+bool Larger(const TerminalView& view) { return view.rows > kRows || view.columns > kColumns; }
+
+// Every cell of the screen is new: whatever the terminal holds around it
+// goes too, left in the terminal's own colours, as on a terminal of the
+// screen's size there is nothing around it.
+bool Redrawn(const Screen& screen, bool send_all) {
+  if (send_all) return true;
+  for (const auto& row : screen.written)
+    for (bool written : row)
+      if (!written) return false;
+  return true;
+}
+
+void EraseAround(TerminalView& view, std::string& out) {
+  if (view.attr != kResetColours) {
+    out += "\x1b[0m";
+    view.attr = kResetColours;
+  }
+  if (view.columns > kColumns) {
+    for (int row = 1; row <= VisibleRows(view); ++row) {
+      PlaceCursor(view, row, kColumns + 1, out);
+      out += "\x1b[K";
+    }
+  }
+  if (view.rows > kRows) {
+    PlaceCursor(view, kRows + 1, 1, out);
+    out += "\x1b[J";
+  }
+}
+
 }  // namespace
 
 void PlaceCursor(TerminalView& view, int row, int column, std::string& out) {
@@ -353,7 +385,11 @@ void RenderScreen(const Screen& screen, TerminalView& view, std::string& out) {
   // Each way is tried on a copy; the shortest is kept. Scrolls are
   // replayed whatever the cost when cells the program did not put there
   // are to move with them.
-  const bool may_erase = MayEraseAll(screen, view, send_all);
+  std::string around;
+  if (Larger(view) && Redrawn(screen, send_all)) EraseAround(view, around);
+  const bool may_skip_scrolls = MayEraseAll(screen, view, send_all);
+  // An erase of it all would reach beyond the screen on a larger terminal.
+  const bool may_erase = may_skip_scrolls && !Larger(view);
   TerminalView best = view;
   std::string best_out;
   bool tried_any = false;
@@ -372,7 +408,7 @@ void RenderScreen(const Screen& screen, TerminalView& view, std::string& out) {
       DrawDifference(screen, tried, send_all, tried_out);
       consider(tried, tried_out);
     }
-    if (!scrolled || may_erase) {
+    if (!scrolled || may_skip_scrolls) {
       tried = view;
       tried_out.clear();
       DrawDifference(screen, tried, send_all, tried_out);
@@ -387,7 +423,30 @@ void RenderScreen(const Screen& screen, TerminalView& view, std::string& out) {
     consider(tried, tried_out);
   }
   view = best;
+  out += around;
   out += best_out;
+}
+
+bool RowIsBlank(const Screen& screen, int row) {
+  for (const Cell& cell : screen.cells[row - 1])
+    if (cell.ch != ' ') return false;
+  return true;
+}
+
+bool ScrollInLastRow(const Screen& screen, TerminalView& view, std::string& out) {
+  if (view.rows != kRows - 1 || view.columns < kColumns) return false;
+  if (RowIsBlank(screen, kRows) && screen.row < kRows && !screen.scroll_deferred) return false;
+  ScrollUp(view, screen.cells[kRows - 1][0].attr, 1, out);
+  // The screen as the terminal now stands: every row a row higher.
+  Screen lifted;
+  for (int r = 0; r + 1 < kRows; ++r)
+    std::copy(std::begin(screen.cells[r + 1]), std::end(screen.cells[r + 1]), lifted.cells[r]);
+  std::fill(std::begin(lifted.written[kRows - 2]), std::end(lifted.written[kRows - 2]), true);
+  lifted.row = std::max(1, screen.row - 1);
+  lifted.column = screen.column;
+  lifted.attr = screen.attr;
+  DrawDifference(lifted, view, false, out);
+  return true;
 }
 
 void ForgetView(TerminalView& view) {

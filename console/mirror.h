@@ -43,6 +43,16 @@ struct TerminalView {
 // so that the next typed character costs one byte. Updates view to match.
 void RenderScreen(const Screen& screen, TerminalView& view, std::string& out);
 
+// On a terminal a row short of the screen, when the screen's row 25 holds
+// text or the print position: scrolls the terminal up one row, as it
+// scrolls on its own, and draws row 25 on its last row, so that rows 2 to
+// 25 are in view, the cursor at the print position a row higher. Call once
+// the terminal shows the screen; false when nothing was to be done.
+bool ScrollInLastRow(const Screen& screen, TerminalView& view, std::string& out);
+
+// Whether row (1-based) of the screen shows nothing but blanks.
+bool RowIsBlank(const Screen& screen, int row);
+
 // Appends the shortest move of the terminal's cursor to row, column.
 void PlaceCursor(TerminalView& view, int row, int column, std::string& out);
 

@@ -354,4 +354,82 @@ TEST(SizeNotice, SaysBothSizesCentredInWhatThereIs) {
   }
 }
 
+// Terminals of every size the screen is shown on, full of old text: a
+// cleared screen, and a repaint after a resize, leave none of it anywhere
+// in the window, around the screen's cells too.
+TEST_F(Mirror, ClearedScreenLeavesNothingAroundIt) {
+  struct Size {
+    int rows, columns;
+  };
+  const Size sizes[] = {{24, 80}, {25, 80}, {32, 100}, {25, 100}, {30, 80}};
+  for (const Size& size : sizes) {
+    for (bool bce : {true, false}) {
+      SCOPED_TRACE(std::to_string(size.columns) + "x" + std::to_string(size.rows) +
+                   (bce ? " bce" : ""));
+      SetUp();
+      view->rows = size.rows;
+      view->columns = size.columns;
+      view->bce = bce;
+      ForgetView(*view);
+      FakeTerminal term(size.rows, size.columns, true);
+      term.bce = bce;
+      ClearScreen();
+      MoveCursor(24, 1, 0);
+      PrintText("prompt");
+      term.Run(Present(*view));
+      ExpectMirrors(term, TheScreen());
+      auto expect_blank_around = [&] {
+        for (int r = 1; r <= size.rows; ++r) {
+          for (int c = 1; c <= size.columns; ++c) {
+            if (r <= kRows && c <= kColumns) continue;
+            ASSERT_EQ(' ', term.At(r, c).ch) << r << "," << c;
+          }
+        }
+      };
+      expect_blank_around();
+      // Old text again, then a repaint as after a resize.
+      for (Cell& cell : term.grid) cell = Cell{'?', 0x4F};
+      view->repaint = true;
+      term.Run(Present(*view));
+      ExpectMirrors(term, TheScreen());
+      expect_blank_around();
+    }
+  }
+}
+
+// A terminal a row short shows rows 2 to 25 once row 25 is brought in,
+// the cursor at the print position a row higher; nothing to do when row 25
+// is empty and the print position above it.
+TEST_F(Mirror, LastRowScrolledIntoViewOnAShortTerminal) {
+  for (bool bce : {true, false}) {
+    SCOPED_TRACE(bce ? "bce" : "no bce");
+    SetUp();
+    view->rows = kRows - 1;
+    view->bce = bce;
+    FakeTerminal term(kRows - 1, kColumns, true);
+    term.bce = bce;
+    ClearScreen();
+    for (int r = 1; r <= kRows - 1; ++r) {
+      MoveCursor(r, 1, 0);
+      PrintText("row " + std::to_string(r));
+    }
+    term.Run(Present(*view));
+    std::string out;
+    EXPECT_FALSE(ScrollInLastRow(TheScreen(), *view, out));
+    EXPECT_EQ("", out);
+    MoveCursor(kRows - 1, 1, 0);
+    NewLine();
+    PrintText("Error 62 at pgm-ctr: 1");
+    term.Run(Present(*view));
+    ASSERT_TRUE(ScrollInLastRow(TheScreen(), *view, out));
+    term.Run(out);
+    const Screen& s = TheScreen();
+    for (int r = 1; r <= kRows - 1; ++r)
+      for (int c = 1; c <= kColumns; ++c)
+        ASSERT_EQ(s.cells[r][c - 1].ch, term.At(r, c).ch) << r << "," << c;
+    EXPECT_EQ(kRows - 1, term.row);
+    EXPECT_EQ(s.column, term.column);
+  }
+}
+
 }  // namespace

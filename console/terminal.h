@@ -23,12 +23,3 @@ void EndTerminal(Screen& screen);
 
 // The real terminal as the console's host; valid after StartTerminal.
 Host& TerminalHost();
-
-// The signal that has asked the program to end, or 0: SIGTERM, SIGHUP,
-// SIGQUIT, or any other that ends a program by default but a crash
-// (SIGPIPE, SIGUSR1, SIGALRM, SIGXCPU ...). A hang-up counts as SIGHUP.
-int TerminatingSignal();
-
-// Called, from a signal handler too, when the program dies of a crash
-// signal or a terminating signal: must be async-signal-safe.
-void SetExitCleanup(void (*cleanup)());

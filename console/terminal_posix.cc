@@ -22,20 +22,13 @@
 #include "console/keys.h"
 #include "console/mirror.h"
 #include "console/terminfo.h"
-#include "fault/signals_posix.h"
+#include "system/signals_posix.h"
 
 namespace {
 
-// ---- State the signal handlers share with the program ----
+// ---- State a crash handler reads ----
 
-volatile sig_atomic_t g_terminating = 0;  // one of kEndingSignals
-volatile sig_atomic_t g_interrupted = 0;  // SIGINT: a break
-volatile sig_atomic_t g_resized = 0;      // SIGWINCH
-volatile sig_atomic_t g_stop = 0;         // SIGTSTP: suspend
-volatile sig_atomic_t g_continued = 0;    // SIGCONT: the terminal may have changed
-volatile sig_atomic_t g_raw = 0;          // the terminal is in the program's modes
-void (*volatile g_cleanup)() = nullptr;
-int g_wake[2] = {-1, -1};  // self-pipe: handlers wake the wait loop through it
+volatile sig_atomic_t g_raw = 0;  // the terminal is in the program's modes
 termios g_original;
 
 // Puts back what the program changed in the terminal's display modes; in
@@ -75,7 +68,6 @@ struct Terminal {
   bool child_check_pending = false;
   TerminalView before_child;
   Screen notice;               // shown instead of a screen that does not fit
-  struct sigaction saved[std::size(kEndingSignals) + std::size(kCrashSignals) + 4];
 };
 
 Terminal g_tty;
@@ -102,13 +94,6 @@ bool WriteAll(const char* data, std::size_t size) {
   return true;
 }
 
-void Wake() {
-  int saved_errno = errno;
-  ssize_t ignored = write(g_wake[1], "x", 1);
-  (void)ignored;
-  errno = saved_errno;
-}
-
 // The one routine that gives the terminal back its modes. Safe to call
 // twice and from a signal handler.
 void RestoreModes(bool write_modes) {
@@ -118,73 +103,12 @@ void RestoreModes(bool write_modes) {
   tcsetattr(STDIN_FILENO, TCSANOW, &g_original);
 }
 
-void OnCrash(int sig) {
-  RestoreModes(true);
-  if (g_cleanup != nullptr) g_cleanup();
-  signal(sig, SIG_DFL);
-  raise(sig);
-}
+void RestoreModesFromSignal() { RestoreModes(true); }
 
-void OnTerminate(int sig) {
-  // Asked a second time: the program is not listening, so go now. Not for
-  // SIGPIPE, which each write to a reader that has gone raises again: the
-  // program is ending already and must still put the terminal back.
-  if (g_terminating != 0) {
-    if (sig == SIGPIPE) return;
-    OnCrash(sig);
-  }
-  g_terminating = sig;
-  Wake();
-}
-
-void OnInterrupt(int) {
-  g_interrupted = 1;
-  Wake();
-}
-
-void OnResize(int) {
-  g_resized = 1;
-  Wake();
-}
-
-// Suspending restores the terminal and draws, so it waits for the program's
-// own loop; the handler only asks for it.
-void OnStop(int) {
-  g_stop = 1;
-  Wake();
-}
-
-void OnContinue(int) {
-  g_continued = 1;
-  Wake();
-}
-
-void InstallHandlers() {
-  std::size_t slot = 0;
-  auto install = [&slot](int sig, void (*handler)(int), int flags) {
-    struct sigaction action = {};
-    action.sa_handler = handler;
-    action.sa_flags = flags;
-    sigemptyset(&action.sa_mask);
-    sigaction(sig, &action, &g_tty.saved[slot++]);
-  };
-  for (int sig : kEndingSignals) install(sig, OnTerminate, SA_RESTART);
-  for (int sig : kCrashSignals) install(sig, OnCrash, SA_RESETHAND | SA_NODEFER);
-  install(SIGINT, OnInterrupt, SA_RESTART);
-  install(SIGWINCH, OnResize, SA_RESTART);
-  install(SIGTSTP, OnStop, SA_RESTART);
-  install(SIGCONT, OnContinue, SA_RESTART);
-}
-
-// The same order as InstallHandlers.
-void RestoreHandlers() {
-  std::size_t slot = 0;
-  for (int sig : kEndingSignals) sigaction(sig, &g_tty.saved[slot++], nullptr);
-  for (int sig : kCrashSignals) sigaction(sig, &g_tty.saved[slot++], nullptr);
-  sigaction(SIGINT, &g_tty.saved[slot++], nullptr);
-  sigaction(SIGWINCH, &g_tty.saved[slot++], nullptr);
-  sigaction(SIGTSTP, &g_tty.saved[slot++], nullptr);
-  sigaction(SIGCONT, &g_tty.saved[slot++], nullptr);
+// The terminal went away: the program ends as on SIGHUP.
+void HangUp() {
+  g_tty.hung_up = true;
+  NoteHangUp();
 }
 
 // ---- Output ----
@@ -197,7 +121,7 @@ long long NowMs() {
 
 void Flush() {
   Terminal& t = g_tty;
-  if (!t.out.empty() && !WriteAll(t.out.data(), t.out.size())) t.hung_up = true;
+  if (!t.out.empty() && !WriteAll(t.out.data(), t.out.size())) HangUp();
   t.out.clear();
 }
 
@@ -247,7 +171,7 @@ bool ReadOnce() {
   ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
   if (n < 0 && (errno == EINTR || errno == EAGAIN)) return false;
   if (n <= 0) {  // end of file or EIO: the terminal hung up
-    g_tty.hung_up = true;
+    HangUp();
     return false;
   }
   Decode(buffer, static_cast<std::size_t>(n));
@@ -263,7 +187,7 @@ void ReadAvailable() {
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) return;
     if (!(p.revents & POLLIN)) {
-      g_tty.hung_up = true;  // POLLHUP or POLLERR alone
+      HangUp();  // POLLHUP or POLLERR alone
       return;
     }
     if (!ReadOnce()) return;
@@ -346,9 +270,8 @@ void PresentScreen(Screen& screen, bool notice = true) {
   if (!g_raw) return;  // the terminal is not the program's now
   t.start_position_pending = false;
   CheckAfterCommand();
-  if (g_resized) {
+  if (TakeResize()) {
     // The terminal may have reflowed or cut what it showed.
-    g_resized = 0;
     ReadSize();
     t.view.repaint = true;
   }
@@ -372,11 +295,8 @@ void PlaceAtPrintPosition(const Screen& screen) {
 
 // Acts on what the signal handlers left behind.
 void CheckSignals() {
-  char drain[64];
-  while (read(g_wake[0], drain, sizeof drain) > 0) {
-  }
-  if (g_interrupted) {
-    g_interrupted = 0;
+  DrainSignalWake();
+  if (TakeInterrupt()) {
     g_tty.break_pending = true;
     g_tty.keys.clear();
   }
@@ -384,12 +304,11 @@ void CheckSignals() {
 
 // At the places the program waits: a resize repaints from the screen.
 void RepaintIfResized() {
-  if (g_resized && g_tty.screen != nullptr && g_raw) PresentScreen(*g_tty.screen);
+  if (ResizePending() && g_tty.screen != nullptr && g_raw) PresentScreen(*g_tty.screen);
 }
 
 void ThrowIfEnding() {
-  if (int sig = g_terminating) throw ProgramEnd{128 + sig, sig};
-  if (g_tty.hung_up) throw ProgramEnd{128 + SIGHUP, SIGHUP};
+  if (int sig = CaughtEndingSignal()) throw ProgramEnd{128 + sig, sig};
 }
 
 // ---- Job control ----
@@ -405,15 +324,11 @@ bool InForeground() {
 // again every 100 ms. False when a signal asks the program to end first.
 bool WaitForForeground() {
   while (!InForeground()) {
-    if (g_terminating != 0) return false;
-    struct sigaction current;
-    sigset_t blocked;
-    sigaction(SIGTTOU, nullptr, &current);
-    sigprocmask(SIG_BLOCK, nullptr, &blocked);
-    if (current.sa_handler == SIG_DFL && !sigismember(&blocked, SIGTTOU)) kill(0, SIGTTOU);
+    if (CaughtEndingSignal() != 0) return false;
+    if (BackgroundOutputStops()) kill(0, SIGTTOU);
     if (!InForeground()) poll(nullptr, 0, 100);
   }
-  return g_terminating == 0;
+  return CaughtEndingSignal() == 0;
 }
 
 // After a stop, or whenever the program is continued: the shell may have
@@ -421,7 +336,7 @@ bool WaitForForeground() {
 // the screen repainted whole from the model.
 void Resume() {
   Terminal& t = g_tty;
-  g_continued = 0;
+  TakeContinue();
   if (!WaitForForeground()) return;  // ending: the terminal stays the shell's
   tcsetattr(STDIN_FILENO, TCSANOW, &t.raw);
   g_raw = 1;
@@ -448,11 +363,17 @@ void HandBack(Screen* screen, bool notice) {
   if (g_raw) {
     TakeLateReport();  // else the shell would take it for typed text
     if (screen != nullptr) {
+      const bool shown = !(notice && TooSmall(t.view));
       PresentScreen(*screen, notice);
-      PlaceAtPrintPosition(*screen);
+      // A terminal a row short brings row 25 into view as it scrolls.
+      if (!shown || !ScrollInLastRow(*screen, t.view, t.out)) PlaceAtPrintPosition(*screen);
     }
     t.out += kRestoreModes;
-    if (screen != nullptr && (screen->column != 1 || screen->scroll_deferred)) t.out += "\r\n";
+    // The shell's next line on a row of its own, never over the program's.
+    if (screen != nullptr && (screen->column != 1 || screen->scroll_deferred ||
+                              !RowIsBlank(*screen, screen->row))) {
+      t.out += "\r\n";
+    }
     Flush();
   }
   RestoreModes(false);
@@ -461,24 +382,7 @@ void HandBack(Screen* screen, bool notice) {
 void Suspend(bool whole_group) {
   Terminal& t = g_tty;
   HandBack(t.screen, true);
-  struct sigaction standard = {};
-  struct sigaction handler;
-  standard.sa_handler = SIG_DFL;
-  sigemptyset(&standard.sa_mask);
-  sigaction(SIGTSTP, &standard, &handler);
-  sigset_t stop;
-  sigset_t mask;
-  sigemptyset(&stop);
-  sigaddset(&stop, SIGTSTP);
-  sigprocmask(SIG_UNBLOCK, &stop, &mask);
-  // Stops here, in an orphaned group not at all, until continued.
-  if (whole_group) {
-    kill(0, SIGTSTP);
-  } else {
-    raise(SIGTSTP);
-  }
-  sigprocmask(SIG_SETMASK, &mask, nullptr);
-  sigaction(SIGTSTP, &handler, nullptr);
+  StopProgram(whole_group);
   Resume();
 }
 
@@ -486,12 +390,12 @@ void Suspend(bool whole_group) {
 // SIGTSTP, a continue from elsewhere (after SIGSTOP).
 void HandleJobControl() {
   Terminal& t = g_tty;
-  if (t.suspend_pending || g_stop) {
+  const bool stop = TakeStop();
+  if (t.suspend_pending || stop) {
     bool key = t.suspend_pending;
     t.suspend_pending = false;
-    g_stop = 0;
     Suspend(key);
-  } else if (g_continued) {
+  } else if (TakeContinue()) {
     Resume();
   }
 }
@@ -536,10 +440,10 @@ class TerminalHostImpl : public Host {
       if ((!t.keys.empty() && !TooSmall(t.view)) || t.break_pending) return;
       int timeout = -1;
       if (t.flush_at >= 0) timeout = static_cast<int>(std::max(0LL, t.flush_at - NowMs()));
-      pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {g_wake[0], POLLIN, 0}};
+      pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {SignalWakeFd(), POLLIN, 0}};
       int ready = poll(fds, 2, timeout);
       if (ready < 0) {
-        if (errno != EINTR) t.hung_up = true;
+        if (errno != EINTR) HangUp();
         continue;
       }
       if (ready == 0) {
@@ -547,7 +451,7 @@ class TerminalHostImpl : public Host {
       } else if (fds[0].revents & POLLIN) {
         ReadOnce();
       } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
-        t.hung_up = true;
+        HangUp();
       }
     }
   }
@@ -576,7 +480,7 @@ class TerminalHostImpl : public Host {
       RepaintIfResized();
       long long left = start + kBeepMs - NowMs();
       if (left <= 0) return;
-      pollfd p = {g_wake[0], POLLIN, 0};
+      pollfd p = {SignalWakeFd(), POLLIN, 0};
       poll(&p, 1, static_cast<int>(left));
     }
   }
@@ -603,14 +507,20 @@ class TerminalHostImpl : public Host {
     g_raw = 1;
     // Modes taken just now, and what the command printed must stay; a
     // suspend asked for meanwhile waits for the next key.
-    g_continued = 0;
+    TakeContinue();
     // What the child printed stays; only what the program writes from now
     // on is sent, unless the cursor shows that it printed nothing.
     ForgetView(t.view);
     t.out += kTakeModes;
-    // One question at a time, so that a late answer is not taken for this
-    // one's.
-    if (t.answers && !t.decoder.want_report) {
+    // A resize meanwhile signalled the command's group, not the program.
+    const int rows = t.view.rows;
+    const int columns = t.view.columns;
+    ReadSize();
+    if (t.view.rows != rows || t.view.columns != columns) {
+      t.view.repaint = true;
+    } else if (t.answers && !t.decoder.want_report) {
+      // One question at a time, so that a late answer is not taken for
+      // this one's.
       AskPosition();
       t.child_check_pending = true;
     }
@@ -634,8 +544,6 @@ class TerminalHostImpl : public Host {
     screen.row = std::clamp(row, 1, kRows);
     screen.column = std::clamp(column, 1, kColumns);
   }
-
-  int EndingSignal() override { return TerminatingSignal(); }
 };
 
 bool LocaleIsUtf8() {
@@ -664,7 +572,7 @@ bool StartTerminal(Screen& screen) {
     t.refusal = std::string("the terminal (TERM=") + term + ") cannot place the cursor";
     return false;
   }
-  if (g_wake[0] < 0 && pipe2(g_wake, O_NONBLOCK | O_CLOEXEC) != 0) return false;
+  if (!OpenSignalWake()) return false;
   // Started in the background: nothing is touched until the shell brings
   // the program to the foreground.
   WaitForForeground();
@@ -687,12 +595,8 @@ bool StartTerminal(Screen& screen) {
   t.answers = false;
   t.child_check_pending = false;
   t.linux_console = term != nullptr && std::strncmp(term, "linux", 5) == 0;
-  g_terminating = 0;
-  g_interrupted = 0;
-  g_resized = 0;
-  g_stop = 0;
-  g_continued = 0;
-  InstallHandlers();
+  SetTerminalRestore(&RestoreModesFromSignal);
+  CatchTerminalSignals();
 
   // Raw: every byte as typed, no echo, Ctrl+C as a byte, output unchanged.
   t.raw = g_original;
@@ -722,7 +626,7 @@ void EndTerminal(Screen& screen) {
   t.started = false;
   // The last screen stays, cut to the terminal's size if need be.
   HandBack(&screen, false);
-  RestoreHandlers();
+  ReleaseTerminalSignals();
   t.screen = nullptr;
 }
 
@@ -732,10 +636,3 @@ Host& TerminalHost() {
   static TerminalHostImpl host;
   return host;
 }
-
-int TerminatingSignal() {
-  if (int sig = g_terminating) return sig;
-  return g_tty.hung_up ? SIGHUP : 0;
-}
-
-void SetExitCleanup(void (*cleanup)()) { g_cleanup = cleanup; }

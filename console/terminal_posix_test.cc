@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "console/console.h"
+#include "system/signals.h"
 
 namespace {
 
@@ -330,7 +331,7 @@ TEST(Terminal, SignalsAndHangUpEndTheWait) {
           } catch (const ProgramEnd& end) {
             Report(report, " end " + std::to_string(end.status) + " " +
                                std::to_string(end.signal));
-            Report(report, TerminatingSignal() == end.signal ? "" : " other signal");
+            Report(report, CaughtEndingSignal() == end.signal ? "" : " other signal");
           }
           EndTerminal(screen);
           return 0;
@@ -463,7 +464,7 @@ TEST(Terminal, CrashRestoresTheTerminalAndDies) {
           Screen& screen = TheScreen();
           if (!StartTerminal(screen)) return 1;
           g_cleanup_report = report;
-          SetExitCleanup(&CleanUp);
+          SetSignalCleanup(&CleanUp);
           raise(sig);
           return 0;
         },

@@ -4,7 +4,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <atomic>
 #include <deque>
 #include <iterator>
 #include <string>
@@ -13,26 +12,11 @@
 #include "console/key_events_win32.h"
 #include "console/keys.h"
 #include "console/mirror.h"
+#include "system/signals_win32.h"
 
 namespace {
 
-// ---- State the control handler shares with the program ----
-
-// Windows runs the handler on a thread of its own: atomics and events only.
-std::atomic<bool> g_break{false};
-std::atomic<DWORD> g_end_request{0};  // 0, or the CTRL_*_EVENT that asked for the end
-std::atomic<bool> g_child_running{false};
-std::atomic<void (*)()> g_cleanup{nullptr};
-HANDLE g_wake = nullptr;     // set by the handler: the waits return
-HANDLE g_cleaned = nullptr;  // set by EndTerminal: a close request may go on
-
-// A closed window, a log-off or a shut-down ends the program as a hang-up
-// does elsewhere, and is reported as that signal's number.
-constexpr int kHangUp = 1;
 constexpr DWORD kBeepMs = 440;  // 8 ticks of the 18.2 Hz clock
-// Windows ends a process 5 s after a close request at the latest; the
-// handler stops waiting a little before, to clean up itself.
-constexpr DWORD kCloseWaitMs = 4500;
 // No console cell ever holds it: a cell read back as this is not known.
 constexpr WORD kUnknown = 0xFFFF;
 
@@ -44,6 +28,7 @@ struct Console {
   DWORD original_out_mode = 0;
   DWORD in_mode = 0;
   CONSOLE_CURSOR_INFO original_cursor = {};
+  WORD original_attributes = 7;      // the console's own colours, around the screen
   COORD origin = {0, 0};             // the window's top-left cell in the buffer
   CHAR_INFO front[kRows][kColumns];  // what the console shows
   bool known[kRows][kColumns] = {};  // front holds what the program put there
@@ -58,33 +43,6 @@ struct Console {
 
 Console g_con;
 
-BOOL WINAPI OnControl(DWORD event) {
-  switch (event) {
-    case CTRL_C_EVENT:
-    case CTRL_BREAK_EVENT:
-      // While a command runs the break is the command's, as under DOS.
-      if (!g_child_running) {
-        g_break = true;
-        SetEvent(g_wake);
-      }
-      return TRUE;
-    case CTRL_CLOSE_EVENT:
-    case CTRL_LOGOFF_EVENT:
-    case CTRL_SHUTDOWN_EVENT:
-      g_end_request = event;
-      SetEvent(g_wake);
-      // The process ends as soon as this returns: the main thread must
-      // first remove the listing and give the console back. If it does not
-      // come in time, the file goes all the same.
-      if (WaitForSingleObject(g_cleaned, kCloseWaitMs) != WAIT_OBJECT_0) {
-        if (void (*cleanup)() = g_cleanup) cleanup();
-      }
-      return TRUE;
-    default:
-      return FALSE;
-  }
-}
-
 // The console's cursor and modes as they were at start.
 void RestoreConsole() {
   SetConsoleCursorInfo(g_con.out, &g_con.original_cursor);
@@ -92,16 +50,13 @@ void RestoreConsole() {
   SetConsoleMode(g_con.out, g_con.original_out_mode);
 }
 
-LONG WINAPI OnCrash(EXCEPTION_POINTERS*) {
-  if (void (*cleanup)() = g_cleanup) cleanup();
-  if (g_con.started) {
-    RestoreConsole();
-  }
-  return EXCEPTION_CONTINUE_SEARCH;
+// From the crash filter, after the clean-up.
+void RestoreConsoleFromCrash() {
+  if (g_con.started) RestoreConsole();
 }
 
 void ThrowIfEnding() {
-  if (g_end_request != 0) throw ProgramEnd{128 + kHangUp, kHangUp};
+  if (int sig = CaughtEndingSignal()) throw ProgramEnd{128 + sig, sig};
 }
 
 // ---- Output ----
@@ -129,6 +84,29 @@ void LearnWindow(const CONSOLE_SCREEN_BUFFER_INFO& info) {
   c.origin = {info.srWindow.Left, info.srWindow.Top};
   c.rows = info.srWindow.Bottom - info.srWindow.Top + 1;
   c.columns = info.srWindow.Right - info.srWindow.Left + 1;
+}
+
+// Every cell of the screen is new, or the window changed: what the window holds around it goes
+// too, left in the console's own colours, as on a window of the screen's
+// size there is nothing around it.
+void EraseAround(const Screen& screen, bool relearned) {
+  Console& c = g_con;
+  if (c.rows <= kRows && c.columns <= kColumns) return;
+  if (!relearned) {
+    for (const auto& row : screen.written)
+      for (bool written : row)
+        if (!written) return;
+  }
+  auto blank = [&c](int row, int column, int count) {
+    COORD at = {static_cast<SHORT>(c.origin.X + column), static_cast<SHORT>(c.origin.Y + row)};
+    DWORD done = 0;
+    FillConsoleOutputCharacterW(c.out, L' ', static_cast<DWORD>(count), at, &done);
+    FillConsoleOutputAttribute(c.out, c.original_attributes, static_cast<DWORD>(count), at, &done);
+  };
+  if (c.columns > kColumns) {
+    for (int row = 0; row < std::min(c.rows, kRows); ++row) blank(row, kColumns, c.columns - kColumns);
+  }
+  for (int row = kRows; row < c.rows; ++row) blank(row, 0, c.columns);
 }
 
 // A window the screen does not fit, as on any other host.
@@ -251,6 +229,7 @@ void Draw(Screen& screen) {
 
 void PresentScreen(Screen& screen) {
   Console& c = g_con;
+  const bool relearned = c.resized;
   if (c.resized) Relearn();
   if (TooSmall()) {
     // What the window lacks, instead of a cut screen; all of the screen
@@ -263,6 +242,7 @@ void PresentScreen(Screen& screen) {
   }
   for (unsigned char attr : screen.scrolls) Scroll(attr);
   screen.scrolls.clear();
+  EraseAround(screen, relearned);
   Draw(screen);
 }
 
@@ -283,7 +263,7 @@ void QueueKey(const std::string& key) {
 // ReadConsoleInputW is asked only for records already there.
 void ReadAvailable() {
   Console& c = g_con;
-  if (g_break.exchange(false)) QueueKey(kBreakKey);
+  if (TakeInterrupt()) QueueKey(kBreakKey);
   for (;;) {
     DWORD waiting = 0;
     if (!GetNumberOfConsoleInputEvents(c.in, &waiting) || waiting == 0) return;
@@ -309,7 +289,7 @@ void ReadAvailable() {
 
 // Waits for the handler's event or the handle (if any), for ms or INFINITE.
 DWORD WaitWithWake(HANDLE handle, DWORD ms) {
-  HANDLE handles[2] = {g_wake, handle};
+  HANDLE handles[2] = {SignalWakeEvent(), handle};
   return WaitForMultipleObjects(handle != nullptr ? 2 : 1, handles, FALSE, ms);
 }
 
@@ -375,23 +355,54 @@ class ConsoleHost : public Host {
     PresentScreen(screen);
     PlaceCursor(screen);
     RestoreConsole();
-    g_child_running = true;
+    SetCommandHoldsConsole(true);
   }
 
   void Reclaim(Screen&) override {
     Console& c = g_con;
-    g_child_running = false;
+    SetCommandHoldsConsole(false);
     SetConsoleMode(c.in, c.in_mode);
     HideCursor();
-    // What the command printed stays; the next present starts from it.
-    LearnFront();
+    // What the command printed stays; the next present starts from it,
+    // unless the window changed meanwhile: then all of it goes out again.
+    const int rows = c.rows;
+    const int columns = c.columns;
+    const COORD origin = c.origin;
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (GetConsoleScreenBufferInfo(c.out, &info)) LearnWindow(info);
+    if (c.rows != rows || c.columns != columns || c.origin.X != origin.X ||
+        c.origin.Y != origin.Y) {
+      c.resized = true;
+    } else {
+      LearnFront();
+    }
   }
-
-  int EndingSignal() override { return TerminatingSignal(); }
 
  private:
   Screen* screen_ = nullptr;  // the last screen presented, for repaints
 };
+
+// A window a row short of the screen shows rows 2 to 25: moved down a row
+// where the buffer goes on below it (row 25 is drawn there), else the
+// buffer's rows scrolled up a row, as the console scrolls, and row 25
+// drawn on the last.
+void BringInLastRow(const Screen& screen) {
+  Console& c = g_con;
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!GetConsoleScreenBufferInfo(c.out, &info)) return;
+  if (info.dwSize.Y > c.origin.Y + kRows - 1) {
+    SMALL_RECT down = {0, 1, 0, 1};
+    SetConsoleWindowInfo(c.out, FALSE, &down);
+    return;
+  }
+  Scroll(screen.cells[kRows - 1][0].attr);
+  CHAR_INFO row[kColumns];
+  for (int col = 0; col < kColumns; ++col) row[col] = ToCharInfo(screen.cells[kRows - 1][col]);
+  SMALL_RECT region = Region(kRows - 2, 0, kRows - 2, kColumns - 1);
+  WriteConsoleOutputW(c.out, row, {kColumns, 1}, {0, 0}, &region);
+  // Every screen row now stands a row higher in the buffer.
+  --c.origin.Y;
+}
 
 }  // namespace
 
@@ -408,18 +419,13 @@ bool StartTerminal(Screen& screen) {
     c.refusal = "needs a console on standard input and output";
     return false;
   }
-  if (g_wake == nullptr) g_wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-  if (g_cleaned == nullptr) g_cleaned = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  if (g_wake == nullptr || g_cleaned == nullptr) {
+  if (!OpenSignalWake()) {
     c.refusal = "cannot wait for the console";
     return false;
   }
   c.started = true;
-  g_break = false;
-  g_end_request = 0;
-  ResetEvent(g_cleaned);
-  SetConsoleCtrlHandler(OnControl, TRUE);
-  SetUnhandledExceptionFilter(OnCrash);
+  SetTerminalRestore(&RestoreConsoleFromCrash);
+  CatchTerminalSignals();
 
   // Single keys, no echo; Ctrl+C stays a control event (processed input)
   // so that it reaches the handler even while nothing reads. Size changes
@@ -433,6 +439,7 @@ bool StartTerminal(Screen& screen) {
   HideCursor();
 
   LearnWindow(info);
+  c.original_attributes = info.wAttributes;
   screen.row = std::clamp(info.dwCursorPosition.Y - info.srWindow.Top + 1, 1, kRows);
   screen.column = std::clamp(info.dwCursorPosition.X - info.srWindow.Left + 1, 1, kColumns);
   LearnFront();
@@ -447,18 +454,22 @@ void EndTerminal(Screen& screen) {
   if (c.started) {
     PresentScreen(screen);
     c.started = false;
+    if (!TooSmall() && c.rows == kRows - 1 &&
+        (!RowIsBlank(screen, kRows) || screen.row == kRows || screen.scroll_deferred)) {
+      BringInLastRow(screen);
+    }
     PlaceCursor(screen);
     RestoreConsole();
     // The interpreter's prompt, and any words on standard error, start on
-    // a line of their own.
-    if (screen.column != 1 || screen.scroll_deferred) {
+    // a line of their own, never over the program's text.
+    if (screen.column != 1 || screen.scroll_deferred || !RowIsBlank(screen, screen.row)) {
       DWORD written = 0;
       WriteConsoleW(c.out, L"\r\n", 2, &written, nullptr);
     }
-    // The handler stays: a close request arriving now must still wait.
+    ReleaseTerminalSignals();
   }
   // Last: once a close request is let go, Windows ends the process.
-  if (g_cleaned != nullptr) SetEvent(g_cleaned);
+  NoteCleanedUp();
 }
 
 std::string TerminalRefusal() { return g_con.refusal; }
@@ -467,7 +478,3 @@ Host& TerminalHost() {
   static ConsoleHost host;
   return host;
 }
-
-int TerminatingSignal() { return g_end_request != 0 ? kHangUp : 0; }
-
-void SetExitCleanup(void (*cleanup)()) { g_cleanup = cleanup; }

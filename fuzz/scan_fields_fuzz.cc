@@ -3,7 +3,7 @@
 // file read the same way: the fields offered to the test, its answer, and
 // the fault (number and place) must all agree, else the run aborts.
 //
-// Input: three bytes of settings (four with bit 7 of byte 0), then the
+// Input: four bytes of settings (five with bit 7 of byte 0), then the
 // file's bytes.
 //   byte 0: bits 0-2 the key (see kKeys), bits 3-4 on which offered field
 //           the test says yes (0: never), bit 5 reads capped at byte 1 + 1
@@ -13,7 +13,11 @@
 //           the field loop reads it all the same.
 //   byte 2: when not 0, the read() call of that number fails (EIO, or EINTR
 //           when bit 6 of byte 0 is set, which the reader retries).
-//   byte 3: with bit 7 of byte 0, the file starts with 3 * byte 3 bytes of
+//   byte 3: the texts hidden in the listing: bits 0-2 choose a pair of
+//           kHidden; with bit 3, also the file's own bytes from byte
+//           (bits 4-7) * 4, as long as the first byte there says (up to
+//           80), so that they are found where the file holds them.
+//   byte 4: with bit 7 of byte 0, the file starts with 3 * byte 4 bytes of
 //           plain listing lines, which the scan passes over in blocks, so
 //           that the file's own bytes fall at any place of a block.
 // File bytes that start with 0x7F are stretched as in field_reader_fuzz: the
@@ -27,6 +31,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "scan_compare.h"
 #include "scratch_file.h"
@@ -34,6 +39,18 @@
 namespace {
 
 const char* const kKeys[] = {"BRE", "BRE", "bre", "b", "rE", "e,b", " \"b", ""};
+
+// Texts an archive's own path may be, two at a time: as handed and bare.
+const char* const kHidden[][2] = {
+    {"", ""},
+    {"BOOK.BRC", "BOOK.BRC"},
+    {"arc/BREAD.BRC", "BREAD.BRC"},
+    {"Brevanta, old\\BOOK.BRC", "BOOK.BRC"},
+    {"b\tr\ne", "e"},
+    {"\"bre", "re,"},
+    {"bb", "b"},
+    {"x\x1a" "bre", " "},
+};
 
 }  // namespace
 
@@ -58,18 +75,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   plan.fail_on = data[2];
   plan.error = (options & 0x40) ? EINTR : EIO;
 
-  const std::size_t settings = (options & 0x80) ? 4 : 3;
+  const std::size_t settings = (options & 0x80) ? 5 : 4;
   if (size < settings) return 0;
   const std::string& file = InputFile(data + settings, size - settings);
+  std::vector<std::string> hidden(std::begin(kHidden[data[3] & 7]), std::end(kHidden[data[3] & 7]));
+  if (data[3] & 8) {
+    const std::size_t from = (data[3] >> 4) * 4u;
+    if (from < file.size())
+      hidden.push_back(file.substr(from + 1, static_cast<unsigned char>(file[from]) % 81));
+  }
   std::string prefixed;
-  if (options & 0x80) prefixed = PlainLines(3 * static_cast<std::size_t>(data[3])) + file;
+  if (options & 0x80) prefixed = PlainLines(3 * static_cast<std::size_t>(data[4])) + file;
   const std::string& content = (options & 0x80) ? prefixed : file;
   // Byte-sized reads of a stretched file take too long to be worth it.
   if (!plan.caps.empty() && plan.caps[0] < 64 && content.size() > 8192) plan.caps = {64};
   WriteScratchFile(content);
 
-  ScanOutcome loop = Scanned(g_scratch_path, key, yes_at, LoopPlan(plan), true);
-  ScanOutcome scan = Scanned(g_scratch_path, key, yes_at, plan, false);
+  ScanOutcome loop = Scanned(g_scratch_path, key, hidden, yes_at, LoopPlan(plan), true);
+  ScanOutcome scan = Scanned(g_scratch_path, key, hidden, yes_at, plan, false);
   const char* difference = ScanDifference(loop, scan);
   Check(difference == nullptr, difference);
   Check(loop.fault == 0 || loop.fault == 15 || loop.fault == 57,

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "console/console.h"
+#include "fault/places.h"
 
 std::string ProgramName;
 std::string ProgramVersion;
@@ -26,29 +27,29 @@ void ShowTitleBox(std::string_view title) {
   const double lt = static_cast<double>(title.size());
   // Banker's rounding, as the gap was always computed.
   const int gap = static_cast<int>(std::nearbyint(40 - (lv + ln) / 2 - lt / 2));
-  const std::string middle = ProgramName + Repeat(gap - 1, ' ', 201) + std::string(title);
+  const std::string middle = ProgramName + Repeat(gap - 1, ' ', kTitleGap) + std::string(title);
   ClearScreen();
   const int k = 80 - static_cast<int>(middle.size() + ProgramVersion.size());
-  const std::string line = Repeat(78, '\xC4', 202);
-  SetColour(kFrameColour, 203);
+  const std::string line = Repeat(78, '\xC4', kTitleRule);
+  SetColour(kFrameColour, kTitleFrameColour);
   PrintText("\xDA" + line + "\xBF");
-  PrintText("\xB3" + middle + Repeat(k - 2, ' ', 204) + ProgramVersion + "\xB3");
+  PrintText("\xB3" + middle + Repeat(k - 2, ' ', kTitleVersionGap) + ProgramVersion + "\xB3");
   PrintText("\xC0" + line + "\xD9");
-  SetColour(kTextColour, 205);
+  SetColour(kTextColour, kTitleTextColour);
 }
 
 std::string PromptLine(std::string_view prompt, int limit) {
   const bool any_key = limit == kAnyKey;
-  const std::string mask = any_key ? std::string() : Repeat(limit, '/', 206);
-  MoveCursor(kPromptRow, 1, 207);
+  const std::string mask = any_key ? std::string() : Repeat(limit, '/', kPromptMask);
+  MoveCursor(kPromptRow, 1, kPromptClear);
   PrintText(std::string(80, ' '));
-  MoveCursor(kPromptRow, 1, 208);
-  SetColour(kFrameColour, 209);
+  MoveCursor(kPromptRow, 1, kPromptFrameStart);
+  SetColour(kFrameColour, kPromptFrameColour);
   PrintText(prompt);
   PrintText(mask);
-  MoveCursor(kPromptRow, 1, 210);
+  MoveCursor(kPromptRow, 1, kPromptTextStart);
   PrintText(prompt);
-  SetColour(kTextColour, 211);
+  SetColour(kTextColour, kPromptTextColour);
 
   if (any_key) {
     std::string key = WaitKey();
@@ -63,11 +64,11 @@ std::string PromptLine(std::string_view prompt, int limit) {
     if (code == 8 && counter > 1) {
       buffer.pop_back();
       --counter;
-      MoveCursor(kPromptRow, CursorColumn() - 1, 212);
-      SetColour(kFrameColour, 213);
+      MoveCursor(kPromptRow, CursorColumn() - 1, kBackspaceFrameStep);
+      SetColour(kFrameColour, kBackspaceFrameColour);
       PrintText("/");
-      MoveCursor(kPromptRow, CursorColumn() - 1, 214);
-      SetColour(kTextColour, 215);
+      MoveCursor(kPromptRow, CursorColumn() - 1, kBackspaceTextStep);
+      SetColour(kTextColour, kBackspaceTextColour);
     }
     if (counter <= limit && code >= 32 && code <= 125) {
       PrintText(std::string(1, static_cast<char>(code)));

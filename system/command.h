@@ -23,15 +23,13 @@ std::string QuoteWord(std::string_view word, bool posix_shell);
 std::string QuoteWord(std::string_view word);  // for the current interpreter
 
 // What running a command needs from the console: the terminal handed over
-// to the child and taken back, and the signal that asks the program to end.
+// to the child and taken back. The signal that asks the program to end
+// comes from CaughtEndingSignal; the running command is told it too.
 class CommandConsole {
  public:
   virtual ~CommandConsole() = default;
   virtual void Release() = 0;
   virtual void Reclaim() = 0;
-  // The signal that has asked the program to end, or 0; the running command
-  // is told it too.
-  virtual int EndingSignal() = 0;
 };
 
 // Runs text through the interpreter and waits for it, the terminal handed
@@ -46,7 +44,8 @@ int RunCommand(std::string_view text, CommandConsole& console, int place);
 // Runs text as RunCommand does, for a program without a screen: the
 // command's input is empty, its standard output goes to the program's
 // standard error, and it never takes the terminal, so that Ctrl+C reaches
-// the program's own handlers, and through EndingSignal the command's group.
+// the program's own handlers, and through CaughtEndingSignal the command's
+// group.
 int RunDetachedCommand(std::string_view text, CommandConsole& console, int place);
 
 // Tells the running command's group, if any, to end (SIGTERM), or kills it

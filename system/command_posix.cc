@@ -12,6 +12,7 @@
 
 #include "fault/fault.h"
 #include "system/files.h"
+#include "system/signals_posix.h"
 
 namespace {
 
@@ -22,37 +23,6 @@ constexpr long long kGraceMs = 2000;  // for a told command to end
 volatile sig_atomic_t g_command_group = 0;
 volatile sig_atomic_t g_command_told = 0;
 
-// The signals the program handles itself during the wait, put back as they
-// were afterwards.
-struct SavedSignals {
-  struct sigaction interrupt;
-  sigset_t mask;
-};
-
-void HoldSignals(SavedSignals& saved, bool detached) {
-  // A command that has the terminal takes Ctrl+C itself; a detached one
-  // leaves it to the program's own handlers, which hand it on.
-  struct sigaction ignore = {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  // SIGQUIT is not held back: the terminal sends it to the command's group
-  // alone, and one sent to the program ends it as SIGTERM does.
-  sigaction(SIGINT, detached ? nullptr : &ignore, &saved.interrupt);
-
-  // SIGCHLD stays pending for sigtimedwait instead of being lost.
-  sigset_t child;
-  sigemptyset(&child);
-  sigaddset(&child, SIGCHLD);
-  // Handing the terminal over and back is done from a background group.
-  sigaddset(&child, SIGTTOU);
-  sigprocmask(SIG_BLOCK, &child, &saved.mask);
-}
-
-void RestoreSignals(const SavedSignals& saved) {
-  sigaction(SIGINT, &saved.interrupt, nullptr);
-  sigprocmask(SIG_SETMASK, &saved.mask, nullptr);
-}
-
 // In the child, between fork and exec: async-signal-safe calls only.
 [[noreturn]] void StartChild(char* const* argv, int report_fd, bool foreground, bool detached) {
   // A group of its own, so that a signal meant for the command reaches the
@@ -60,15 +30,7 @@ void RestoreSignals(const SavedSignals& saved) {
   // takes the terminal, so that Ctrl+C and a hang-up reach it directly.
   setpgid(0, 0);
   if (foreground) tcsetpgrp(STDIN_FILENO, getpid());
-  struct sigaction standard = {};
-  standard.sa_handler = SIG_DFL;
-  sigemptyset(&standard.sa_mask);
-  for (int sig = 1; sig < NSIG; ++sig) {
-    if (sig != SIGKILL && sig != SIGSTOP) sigaction(sig, &standard, nullptr);
-  }
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
+  ResetSignalsInChild();
   if (detached) {
     // Nobody is there to answer a question, and standard output is the
     // program's report.
@@ -119,7 +81,7 @@ int SignalToTell(int sig) {
 // Waits for the child, handing on a signal that asks the program to end.
 // Once told, the group has kGraceMs to end, child and grandchildren alike;
 // then it is killed. Returns that signal, or 0.
-int WaitForChild(pid_t child, CommandConsole& console, int& status) {
+int WaitForChild(pid_t child, int& status) {
   sigset_t child_set;
   sigemptyset(&child_set);
   sigaddset(&child_set, SIGCHLD);
@@ -140,7 +102,7 @@ int WaitForChild(pid_t child, CommandConsole& console, int& status) {
       reaped = done == child || (done < 0 && errno != EINTR);
     }
     if (reaped && (forwarded == 0 || !GroupLeft(child))) break;
-    int sig = console.EndingSignal();
+    int sig = CaughtEndingSignal();
     if (sig != 0 && forwarded == 0) {
       int tell = SignalToTell(sig);
       if (killpg(child, tell) != 0) kill(child, tell);
@@ -189,7 +151,7 @@ std::string Interpreter() {
 namespace {
 
 int Run(std::string_view text, CommandConsole& console, int place, bool detached) {
-  if (int sig = console.EndingSignal()) throw ProgramEnd{128 + sig, sig};
+  if (int sig = CaughtEndingSignal()) throw ProgramEnd{128 + sig, sig};
 
   // Everything the child needs is built before the fork.
   std::string interpreter = Interpreter();
@@ -206,8 +168,7 @@ int Run(std::string_view text, CommandConsole& console, int place, bool detached
   if (pipe2(report, O_CLOEXEC) != 0) Fail(ErrorNumber(errno), place);
 
   console.Release();
-  SavedSignals saved;
-  HoldSignals(saved, detached);
+  HoldSignalsForCommand(!detached);
 
   const bool foreground = !detached && tcgetpgrp(STDIN_FILENO) == getpgrp();
   pid_t child = fork();
@@ -224,18 +185,18 @@ int Run(std::string_view text, CommandConsole& console, int place, bool detached
   int status = 0;
   if (child > 0) {
     exec_error = ExecError(report[0]);
-    forwarded = WaitForChild(child, console, status);
+    forwarded = WaitForChild(child, status);
     g_command_group = 0;
     g_command_told = 0;
   }
   close(report[0]);
   if (foreground) tcsetpgrp(STDIN_FILENO, getpgrp());
 
-  RestoreSignals(saved);
+  EndCommandSignals();
   console.Reclaim();
   if (fork_error != 0) Fail(ErrorNumber(fork_error), place);
   if (exec_error != 0) Fail(ErrorNumber(exec_error), place, interpreter);
-  int sig = forwarded != 0 ? forwarded : console.EndingSignal();
+  int sig = forwarded != 0 ? forwarded : CaughtEndingSignal();
   if (sig != 0) throw ProgramEnd{128 + sig, sig};
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);

@@ -16,6 +16,7 @@
 
 #include "fake_console.h"
 #include "fault/fault.h"
+#include "system/signals.h"
 
 namespace {
 
@@ -297,32 +298,30 @@ TEST_F(CommandTest, DetachedCommandsWriteToStandardErrorAndReadNothing) {
   EXPECT_EQ(2, host_.releases);
 }
 
-// Reports SIGTERM once the file ready exists: the program is asked to end
-// while the command runs.
-struct EndingConsole : CommandConsole {
-  std::string ready;
-  void Release() override {}
-  void Reclaim() override {}
-  int EndingSignal() override { return access(ready.c_str(), F_OK) == 0 ? SIGTERM : 0; }
-};
-
+// The program is asked to end while the command runs: the command itself
+// sends the SIGTERM. In a child of its own, so the handlers stay out of the
+// other tests.
 TEST_F(CommandTest, DetachedCommandsGroupIsToldOfTheEndingSignal) {
   ScopedEnv env("COMSPEC", "/bin/sh");
-  EndingConsole console;
-  console.ready = root_ + "/ready";
+  FakeConsole console;
   const std::string told = root_ + "/told";
-  // The shell and the one it waits for are both in the command's group;
-  // the shell outlives the other, so that both have spoken when it ends.
-  const std::string text = "trap 'echo shell >>" + told + "; wait; exit 3' TERM; " +
-                           "(trap 'echo inner >>" + told + "; exit 4' TERM; touch " +
-                           console.ready + "; sleep 30 & wait) & wait";
-  try {
-    RunDetachedCommand(text, console, 5);
-    ADD_FAILURE() << "no ProgramEnd";
-  } catch (const ProgramEnd& end) {
-    EXPECT_EQ(SIGTERM, end.signal);
-    EXPECT_EQ(128 + SIGTERM, end.status);
-  }
+  EXPECT_EXIT(
+      {
+        CatchEndingSignals();
+        // The shell and the one it waits for are both in the command's
+        // group; the shell outlives the other, so that both have spoken
+        // when it ends.
+        const std::string text = "trap 'echo shell >>" + told + "; wait; exit 3' TERM; " +
+                                 "(trap 'echo inner >>" + told + "; exit 4' TERM; kill -TERM " +
+                                 std::to_string(getpid()) + "; sleep 30 & wait) & wait";
+        try {
+          RunDetachedCommand(text, console, 5);
+        } catch (const ProgramEnd& end) {
+          std::_Exit(end.signal == SIGTERM && end.status == 128 + SIGTERM ? 0 : 1);
+        }
+        std::_Exit(2);  // no ProgramEnd
+      },
+      testing::ExitedWithCode(0), "");
   std::string lines = Contents(told);
   EXPECT_NE(std::string::npos, lines.find("shell")) << lines;
   EXPECT_NE(std::string::npos, lines.find("inner")) << lines;

@@ -10,6 +10,7 @@
 #include "fault/fault.h"
 #include "system/files.h"
 #include "system/host_text_win32.h"
+#include "system/signals.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ struct DetachedHandles {
 };
 
 int Run(std::string_view text, CommandConsole& console, int place, bool detached) {
-  if (int sig = console.EndingSignal()) throw ProgramEnd{128 + sig, sig};
+  if (int sig = CaughtEndingSignal()) throw ProgramEnd{128 + sig, sig};
   // Windows always sets COMSPEC; without it there is no interpreter to
   // name, which is error 5.
   const std::string interpreter = Interpreter();
@@ -108,7 +109,7 @@ int Run(std::string_view text, CommandConsole& console, int place, bool detached
     CloseHandle(child.hThread);
     for (;;) {
       if (WaitForSingleObject(child.hProcess, kTickMs) != WAIT_TIMEOUT) break;
-      sig = console.EndingSignal();
+      sig = CaughtEndingSignal();
       if (sig == 0) continue;
       // An interactive command had the same request from the console and
       // gets its time to end; a detached one cannot be told in its own
@@ -129,7 +130,7 @@ int Run(std::string_view text, CommandConsole& console, int place, bool detached
   if (job != nullptr) CloseHandle(job);
   if (!detached) console.Reclaim();
   if (!started) Fail(start_error, place, interpreter);
-  if (sig == 0) sig = console.EndingSignal();
+  if (sig == 0) sig = CaughtEndingSignal();
   if (sig != 0) throw ProgramEnd{128 + sig, sig};
   return static_cast<int>(status);
 }

@@ -4,7 +4,9 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <string>
+#include <vector>
 
 #include "fault/fault.h"
 #include "system/input.h"
@@ -235,10 +237,43 @@ std::size_t NextSpecial(const unsigned char* b, std::size_t at, std::size_t to) 
   return to;
 }
 
+// The hidden texts, folded; with none, every field is shown as it reads.
+struct Hidden {
+  std::vector<std::string> texts;  // none empty, none holding ^Z
+  std::size_t longest = 0;
+  unsigned char fold[256] = {};
+};
+
+Hidden MakeHidden(std::span<const std::string_view> texts) {
+  Hidden h;
+  for (unsigned c = 0; c < 256; ++c) {
+    const unsigned char upper = static_cast<unsigned char>(Upper(std::string(1, static_cast<char>(c)))[0]);
+    h.fold[c] = upper == '\\' ? '/' : upper;
+  }
+  for (std::string_view text : texts) {
+    if (text.empty() || text.find(static_cast<char>(kEndOfText)) != std::string_view::npos) continue;
+    std::string folded(text);
+    for (char& c : folded) c = static_cast<char>(h.fold[static_cast<unsigned char>(c)]);
+    h.longest = std::max(h.longest, folded.size());
+    h.texts.push_back(std::move(folded));
+  }
+  return h;
+}
+
+// A field whose shown form waits for the bytes after it: bytes holds the
+// raw field at [from, to), with the bytes before it that an occurrence
+// reaching into it may start at, and those after it read so far.
+struct Pending {
+  std::string bytes;
+  std::size_t from = 0;
+  std::size_t to = 0;
+  bool quoted = false;
+};
+
 struct Scan {
   Key key;
-  bool (*test)(std::string_view, void*) = nullptr;
-  void* context = nullptr;
+  Hidden hidden;
+  FieldTest* test = nullptr;
   int place = 0;
   bool found = false;
   Phase phase = Phase::kBetween;
@@ -247,12 +282,124 @@ struct Scan {
   std::size_t earlier = 0;
   bool straddles = false;
   std::string kept;
+  // With hidden texts, the current field's raw bytes in earlier buffers and
+  // the bytes before it.
+  std::string kept_raw;
+  std::string kept_before;
+  // With hidden texts: the last bytes before the buffer at hand (up to the
+  // longest text less one), and the fields waiting, in order.
+  std::string history;
+  std::deque<Pending> pending;
+  std::size_t origin = 0;  // where the scan began in the buffer at hand
   // For this piece: where the bulk pass may start again.
   std::size_t bulk_from = 0;
 };
 
-void Offer(Scan& s, std::string_view field) {
-  if (!s.found && HoldsKey(s.key, field) && s.test(field, s.context)) s.found = true;
+void Offer(Scan& s, std::string_view field, std::string_view shown) {
+  if (!s.found && HoldsKey(s.key, shown) && (*s.test)(field, shown)) s.found = true;
+}
+
+bool IsKeptInPlace(unsigned char c) {
+  return c == ' ' || c == '"' || c == ',' || c == '\r' || c == '\n' || c == '\t' ||
+         c == kEndOfText;
+}
+
+// Offers a waiting field, its shown form made from the bytes around it
+// that are at hand.
+void Resolve(Scan& s, const Pending& p) {
+  if (s.found) return;
+  const Hidden& h = s.hidden;
+  const std::string& b = p.bytes;
+  std::vector<bool> covered(b.size(), false);
+  for (const std::string& text : h.texts) {
+    for (std::size_t at = 0; at + text.size() <= b.size(); ++at) {
+      std::size_t i = 0;
+      while (i < text.size() && h.fold[static_cast<unsigned char>(b[at + i])] ==
+                                    static_cast<unsigned char>(text[i]))
+        ++i;
+      if (i == text.size()) std::fill(covered.begin() + static_cast<std::ptrdiff_t>(at),
+                                      covered.begin() + static_cast<std::ptrdiff_t>(at + i), true);
+    }
+  }
+  std::string field, shown;
+  for (std::size_t at = p.from; at < p.to; ++at) {
+    const unsigned char c = static_cast<unsigned char>(b[at]);
+    if (c == '\t' && !p.quoted) continue;  // dropped, as the reader drops it
+    field += static_cast<char>(c);
+    shown += covered[at] && !IsKeptInPlace(c) ? '/' : static_cast<char>(c);
+  }
+  Offer(s, field, shown);
+}
+
+// Offers the waiting fields whose bytes after them are all at hand, in
+// order, or all of them when the text has ended.
+void ResolvePending(Scan& s, bool ended) {
+  while (!s.pending.empty()) {
+    const Pending& p = s.pending.front();
+    if (!ended && p.bytes.size() < p.to + s.hidden.longest - 1) break;
+    Resolve(s, p);
+    s.pending.pop_front();
+  }
+}
+
+// Hands the waiting fields the bytes of a new buffer that they still need.
+void ExtendPending(Scan& s, const unsigned char* b, std::size_t len) {
+  for (Pending& p : s.pending) {
+    const std::size_t need = p.to + s.hidden.longest - 1;
+    if (p.bytes.size() < need)
+      p.bytes.append(reinterpret_cast<const char*>(b), std::min(len, need - p.bytes.size()));
+  }
+  ResolvePending(s, false);
+}
+
+// The bytes before place at of the buffer at hand that an occurrence
+// reaching to at may start at.
+std::string Before(const Scan& s, const unsigned char* b, std::size_t at) {
+  const std::size_t want = s.hidden.longest - 1;
+  const std::size_t from = at - s.origin < want ? s.origin : at - want;
+  std::string before;
+  if (at - from < want)
+    before = s.history.substr(s.history.size() - std::min(s.history.size(), want - (at - from)));
+  before.append(reinterpret_cast<const char*>(b + from), at - from);
+  return before;
+}
+
+// Keeps the last bytes of the buffer at hand before the next comes.
+void Remember(Scan& s, const unsigned char* b, std::size_t len) {
+  const std::size_t want = s.hidden.longest - 1;
+  if (want == 0) return;
+  const std::size_t from = len - s.origin < want ? s.origin : len - want;
+  s.history.append(reinterpret_cast<const char*>(b + from), len - from);
+  if (s.history.size() > want) s.history.erase(0, s.history.size() - want);
+}
+
+// Offers a field that holds the key as read: its raw bytes are [from, to)
+// of the buffer at hand, after s.kept_raw when it began in an earlier one.
+// Without hidden texts it is shown as it reads.
+void OfferRaw(Scan& s, const unsigned char* b, std::size_t len, std::size_t from, std::size_t to,
+              bool quoted, bool continued, std::string_view field) {
+  if (s.hidden.texts.empty()) {
+    Offer(s, field, field);
+    return;
+  }
+  if (s.found || !HoldsKey(s.key, field)) return;  // the shown form holds no more
+  Pending p;
+  p.bytes = continued ? s.kept_before + s.kept_raw : Before(s, b, from);
+  p.from = continued ? s.kept_before.size() : p.bytes.size();
+  p.bytes.append(reinterpret_cast<const char*>(b + from), to - from);
+  p.to = p.bytes.size();
+  p.quoted = quoted;
+  const std::size_t after = std::min(len - to, s.hidden.longest - 1);
+  p.bytes.append(reinterpret_cast<const char*>(b + to), after);
+  s.pending.push_back(std::move(p));
+  ResolvePending(s, false);
+}
+
+// Keeps the raw bytes [from, to) of a field that goes on in the next buffer.
+void KeepRaw(Scan& s, const unsigned char* b, std::size_t from, std::size_t to) {
+  if (s.hidden.texts.empty()) return;
+  if (!s.straddles) s.kept_before = Before(s, b, from);
+  s.kept_raw.append(reinterpret_cast<const char*>(b + from), to - from);
 }
 
 void KeepWithoutTabs(std::string& kept, const unsigned char* from, const unsigned char* to) {
@@ -291,7 +438,10 @@ std::size_t ScanUnquoted(Scan& s, const unsigned char* b, std::size_t len, std::
   const std::size_t size = at - start - tabs;
   if (s.earlier + size > kMaxString) Fail(kStringTooLong, s.place);
   if (at == len) {  // it goes on in the next buffer
-    if (looking) KeepWithoutTabs(s.kept, b + start, b + at);
+    if (looking) {
+      KeepWithoutTabs(s.kept, b + start, b + at);
+      KeepRaw(s, b, start, at);
+    }
     s.earlier += size;
     s.straddles = true;
     return at;
@@ -299,9 +449,9 @@ std::size_t ScanUnquoted(Scan& s, const unsigned char* b, std::size_t len, std::
   if (looking) {
     if (s.straddles || tabs != 0) {
       KeepWithoutTabs(s.kept, b + start, b + at);
-      Offer(s, s.kept);
+      OfferRaw(s, b, len, start, at, false, s.straddles, s.kept);
     } else if (maybe) {
-      Offer(s, View(b + start, at - start));
+      OfferRaw(s, b, len, start, at, false, false, View(b + start, at - start));
     }
   }
   const unsigned char c = b[at];
@@ -321,16 +471,19 @@ std::size_t ScanQuoted(Scan& s, const unsigned char* b, std::size_t len, std::si
   const std::size_t size = stop - start;
   if (s.earlier + size > kMaxString) Fail(kStringTooLong, s.place);
   if (stop == len) {
-    if (!s.found) s.kept.append(View(b + start, size));
+    if (!s.found) {
+      s.kept.append(View(b + start, size));
+      KeepRaw(s, b, start, stop);
+    }
     s.earlier += size;
     s.straddles = true;
     return len;
   }
   if (!s.straddles) {
-    Offer(s, View(b + start, size));
+    OfferRaw(s, b, len, start, stop, true, false, View(b + start, size));
   } else if (!s.found) {
     s.kept.append(View(b + start, size));
-    Offer(s, s.kept);
+    OfferRaw(s, b, len, start, stop, true, true, s.kept);
   }
   s.phase = Phase::kAfterQuote;
   return stop + 1;
@@ -353,7 +506,7 @@ void FindKeyInPlain(Scan& s, const unsigned char* b, std::size_t len, std::size_
     if (b[begin] == ' ') continue;  // among the spaces before a field
     std::size_t end = hit;
     while (!IsSeparator(b[end])) ++end;
-    Offer(s, View(b + begin, end - begin));
+    OfferRaw(s, b, len, begin, end, false, false, View(b + begin, end - begin));
     at = end + 1;
   }
 }
@@ -412,6 +565,7 @@ void ScanBuffer(Scan& s) {
         s.earlier = 0;
         s.straddles = false;
         s.kept.clear();
+        s.kept_raw.clear();
         if (c == '"') {
           s.phase = Phase::kQuoted;
           ++pos;
@@ -455,24 +609,33 @@ void ScanBuffer(Scan& s) {
 
 }  // namespace
 
-bool ScanFields(std::string_view key, bool (*test)(std::string_view field, void* context),
-                void* context, int place) {
+bool ScanFields(std::string_view key, std::span<const std::string_view> hidden, FieldTest test,
+                int place) {
   InputFile& f = g_input;
   Scan s;
   s.key = MakeKey(key);
-  s.test = test;
-  s.context = context;
+  s.hidden = MakeHidden(hidden);
+  s.test = &test;
   s.place = place;
+  s.origin = f.pos;
   for (;;) {
     if (f.pos == f.len) {
+      Remember(s, f.data, f.len);
+      s.origin = 0;
       // Between fields AtEndOfFile and OnlySpacesLeft would read on, with
       // the open's place; inside one, ReadField with its own.
       if (!RefillInput(s.phase == Phase::kBetween ? f.place : place)) break;
       s.bulk_from = 0;
+      ExtendPending(s, f.data, f.len);
     }
     ScanBuffer(s);
-    if (s.phase == Phase::kEnded) return s.found;
+    if (s.phase == Phase::kEnded) {
+      ResolvePending(s, true);
+      return s.found;
+    }
   }
-  if ((s.phase == Phase::kUnquoted || s.phase == Phase::kQuoted) && !s.found) Offer(s, s.kept);
+  if ((s.phase == Phase::kUnquoted || s.phase == Phase::kQuoted) && !s.found)
+    OfferRaw(s, f.data, f.len, f.len, f.len, s.phase == Phase::kQuoted, true, s.kept);
+  ResolvePending(s, true);
   return s.found;
 }

@@ -62,6 +62,14 @@ TEST_F(ListingScanTest, ReadsAsTheFieldLoopAcrossMappedWindows) {
           plan.window = end == page ? page : 2 * page;
           EXPECT_TRUE(ScansAlike(content, p.key, yes_at, plan)) << "at " << at << ", end " << end;
         }
+        // The piece hidden, with the bytes around it: the occurrence
+        // straddles the window's end.
+        if (n <= 8 && at >= 2) {
+          ReadPlan plan;
+          plan.window = end == page ? page : 2 * page;
+          const std::vector<std::string> hidden = {content.substr(at - 2, n + 4), p.text};
+          EXPECT_TRUE(ScansAlike(content, p.key, 0, plan, hidden)) << "at " << at << ", end " << end;
+        }
       }
     }
   }

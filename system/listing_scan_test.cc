@@ -76,6 +76,49 @@ TEST_F(ListingScanTest, ReadsAsTheFieldLoop) {
   }
 }
 
+// Texts hidden in the whole listing: blanked wherever they stand, across
+// commas, line ends, tabs, quotes and refills, with the fields where they
+// stood.
+TEST_F(ListingScanTest, ShowsTheFieldsWithTextsHiddenAsTheFieldLoop) {
+  std::string edge;  // lines up to 5 bytes before the first refill
+  while (edge.size() + 100 <= 65531) edge += std::string(99, 'p') + "\n";
+  edge += std::string(65531 - edge.size() - 1, 'q') + "\n";
+  const std::string longest(kMaxString, 'x');
+  struct Case {
+    std::string content;
+    std::vector<std::string> hidden;
+  } cases[] = {
+      {"Listing archive: arc/Brevanta, old/BOOK.BRC\r\nCH1.BRE", {"arc/Brevanta, old/BOOK.BRC"}},
+      {"Listing archive: ARC\\BREVANTA, OLD\\book.brc\r\nCH1.BRF", {"arc/Brevanta, old/BOOK.BRC"}},
+      {"Path = Brevanta\told/BOOK.BRC\r\nx", {"Brevanta\told/BOOK.BRC", "BOOK.BRC"}},
+      {"a,\"x\"BRE\",y", {"\"BRE"}},
+      {"BREBREBRE,BRE", {"EBR"}},  // overlapping occurrences
+      {"bre", {"BREAD"}},          // longer than the file
+      {"b\x1a" "re,bre", {"b\x1a" "re"}},  // a ^Z in a text: nothing hidden
+      {"BRE\x1a" "BRE", {"E\x1a" "B", "RE"}},
+      {"CH1.BRE\r\n", {""}},
+      {"  BRE  ", {" BRE "}},
+      {longest + "BRE,BRE", {"xBRE", "xx"}},
+      {edge + "Brevanta, old,BRE", {"Brevanta, old"}},
+      {edge + "\"Bre\tvanta\",BRE", {"bre\tvanta"}},
+      {edge + "ab\tBRE", {"AB"}},
+      {edge + "BR", {"qqq\nBR"}},
+      {edge + "BRE", {"qqqqq\nB"}},
+  };
+  const std::size_t caps[] = {0, 1, 2, 7, 4093};
+  for (const Case& c : cases) {
+    for (std::size_t yes_at : {0, 1}) {
+      for (std::size_t cap : caps) {
+        if (cap != 0 && cap < 4093 && c.content.size() > 5000) continue;
+        ReadPlan plan;
+        if (cap != 0) plan.caps = {cap};
+        EXPECT_TRUE(ScansAlike(c.content, "BRE", yes_at, plan, c.hidden));
+        EXPECT_TRUE(ScansAlike(c.content, "b", yes_at, plan, c.hidden));
+      }
+    }
+  }
+}
+
 // Long plain stretches, as most of a listing is, are passed over a block at
 // a time: a piece put at every place around the first block ends and the
 // stretch's end, in a stretch read whole or in short reads, and around the
@@ -167,10 +210,15 @@ TEST_F(ListingScanTest, MatchesTheFieldLoopOnRandomListings) {
     }
     const char* key = keys[below(std::size(keys))];
     const std::size_t yes_at = below(4);
-    ASSERT_TRUE(ScansAlike(content, key, yes_at, plan)) << "round " << round;
+    std::vector<std::string> hidden;  // a piece of the listing, and a few bytes that matter
+    if (below(2) == 0 && !content.empty()) {
+      hidden.push_back(content.substr(below(content.size()), 1 + below(big ? 300 : 12)));
+      hidden.push_back(std::string(1, bytes[below(bytes.size())]) + bytes[below(bytes.size())]);
+    }
+    ASSERT_TRUE(ScansAlike(content, key, yes_at, plan, hidden)) << "round " << round;
     if (round % 3 == 0) {  // mapped too, a few pages at a time
       plan.window = PageSize() * (1 + below(3));
-      ASSERT_TRUE(ScansAlike(content, key, yes_at, plan)) << "round " << round << ", mapped";
+      ASSERT_TRUE(ScansAlike(content, key, yes_at, plan, hidden)) << "round " << round << ", mapped";
     }
   }
 }

@@ -30,7 +30,8 @@ TEST(SignalsDeathTest, EachEndingSignalSetsTheFlag) {
                   SIGPROF, SIGXCPU, SIGXFSZ, SIGSYS, SIGTRAP, SIGPWR, SIGSTKFLT}) {
     EXPECT_EXIT(
         {
-          CatchEndingSignals(&RemoveMarker);
+          SetSignalCleanup(&RemoveMarker);
+          CatchEndingSignals();
           if (CaughtEndingSignal() != 0) std::_Exit(1);
           raise(sig);
           std::_Exit(CaughtEndingSignal() == sig ? 0 : 2);
@@ -44,7 +45,8 @@ TEST(SignalsDeathTest, ASignalIgnoredAtStartStaysIgnored) {
   EXPECT_EXIT(
       {
         signal(SIGHUP, SIG_IGN);
-        CatchEndingSignals(&RemoveMarker);
+        SetSignalCleanup(&RemoveMarker);
+        CatchEndingSignals();
         raise(SIGHUP);
         std::_Exit(CaughtEndingSignal() == 0 ? 0 : 1);
       },
@@ -55,7 +57,8 @@ TEST(SignalsDeathTest, ASecondEndingSignalCleansUpAndEndsAtOnce) {
   const std::string marker = MakeMarker();
   EXPECT_EXIT(
       {
-        CatchEndingSignals(&RemoveMarker);
+        SetSignalCleanup(&RemoveMarker);
+        CatchEndingSignals();
         raise(SIGTERM);
         raise(SIGINT);
         std::_Exit(0);
@@ -69,7 +72,8 @@ TEST(SignalsDeathTest, ACrashCleansUp) {
   const std::string marker = MakeMarker();
   EXPECT_EXIT(
       {
-        CatchEndingSignals(&RemoveMarker);
+        SetSignalCleanup(&RemoveMarker);
+        CatchEndingSignals();
         raise(SIGSEGV);
         std::_Exit(0);
       },
@@ -82,7 +86,8 @@ TEST(SignalsDeathTest, DieOfSignalEndsByTheSignalCaught) {
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGUSR1, SIGXCPU, SIGSYS}) {
     EXPECT_EXIT(
         {
-          CatchEndingSignals(&RemoveMarker);
+          SetSignalCleanup(&RemoveMarker);
+          CatchEndingSignals();
           raise(sig);
           DieOfSignal(CaughtEndingSignal());
           std::_Exit(0);

@@ -1,26 +1,56 @@
-#include "system/signals.h"
-
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
+#include "system/signals_win32.h"
 
 #include <atomic>
 #include <csignal>
 
 namespace {
 
-// Windows has console events, not signals: Ctrl+C and Ctrl+Break are
-// SIGINT and SIGBREAK, a closed console, a log-off and a shut-down count
-// as SIGHUP does elsewhere.
-constexpr int kHangUp = 1;
-
-std::atomic<int> g_caught{0};
+// Windows runs the handler on a thread of its own: atomics and events only.
+std::atomic<int> g_ending{0};  // SIGINT, SIGBREAK or kHangUp
+std::atomic<bool> g_interrupted{false};
+std::atomic<bool> g_command_holds_console{false};
+std::atomic<bool> g_terminal{false};  // the terminal's handling, not the batch's
 std::atomic<void (*)()> g_cleanup{nullptr};
+std::atomic<void (*)()> g_restore{nullptr};
+HANDLE g_wake = nullptr;     // set by the handler: the waits return
+HANDLE g_cleaned = nullptr;  // set once cleaned up: a close request may go on
+
+// Windows ends a process 5 s after a close request at the latest; the
+// handler stops waiting a little before, to clean up itself.
+constexpr DWORD kCloseWaitMs = 4500;
 
 void CleanUp() {
   if (void (*cleanup)() = g_cleanup) cleanup();
 }
 
-BOOL WINAPI OnControl(DWORD event) {
+// Ctrl+C and Ctrl+Break are a break to the terminal; a close request waits
+// for the program to give the console back.
+BOOL OnTerminalControl(DWORD event) {
+  switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+      if (!g_command_holds_console) {
+        g_interrupted = true;
+        SetEvent(g_wake);
+      }
+      return TRUE;
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+      g_ending = kHangUp;
+      SetEvent(g_wake);
+      // The process ends as soon as this returns: the main thread must
+      // first remove the listing and give the console back. If it does not
+      // come in time, the file goes all the same.
+      if (WaitForSingleObject(g_cleaned, kCloseWaitMs) != WAIT_OBJECT_0) CleanUp();
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+// Every event ends the batch: Ctrl+C and Ctrl+Break as SIGINT and SIGBREAK.
+BOOL OnBatchControl(DWORD event) {
   int sig = 0;
   switch (event) {
     case CTRL_C_EVENT: sig = SIGINT; break;
@@ -32,7 +62,7 @@ BOOL WINAPI OnControl(DWORD event) {
   }
   int expected = 0;
   // A second one means "now": the first is still being waited on.
-  if (!g_caught.compare_exchange_strong(expected, sig)) {
+  if (!g_ending.compare_exchange_strong(expected, sig)) {
     CleanUp();
     ExitProcess(static_cast<UINT>(128 + sig));
   }
@@ -42,21 +72,59 @@ BOOL WINAPI OnControl(DWORD event) {
   return TRUE;
 }
 
+BOOL WINAPI OnControl(DWORD event) {
+  return g_terminal ? OnTerminalControl(event) : OnBatchControl(event);
+}
+
 LONG WINAPI OnCrash(EXCEPTION_POINTERS*) {
   CleanUp();
+  if (void (*restore)() = g_restore) restore();
   return EXCEPTION_CONTINUE_SEARCH;
 }
 
 }  // namespace
 
-void CatchEndingSignals(void (*cleanup)()) {
-  g_cleanup = cleanup;
-  g_caught = 0;
+void SetSignalCleanup(void (*cleanup)()) { g_cleanup = cleanup; }
+
+void SetTerminalRestore(void (*restore)()) { g_restore = restore; }
+
+void CatchEndingSignals() {
+  g_ending = 0;
+  g_terminal = false;
   SetConsoleCtrlHandler(OnControl, TRUE);
   SetUnhandledExceptionFilter(OnCrash);
 }
 
-int CaughtEndingSignal() { return g_caught; }
+bool OpenSignalWake() {
+  if (g_wake == nullptr) g_wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  if (g_cleaned == nullptr) g_cleaned = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  return g_wake != nullptr && g_cleaned != nullptr;
+}
+
+void CatchTerminalSignals() {
+  g_interrupted = false;
+  g_ending = 0;
+  g_terminal = true;
+  ResetEvent(g_cleaned);
+  SetConsoleCtrlHandler(OnControl, TRUE);
+  SetUnhandledExceptionFilter(OnCrash);
+}
+
+// The handler stays: a close request arriving after the end must still
+// wait for NoteCleanedUp.
+void ReleaseTerminalSignals() {}
+
+int CaughtEndingSignal() { return g_ending; }
+
+bool TakeInterrupt() { return g_interrupted.exchange(false); }
+
+HANDLE SignalWakeEvent() { return g_wake; }
+
+void SetCommandHoldsConsole(bool holds) { g_command_holds_console = holds; }
+
+void NoteCleanedUp() {
+  if (g_cleaned != nullptr) SetEvent(g_cleaned);
+}
 
 // No signal to die of: the caller's exit status, 128 and the number, says
 // what ended the program.

@@ -15,7 +15,6 @@ struct FakeConsole : CommandConsole {
   int reclaims = 0;
   void Release() override { ++releases; }
   void Reclaim() override { ++reclaims; }
-  int EndingSignal() override { return 0; }
 };
 
 // Any command is a failure of the test.

@@ -71,7 +71,6 @@ struct FakeHost : Host {
   }
   void Release(Screen&) override { ++releases; }
   void Reclaim(Screen&) override {}
-  int EndingSignal() override { return 0; }
 };
 
 // The text of one screen row (1-based), CP437 bytes as they stand.

@@ -9,11 +9,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstddef>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "blanked_listing.h"
 #include "fault/fault.h"
 #include "system/fields.h"
 #include "system/input.h"
@@ -73,10 +77,11 @@ inline std::string PlainLines(std::size_t size) {
   return lines;
 }
 
-// What a scan of a whole file shows: the fields offered to the test, its
-// answer, and the fault that stopped it.
+// What a scan of a whole file shows: the fields offered to the test (as
+// read and as shown), its answer, and the fault that stopped it.
 struct ScanOutcome {
   std::vector<std::string> offered;
+  std::vector<std::string> shown;
   bool found = false;
   int fault = 0;
   int place = 0;
@@ -97,42 +102,72 @@ inline bool HoldsInAnyCase(std::string_view text, std::string_view key) {
 // The test handed to both: records each field and says yes on the yes_at-th
 // (never when 0).
 struct Recorder {
-  std::vector<std::string>* offered;
+  ScanOutcome* out;
   std::size_t yes_at;
+  bool operator()(std::string_view field, std::string_view shown) const {
+    out->offered.emplace_back(field);
+    out->shown.emplace_back(shown);
+    return out->offered.size() == yes_at;
+  }
 };
 
-inline bool Record(std::string_view field, void* context) {
-  auto* r = static_cast<Recorder*>(context);
-  r->offered->emplace_back(field);
-  return r->offered->size() == r->yes_at;
+// Every field of the file at path as the field loop reads it, read whole
+// and unplanned; as far as it goes when a fault stops it.
+inline std::vector<std::string> LoopFields(const std::string& path) {
+  std::vector<std::string> fields;
+  try {
+    OpenInputPath(path, 1);
+    while (!AtEndOfFile() && !OnlySpacesLeft()) fields.push_back(ReadField(2));
+  } catch (const Fault&) {
+  }
+  CloseFile();
+  return fields;
 }
 
 // Scans the file at path for key with reads as planned: with the field loop
-// `while (!AtEndOfFile() && !OnlySpacesLeft()) ReadField()` when with_loop,
-// else with ScanFields. The open faults at place 1, the reading at place 2.
-inline ScanOutcome Scanned(const std::string& path, std::string_view key, std::size_t yes_at,
+// `while (!AtEndOfFile() && !OnlySpacesLeft()) ReadField()` when with_loop
+// (each field shown as the same loop reads it from the file with the
+// hidden texts blanked), else with ScanFields. The open faults at place 1,
+// the reading at place 2.
+inline ScanOutcome Scanned(const std::string& path, std::string_view key,
+                           const std::vector<std::string>& hidden, std::size_t yes_at,
                            const ReadPlan& plan, bool with_loop) {
   ScanOutcome out;
-  Recorder recorder{&out.offered, yes_at};
+  Recorder recorder{&out, yes_at};
   const std::size_t window = g_input_window;
+  std::vector<std::string> shown;
+  if (with_loop) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string content{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::ofstream(path + ".blanked", std::ios::binary | std::ios::trunc)
+        << BlankedListing(content, hidden);
+    g_input_window = 0;
+    shown = LoopFields(path + ".blanked");
+    std::remove((path + ".blanked").c_str());
+  }
   g_input_window = plan.window;
   g_reads = plan;
   g_reads.armed = true;
   try {
     OpenInputPath(path, 1);
     if (with_loop) {
-      while (!AtEndOfFile() && !OnlySpacesLeft()) {
+      for (std::size_t i = 0; !AtEndOfFile() && !OnlySpacesLeft(); ++i) {
         std::string field = ReadField(2);
-        if (!out.found && HoldsInAnyCase(field, key)) out.found = Record(field, &recorder);
+        // The blanked file splits alike: a field past its fields is one
+        // that faults there too.
+        const std::string& seen = i < shown.size() ? shown[i] : field;
+        if (!out.found && HoldsInAnyCase(seen, key)) out.found = recorder(field, seen);
       }
     } else {
-      out.found = ScanFields(key, &Record, &recorder, 2);
+      std::vector<std::string_view> views(hidden.begin(), hidden.end());
+      out.found = ScanFields(key, views, recorder, 2);
     }
     out.at_end = AtEndOfFile();
   } catch (const Fault& fault) {
     out.fault = fault.number;
     out.place = fault.place;
     out.offered.clear();  // a fault ends the scan: what came before is moot
+    out.shown.clear();
     out.found = false;
   }
   g_reads = ReadPlan{};
@@ -156,6 +191,7 @@ inline const char* ScanDifference(const ScanOutcome& loop, const ScanOutcome& sc
   if (loop.place != scan.place) return "the fault's place differs from the field loop's";
   if (loop.found != scan.found) return "the answer differs from the field loop's";
   if (loop.offered != scan.offered) return "the fields offered differ from the field loop's";
+  if (loop.shown != scan.shown) return "the fields as shown differ from the field loop's";
   if (loop.at_end != scan.at_end) return "where the scan stops differs from the field loop's";
   return nullptr;
 }

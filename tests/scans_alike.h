@@ -21,25 +21,27 @@ class ListingScanTest : public testing::Test {
 
 // Runs both on content; false with a message on the first difference.
 inline testing::AssertionResult ScansAlike(const std::string& content, std::string_view key,
-                                           std::size_t yes_at, const ReadPlan& plan) {
+                                           std::size_t yes_at, const ReadPlan& plan,
+                                           const std::vector<std::string>& hidden = {}) {
   {
     std::ofstream out("scan.txt", std::ios::binary | std::ios::trunc);
     out << content;
   }
-  ScanOutcome loop = Scanned("scan.txt", key, yes_at, LoopPlan(plan), true);
-  ScanOutcome scan = Scanned("scan.txt", key, yes_at, plan, false);
+  ScanOutcome loop = Scanned("scan.txt", key, hidden, yes_at, LoopPlan(plan), true);
+  ScanOutcome scan = Scanned("scan.txt", key, hidden, yes_at, plan, false);
   const char* difference = ScanDifference(loop, scan);
   if (difference == nullptr) return testing::AssertionSuccess();
   auto show = [](const ScanOutcome& o) {
     std::string text = "fault " + std::to_string(o.fault) + " at " + std::to_string(o.place) +
                        ", found " + std::to_string(o.found) + ", at end " +
                        std::to_string(o.at_end) + ", offered";
-    for (const std::string& f : o.offered) text += " [" + f.substr(0, 40) + "]";
+    for (std::size_t i = 0; i < o.offered.size(); ++i)
+      text += " [" + o.offered[i].substr(0, 40) + "|" + o.shown[i].substr(0, 40) + "]";
     return text;
   };
   return testing::AssertionFailure()
          << difference << ": key '" << key << "', yes at " << yes_at << ", " << content.size()
          << " bytes, fail on read " << plan.fail_on << ", " << plan.caps.size() << " caps, window "
-         << plan.window
+         << plan.window << ", " << hidden.size() << " hidden"
          << "\n  loop: " << show(loop) << "\n  scan: " << show(scan);
 }

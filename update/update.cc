@@ -1,7 +1,10 @@
 #include "update/update.h"
 
+#include <algorithm>
+
 #include "console/console.h"
 #include "fault/fault.h"
+#include "fault/places.h"
 #include "screen/screen.h"
 #include "system/command.h"
 #include "system/fields.h"
@@ -34,9 +37,15 @@ struct ListingGuard {
   }
 };
 
-// The scan's test: the archive's path comes as the context.
-bool ShowsNewMemberOf(std::string_view field, void* archive_path) {
-  return ShowsNewMember(field, *static_cast<std::string_view*>(archive_path));
+// Whether the word of text around place at (bytes between blanks, tabs,
+// line ends, commas and quotes; "/" and "\" inside it) ends in ".BRF", as
+// an old member's name does, in any folder.
+bool InOldMemberName(std::string_view upper, std::size_t at) {
+  constexpr std::string_view kEnds = " \t\r\n,\"";
+  const std::size_t end = std::min(upper.find_first_of(kEnds, at), upper.size());
+  const std::size_t begin = upper.find_last_of(kEnds, at);
+  const std::size_t first = begin == std::string_view::npos ? 0 : begin + 1;
+  return end - first >= 4 && upper.substr(end - 4, 4) == ".BRF";
 }
 
 }  // namespace
@@ -54,17 +63,18 @@ std::string ListingCommand(std::string_view archiver, std::string_view list_swit
                            std::string_view archive_path, std::string_view listing_path) {
   return Checked(std::string(archiver) + " " + std::string(list_switch) + " " +
                      QuoteWord(archive_path) + " > " + QuoteWord(listing_path),
-                 401);
+                 kListingCommand);
 }
 
 std::string DeletionCommand(std::string_view archiver, std::string_view delete_switch,
                             std::string_view archive_path) {
   return Checked(std::string(archiver) + " " + std::string(delete_switch) + " " +
                      QuoteWord(archive_path) + " " + QuoteWord("*.BRF"),
-                 402);
+                 kDeletionCommand);
 }
 
-bool ShowsNewMember(std::string_view field, std::string_view archive_path) {
+bool ShowsNewMember(std::string_view field, std::string_view shown,
+                    std::string_view archive_path) {
   // Archivers name the archive as they were handed it or by its bare name
   // ("arc/BREAD.BRC" or "BREAD.BRC"); neither is a member. The longer first,
   // as the bare name is a part of it. "\" and "/" count as one, as an
@@ -82,25 +92,42 @@ bool ShowsNewMember(std::string_view field, std::string_view archive_path) {
     for (std::size_t at = text.find(own); at != std::string::npos; at = text.find(own, at + own.size()))
       text.replace(at, own.size(), own.size(), '/');
   }
-  return Contains(text, "BRE");
+  // A "BRE" counts where the listing showed it too (not inside the
+  // archive's own path, whatever splits it) and not in an old member's name.
+  const std::string upper = Upper(field);
+  const std::string seen = Upper(shown);
+  for (std::size_t at = text.find("BRE"); at != std::string::npos; at = text.find("BRE", at + 1)) {
+    if (seen.compare(at, 3, "BRE") == 0 && !InOldMemberName(upper, at)) return true;
+  }
+  return false;
 }
 
 bool ListingShowsNewMembers(std::string_view archive_path, int place) {
   // Only fields holding "BRE" can show a new member, so only they are
   // looked at. Trailing spaces end an ordinary listing, as in
   // `while (!AtEndOfFile() && !OnlySpacesLeft())`; they are no reason to fail.
-  return ScanFields("BRE", &ShowsNewMemberOf, &archive_path, place);
+  // The archive's own path, as handed and bare, is hidden in the whole
+  // listing, so that a comma, tab or line end in it does not split it.
+  const std::size_t slash = archive_path.find_last_of("/\\");
+  const std::string_view own[] = {
+      archive_path, slash == std::string_view::npos ? archive_path : archive_path.substr(slash + 1)};
+  return ScanFields(
+      "BRE", own,
+      [archive_path](std::string_view field, std::string_view shown) {
+        return ShowsNewMember(field, shown, archive_path);
+      },
+      place);
 }
 
 Listing ListArchive(std::string_view archiver, std::string_view list_switch,
                     std::string_view archive_path, CommandRunner& runner) {
   ListingGuard guard;
-  const std::string ListingFile = CreateListingFile(403);
+  const std::string ListingFile = CreateListingFile(kListingFile);
   Listing listing;
   listing.status =
-      runner.Run(ListingCommand(archiver, list_switch, archive_path, ListingFile), 404);
-  OpenInputPath(ListingFile, 405);
-  listing.new_members = ListingShowsNewMembers(archive_path, 406);
+      runner.Run(ListingCommand(archiver, list_switch, archive_path, ListingFile), kListingRun);
+  OpenInputPath(ListingFile, kListingOpen);
+  listing.new_members = ListingShowsNewMembers(archive_path, kListingRead);
   return listing;
 }
 
@@ -137,10 +164,10 @@ void RemoveOldFiles(std::string_view ArchiveCommand, CommandRunner& runner) {
 
   const std::string deletion = DeletionCommand(Archiver, DeleteSwitch, archive_path);
   if (NewFilesFound) {
-    runner.Run(deletion, 407);
+    runner.Run(deletion, kDeletionRun);
     return;
   }
   DiscardTypeAhead();  // typed while the archiver listed
   const std::string answer = PromptLine("Can't find NEW files in archive!  Continue??? {Y/N}: ", 1);
-  if (Upper(answer) == "Y") runner.Run(deletion, 408);
+  if (Upper(answer) == "Y") runner.Run(deletion, kConfirmedDeletionRun);
 }

@@ -30,9 +30,13 @@ std::string DeletionCommand(std::string_view archiver, std::string_view delete_s
                             std::string_view archive_path);
 
 // Whether a field of the listing shows a new-generation member ("BRE" in
-// any case). The archive's own name, which archivers print in the listing's
-// header, does not count: neither its path as handed nor its last part.
-bool ShowsNewMember(std::string_view field, std::string_view archive_path);
+// any case), given the field as read and as shown with the archive's own
+// path hidden in the whole listing (see ScanFields). The archive's own name,
+// which archivers print in the listing's header, does not count: neither its
+// path as handed nor its last part, in the field or in the listing; nor does
+// a "BRE" inside a word ending in ".BRF" (an old member, in any folder).
+bool ShowsNewMember(std::string_view field, std::string_view shown,
+                    std::string_view archive_path);
 
 // Reads the rest of the listing open as file 1, field by field, and reports
 // whether any field shows a new member. Faults as ReadField at place.

@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <random>
 
 #include "environment.h"
 #include "console/console.h"
@@ -13,6 +15,7 @@
 #include "screen/screen.h"
 #include "system/command.h"
 #include "system/fields.h"
+#include "blanked_listing.h"
 #include "temp_folder.h"
 #include "text/text.h"
 
@@ -334,7 +337,47 @@ TEST(UpdateScan, OwnNameIsSkippedButOnlyWhereItStands) {
       {"CH1.BRE", "", true},
       {"CH1.BRF", "book.brc", false},
   };
-  for (const Case& c : cases) EXPECT_EQ(c.shows, ShowsNewMember(c.field, c.archive)) << c.field;
+  for (const Case& c : cases)
+    EXPECT_EQ(c.shows, ShowsNewMember(c.field, c.field, c.archive)) << c.field;
+}
+
+// A "BRE" in an old member's name (a word ending in ".BRF", "/" and "\"
+// inside the word) is no new member; one the listing showed blanked (inside
+// the archive's own path there) is none either.
+TEST(UpdateScan, OldMembersAndHiddenPlacesShowNoNewMember) {
+  struct Case { const char* field; const char* shown; bool shows; };
+  const Case cases[] = {
+      {"BREAD.BRF", "BREAD.BRF", false},
+      {"  bread.brf  ", "  bread.brf  ", false},
+      {"BREVANTA/TOAST.BRF", "BREVANTA/TOAST.BRF", false},
+      {"old\\BREVANTA\\TOAST.Brf", "old\\BREVANTA\\TOAST.Brf", false},
+      {"\"BREAD.BRF\"", "\"BREAD.BRF\"", false},
+      {"BREAD.BRF CH1.BRE", "BREAD.BRF CH1.BRE", true},  // each word on its own
+      {"BREAD.BRF\tBREW.TXT", "BREAD.BRF\tBREW.TXT", true},
+      {"CH1.BRE", "CH1.BRE", true},
+      {"BREAD.BRFX", "BREAD.BRFX", true},  // no old member's name
+      {"X.BRF.BRE", "X.BRF.BRE", true},
+      {"BRE.BRF", "BRE.BRF", false},
+      {".BRF", ".BRF", false},
+      {"Brevanta", "////////", false},  // hidden where the listing showed it
+      {"Brevanta ch1.bre", "//////// ch1.bre", true},
+      {"old/BRE", "old/B/E", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(c.shows, ShowsNewMember(c.field, c.shown, "BOOK.BRC")) << c.field;
+}
+
+// Every field of content as the field loop reads it.
+std::vector<std::string> FieldsOf(TempFolder& folder, const std::string& content) {
+  folder.Write("fields.txt", content);
+  std::vector<std::string> fields;
+  try {
+    OpenInputPath((folder.path / "fields.txt").string(), 405);
+    while (!AtEndOfFile() && !OnlySpacesLeft()) fields.push_back(ReadField(406));
+  } catch (const Fault&) {
+  }
+  CloseFile();
+  return fields;
 }
 
 // The listing scan of an update against the plain field loop it stands
@@ -350,12 +393,19 @@ TEST(UpdateScan, ListingScanReadsAsTheFieldLoop) {
     folder.Write("listing.txt", listing);
     Outcome out;
     try {
-      OpenInputPath((folder.path / "listing.txt").string(), 405);
       if (loop) {
-        while (!AtEndOfFile() && !OnlySpacesLeft()) {
-          if (ShowsNewMember(ReadField(406), archive)) out.found = true;
+        // Each field shown as it reads with the archive's path, as handed
+        // and bare, blanked in the whole listing.
+        const std::string bare = archive.substr(archive.find_last_of("/\\") + 1);
+        const std::vector<std::string> shown =
+            FieldsOf(folder, BlankedListing(listing, {archive, bare}));
+        OpenInputPath((folder.path / "listing.txt").string(), 405);
+        for (std::size_t i = 0; !AtEndOfFile() && !OnlySpacesLeft(); ++i) {
+          const std::string field = ReadField(406);
+          if (ShowsNewMember(field, i < shown.size() ? shown[i] : field, archive)) out.found = true;
         }
       } else {
+        OpenInputPath((folder.path / "listing.txt").string(), 405);
         out.found = ListingShowsNewMembers(archive, 406);
       }
     } catch (const Fault& fault) {
@@ -404,6 +454,14 @@ TEST(UpdateScan, ListingScanReadsAsTheFieldLoop) {
       {edge + "BREAKS.BRC", false, 0, "BREAKS.BRC"},
       {"Listing archive: BREAKS.BRC\r\nCH1.BRF\r\n", false, 0, "BREAKS.BRC"},
       {"Listing archive: BREAKS.BRC\r\nCH1.BRE\r\n", true, 0, "BREAKS.BRC"},
+      // The own path hidden in the whole listing, whatever splits it.
+      {"Listing archive: arc/Brevanta, old/BOOK.BRC\r\nCH1.BRF\r\n", false, 0,
+       "arc/Brevanta, old/BOOK.BRC"},
+      {"Path = Brevanta\told/BOOK.BRC\r\nCH1.BRF\r\n", false, 0, "Brevanta\told/BOOK.BRC"},
+      {"Path = Brevanta\nold/BOOK.BRC\nCH1.BRE\n", true, 0, "Brevanta\nold/BOOK.BRC"},
+      {edge + "Brevanta,old/BOOK.BRC", false, 0, "Brevanta,old/BOOK.BRC"},
+      {"BREAD.BRF,TOAST.BRF\r\n", false, 0},
+      {"BREVANTA/TOAST.BRF\r\nBREVANTA/CH1.BRE\r\n", true, 0},
   };
 
   for (const Case& c : cases) {
@@ -413,6 +471,81 @@ TEST(UpdateScan, ListingScanReadsAsTheFieldLoop) {
       EXPECT_EQ(c.found, out.found) << shown << (loop ? " loop" : " scan");
       EXPECT_EQ(c.fault, out.fault) << shown << (loop ? " loop" : " scan");
       EXPECT_EQ(c.fault == 0 ? 0 : 406, out.place) << shown << (loop ? " loop" : " scan");
+    }
+  }
+}
+
+// The field rule as it stood before: each field alone, the archive's path
+// (as handed and bare) blanked in it, then any "BRE".
+bool OldRuleShowsNewMembers(TempFolder& folder, const std::string& listing,
+                            const std::string& archive) {
+  auto fold = [](std::string text) {
+    for (char& c : text) c = c == '\\' ? '/' : c;
+    return text;
+  };
+  const std::string path = fold(Upper(archive));
+  const std::string name = path.substr(path.rfind('/') + 1);
+  for (const std::string& field : FieldsOf(folder, listing)) {
+    std::string text = fold(Upper(field));
+    for (const std::string& own : {path, name}) {
+      if (own.empty()) continue;
+      for (std::size_t at = text.find(own); at != std::string::npos; at = text.find(own, at + own.size()))
+        text.replace(at, own.size(), own.size(), '/');
+    }
+    if (Contains(text, "BRE")) return true;
+  }
+  return false;
+}
+
+bool NewRuleShowsNewMembers(TempFolder& folder, const std::string& listing,
+                            const std::string& archive) {
+  folder.Write("listing.txt", listing);
+  OpenInputPath((folder.path / "listing.txt").string(), 405);
+  const bool found = ListingShowsNewMembers(archive, 406);
+  CloseFile();
+  return found;
+}
+
+// The rule may only ever see fewer new members than before, so that it
+// asks (or skips) in more cases, never in fewer: the old rule and the new
+// one side by side on the traps it mends and on listings made at random.
+TEST(UpdateScan, SeesNewMembersOnlyWhereTheOldRuleDid) {
+  TempFolder folder;
+  struct Case { std::string listing; std::string archive; bool old_rule; bool new_rule; };
+  const Case cases[] = {
+      {"  CH1.BRE\r\n", "BOOK.BRC", true, true},
+      {"BREAD.BRF\r\nTOAST.BRF\r\n", "BOOK.BRC", true, false},  // old members' names
+      {"  adding: BREVANTA/TOAST.BRF\n", "BOOK.BRC", true, false},
+      {"BREVANTA/TOAST.BRF,BREVANTA/CH1.BRE\n", "BOOK.BRC", true, true},
+      {"Listing archive: arc/Brevanta, old/BOOK.BRC\nCH1.BRF\n", "arc/Brevanta, old/BOOK.BRC",
+       true, false},  // the comma split the path
+      {"Path = Brevanta\told/BOOK.BRC\nCH1.BRF\n", "Brevanta\told/BOOK.BRC", true, false},
+      {"Path = Brevanta\r\nold/BOOK.BRC\r\nCH1.BRF\r\n", "Brevanta\r\nold/BOOK.BRC", true, false},
+      {"\"Brevanta, old\\BOOK.BRC\"\nCH1.BRF\n", "Brevanta, old/BOOK.BRC", false, false},
+      {"Path = Brevanta, old/BOOK.BRC\nCH1.BRE\n", "Brevanta, old/BOOK.BRC", true, true},
+      {"CH1.BRF\n", "BOOK.BRC", false, false},
+      {"", "BOOK.BRC", false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.old_rule, OldRuleShowsNewMembers(folder, c.listing, c.archive)) << c.listing;
+    EXPECT_EQ(c.new_rule, NewRuleShowsNewMembers(folder, c.listing, c.archive)) << c.listing;
+  }
+  const std::string pieces[] = {"BRE", "bre", "B", "RE", ".BRF", ".brf", "/", "\\", ",", "\t",
+                                "\r\n", "\n", " ", "\"", "x", "BOOK.BRC", "Brevanta, old",
+                                "arc"};
+  const std::string archives[] = {"BOOK.BRC", "arc/BREAD.BRC", "Brevanta, old/BOOK.BRC",
+                                  "arc\\B\tRE.BRC", "\"BRE.BRC"};
+  std::mt19937 random(20261226);
+  auto below = [&random](std::size_t n) {
+    return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
+  };
+  for (int round = 0; round < 2000; ++round) {
+    std::string listing;
+    for (std::size_t n = below(30); n > 0; --n) listing += pieces[below(std::size(pieces))];
+    const std::string& archive = archives[below(std::size(archives))];
+    if (NewRuleShowsNewMembers(folder, listing, archive)) {
+      EXPECT_TRUE(OldRuleShowsNewMembers(folder, listing, archive))
+          << "the new rule sees a new member the old one did not: [" << listing << "] " << archive;
     }
   }
 }

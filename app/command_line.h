@@ -1,0 +1,36 @@
+// The program's command line: none at all is the interactive program,
+// anything else batch mode, --help or --version.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// The options of a batch run as given on the command line.
+struct BatchOptions {
+  std::string archiver;                      // --archiver; "" for VANTRY.DEF's
+  std::optional<std::string> list_switch;    // --list-switch
+  std::optional<std::string> delete_switch;  // --delete-switch
+  bool dry_run = false;                      // --dry-run: list and scan only
+  bool yes = false;                          // --yes: delete without new members
+  std::vector<std::string> archives;         // files and folders, as given
+};
+
+enum class Invocation { kInteractive, kBatch, kHelp, kVersion, kUsageError };
+
+struct CommandLine {
+  Invocation invocation = Invocation::kInteractive;
+  BatchOptions options;  // for kBatch
+  std::string error;     // for kUsageError: what is wrong, in a few words
+};
+
+// Reads the arguments that follow the program's name. None at all is the
+// interactive program; --help and --version answer at once.
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+
+// What --help prints.
+extern const char kUsage[];
+
+// Reports a usage error on standard error, with a pointer to --help, and
+// returns the exit status for it, 2.
+int UsageError(const std::string& error);

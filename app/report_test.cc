@@ -1,0 +1,72 @@
+#include "app/report.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(Report, ReportLinesKeepTheirThreeFieldsWhateverThePath) {
+  struct Case {
+    std::string path;
+    Outcome outcome;
+    std::string detail;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"shelf/BOOK.BRC", Outcome::kDeleted, "new members: deleted old members",
+       "shelf/BOOK.BRC\tdeleted\tnew members: deleted old members\n"},
+      {"it's $(x); b.brc", Outcome::kSkipped, "no new members: skipped",
+       "it's $(x); b.brc\tskipped\tno new members: skipped\n"},
+      {"a\tb\nc\rd\\e.brc", Outcome::kFailed, "listing failed: exit 9",
+       "a\\tb\\nc\\rd\\\\e.brc\tfailed\tlisting failed: exit 9\n"},
+      {std::string("x\x01\x1b\x7f") + "bär.brc", Outcome::kWouldDelete, "d",
+       "x\\x01\\x1b\\x7fbär.brc\twould-delete\td\n"},
+      {"c.brc", Outcome::kFailed, "listing failed: error 76: no such folder: /tmp/a\tb\nc",
+       "c.brc\tfailed\tlisting failed: error 76: no such folder: /tmp/a\\tb\\nc\n"},
+      {"b.brc", Outcome::kInterrupted, "interrupted by SIGINT during the listing",
+       "b.brc\tinterrupted\tinterrupted by SIGINT during the listing\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.line, ReportLine(ArchiveResult{c.path, c.outcome, c.detail, 0})) << c.path;
+  }
+}
+
+TEST(Report, SummaryLineCountsEveryOutcome) {
+  auto results = [](std::vector<Outcome> outcomes) {
+    std::vector<ArchiveResult> list;
+    for (Outcome outcome : outcomes) list.push_back(ArchiveResult{"a.brc", outcome, "", 0});
+    return list;
+  };
+  using O = Outcome;
+  EXPECT_EQ("\tsummary\t4 archives: 2 deleted, 0 would-delete, 1 skipped, 1 failed\n",
+            SummaryLine(results({O::kDeleted, O::kSkipped, O::kFailed, O::kDeleted}), 4));
+  EXPECT_EQ("\tsummary\t1 archive: 0 deleted, 1 would-delete, 0 skipped, 0 failed\n",
+            SummaryLine(results({O::kWouldDelete}), 1));
+  EXPECT_EQ("\tsummary\t5 archives: 1 deleted, 0 would-delete, 0 skipped, 0 failed, "
+            "1 interrupted, 3 not started\n",
+            SummaryLine(results({O::kDeleted, O::kInterrupted}), 5));
+  // A signal before the first archive: nothing started.
+  EXPECT_EQ("\tsummary\t2 archives: 0 deleted, 0 would-delete, 0 skipped, 0 failed, "
+            "0 interrupted, 2 not started\n",
+            SummaryLine({}, 2));
+}
+
+TEST(Report, ProgressLineFitsOneLine) {
+  EXPECT_EQ("[12/240] shelf/BOOK.BRC", ProgressLine(12, 240, "shelf/BOOK.BRC"));
+  EXPECT_EQ("[1/4] a\\nb.brc", ProgressLine(1, 4, "a\nb.brc"));
+  const std::string long_path = std::string(100, 'x') + "/BOOK.BRC";
+  const std::string line = ProgressLine(3, 10, long_path);
+  EXPECT_EQ(79u, line.size());
+  EXPECT_EQ("[3/10] ...", line.substr(0, 10));
+  EXPECT_TRUE(line.ends_with("xx/BOOK.BRC"));
+  // Cut in front of a character, not inside one.
+  std::string umlauts;
+  for (int i = 0; i < 60; ++i) umlauts += "ä";
+  const std::string cut = ProgressLine(3, 10, umlauts);
+  EXPECT_LE(cut.size(), 79u);
+  EXPECT_EQ("[3/10] ...ä", cut.substr(0, 12));
+}
+
+}  // namespace

@@ -1,0 +1,46 @@
+# The Windows build under Wine in windows of other sizes than 80x25: what
+# the console lets the program show.
+source "$(dirname "$0")/wine_lib.sh"
+wine_setup "$@"
+
+# wine_after_old_text DIR [VAR=value ...]: the program started by cmd.exe
+# after 40 lines of old text, so that the cursor stands on the last row.
+wine_after_old_text() {
+  local dir=$1
+  shift
+  printf '@echo off\r\nfor /L %%%%i in (1,1,40) do echo %s\r\n"%s"\r\nexit /b %%errorlevel%%\r\n' \
+    "$(repeat '%%%%' 40)" "$(winepath_of "$BIN")" >"$dir/old.bat"
+  app_start "$dir" "$@" -- "$WINE_RUN" "$WINEPREFIX" cmd.exe /c "$(winepath_of "$dir/old.bat")"
+}
+
+# A window taller and wider than the screen: nothing but the screen in it,
+# the console's own colours around it, at the menu and after the end.
+large_case() {
+  local dir
+  dir=$(new_folder large) || fail "cannot make a folder"
+  E2E_COLUMNS=100 E2E_ROWS=32 wine_after_old_text "$dir"
+  wait_menu
+  assert_screen "$(menu_screen; for ((row = 26; row <= 32; row++)); do echo; done)" "the menu"
+  type_line ex
+  expect_exit 0
+  assert_screen "$(goodbye_screen; for ((row = 26; row <= 32; row++)); do echo; done)" "the screen left"
+}
+run_case "a 100x32 window: the screen alone" large_case
+
+# A window of 24 rows: an error report on row 25 is in view once the
+# program has ended, above the words on standard error.
+short_error_case() {
+  local dir
+  dir=$(new_folder short-error) || fail "cannot make a folder"
+  printf 'Brevanta\r\nzip -A\r\nC:\\BREVANTA\r\n' >"$dir/VANTRY.DEF"
+  E2E_ROWS=24 wine_after_old_text "$dir"
+  expect_exit 62
+  local text
+  text=$(screen_text | grep -v '^%*$')
+  [[ "$text" =~ ^Error\ 62\ at\ pgm-ctr:\ [0-9]+$'\n'vantry-update:\ error\ 62:\ VANTRY.DEF\ has\ fewer\ than\ five\ fields$'\n'"$E2E_MARK"$ ]] ||
+    fail "expected the report, the words under it and the end mark, got: $text"
+  assert_eq 24 "$(mark_row)" "row of the end mark"
+}
+run_case "a window of 24 rows: the error report from row 25 is shown" short_error_case
+
+e2e_finish
