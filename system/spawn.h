@@ -49,6 +49,11 @@ class SpawnRunner : public ArchiverRunner {
   std::string program_;
 };
 
+// Writes text to standard error, from any thread. A reader that has gone
+// (2>&1 | head -1) only loses the words: no SIGPIPE, which would end the
+// run with an archiver mid-deletion. false when not all was written.
+bool WriteStandardError(std::string_view text);
+
 // Tells every archiver still running to end (SIGTERM), or kills the ones
 // told already; for signal and crash handlers (async-signal-safe), when the
 // program cannot wait.

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -77,7 +78,7 @@ struct Fd {
 struct SpawnSetup {
   posix_spawnattr_t attr;
   posix_spawn_file_actions_t actions;
-  SpawnSetup(int output, int words) {
+  SpawnSetup(const std::string& input, int output, int words) {
     posix_spawnattr_init(&attr);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF |
                                         POSIX_SPAWN_SETSIGMASK);
@@ -88,7 +89,8 @@ struct SpawnSetup {
     sigemptyset(&none);
     posix_spawnattr_setsigmask(&attr, &none);
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO,
+                                     input.empty() ? "/dev/null" : input.c_str(), O_RDONLY, 0);
     // Every descriptor of the program is close-on-exec; these three are
     // the child's.
     posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
@@ -195,7 +197,7 @@ ArchiverDone SpawnRunner::Run(const ArchiverCall& call) {
   pid_t pid = 0;
   int error = 0;
   {
-    SpawnSetup setup(output.fd >= 0 ? output.fd : words_end.fd, words_end.fd);
+    SpawnSetup setup(call.input_path, output.fd >= 0 ? output.fd : words_end.fd, words_end.fd);
     error = posix_spawn(&pid, program_.c_str(), &setup.actions, &setup.attr, argv.data(), environ);
   }
   words_end.Close();
@@ -265,6 +267,36 @@ ArchiverDone SpawnRunner::Run(const ArchiverCall& call) {
   done.last_words = lines.last();
   done.signal = told != 0 ? told : CaughtEndingSignal();
   return done;
+}
+
+bool WriteStandardError(std::string_view text) {
+  // The SIGPIPE of a write goes to the thread that wrote: held here, and
+  // taken back unless one from elsewhere was waiting already.
+  sigset_t pipe_only;
+  sigemptyset(&pipe_only);
+  sigaddset(&pipe_only, SIGPIPE);
+  sigset_t saved;
+  pthread_sigmask(SIG_BLOCK, &pipe_only, &saved);
+  sigset_t waiting;
+  sigpending(&waiting);
+  const bool was_waiting = sigismember(&waiting, SIGPIPE) == 1;
+  bool written = true;
+  while (!text.empty()) {
+    const ssize_t wrote = write(STDERR_FILENO, text.data(), text.size());
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) {
+      written = false;
+      break;
+    }
+    text.remove_prefix(static_cast<std::size_t>(wrote));
+  }
+  if (!written && errno == EPIPE && !was_waiting) {
+    const timespec now = {0, 0};
+    while (sigtimedwait(&pipe_only, nullptr, &now) < 0 && errno == EINTR) {
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+  return written;
 }
 
 void EndArchiversFromSignal() {

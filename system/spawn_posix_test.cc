@@ -65,7 +65,7 @@ Words OwnDescriptors(Words lines) {
 
 ArchiverDone RunShell(const std::string& script, KeptWords& words, std::string output = "") {
   SpawnRunner runner(words);
-  return runner.Run({{"sh", "-c", script}, std::move(output)});
+  return runner.Run({{"sh", "-c", script}, std::move(output), ""});
 }
 
 // Names no shell may read: each must reach the archiver as one argument,
@@ -80,7 +80,7 @@ TEST(Spawn, EveryArgumentArrivesExactly) {
   argv.insert(argv.end(), hostile.begin(), hostile.end());
   KeptWords words;
   SpawnRunner runner(words);
-  const ArchiverDone done = runner.Run({argv, ""});
+  const ArchiverDone done = runner.Run({argv, "", ""});
   unsetenv("VANTRY_RECORD");
   EXPECT_EQ(0, done.status) << done.error;
   std::string expected = std::to_string(hostile.size()) + "\n";
@@ -103,6 +103,21 @@ TEST(Spawn, OutputGoesToTheFileAndErrorsToTheWords) {
   EXPECT_EQ("last", done.last_words);
 }
 
+// A list of names for zip -@ arrives on standard input.
+TEST(Spawn, InputFromTheGivenFile) {
+  TempFolder folder;
+  const std::string names = (folder.path / "names").string();
+  std::ofstream(names) << "CH1.BRF\nch 2.brf\n";
+  KeptWords words;
+  SpawnRunner runner(words);
+  ArchiverCall call{{"sh", "-c", "while read -r name; do echo \"<$name>\" >&2; done"}, "", ""};
+  call.input_path = names;
+  EXPECT_EQ(0, runner.Run(call).status);
+  EXPECT_EQ((Words{"<CH1.BRF>", "<ch 2.brf>"}), words.lines);
+  call.input_path = (folder.path / "missing").string();
+  EXPECT_EQ(-1, runner.Run(call).status);
+}
+
 TEST(Spawn, WithoutAFileBothOutputsAreWords) {
   KeptWords words;
   const ArchiverDone done = RunShell("echo deleting: CH1.BRF; printf 'no end' >&2", words);
@@ -119,10 +134,10 @@ TEST(Spawn, StatusOfAnArchiverKilledByASignal) {
 TEST(Spawn, AnArchiverNotFoundIsNotStarted) {
   KeptWords words;
   SpawnRunner runner(words);
-  ArchiverDone done = runner.Run({{"vantry-no-such-archiver", "-sf", "A.BRC"}, ""});
+  ArchiverDone done = runner.Run({{"vantry-no-such-archiver", "-sf", "A.BRC"}, "", ""});
   EXPECT_EQ(-1, done.status);
   EXPECT_NE(std::string::npos, done.error.find("'vantry-no-such-archiver'")) << done.error;
-  done = runner.Run({{"/nonexistent/zip", "-sf", "A.BRC"}, ""});
+  done = runner.Run({{"/nonexistent/zip", "-sf", "A.BRC"}, "", ""});
   EXPECT_EQ(-1, done.status);
   EXPECT_NE(std::string::npos, done.error.find("/nonexistent/zip")) << done.error;
 }
@@ -222,19 +237,42 @@ TEST(SpawnDeathTest, AnEndingSignalIsPassedOnAsSigterm) {
         {
           // Not ignored, as a background job's would be.
           for (int sig : {SIGINT, SIGHUP, SIGTERM}) signal(sig, SIG_DFL);
-          CatchEndingSignals([] {});
+          CatchEndingSignals();
           KeptWords words;
           SpawnRunner runner(words);
-          const ArchiverDone done = runner.Run({{"sh", "-c", c.script}, ""});
+          const ArchiverDone done = runner.Run({{"sh", "-c", c.script}, "", ""});
           if (done.status != c.status) std::_Exit(10 + done.status % 100);
           if (done.signal == 0 || done.signal != CaughtEndingSignal()) std::_Exit(2);
-          const ArchiverDone later = runner.Run({{"sh", "-c", "echo ran"}, ""});
+          const ArchiverDone later = runner.Run({{"sh", "-c", "echo ran"}, "", ""});
           if (!words.lines.empty() && words.lines.back() == "ran") std::_Exit(3);
           std::_Exit(later.signal == CaughtEndingSignal() ? 0 : 4);
         },
         testing::ExitedWithCode(0), "")
         << c.script;
   }
+}
+
+// A standard error whose reader has gone costs the words only: no SIGPIPE
+// reaches the ending flag (it would end the archivers mid-deletion), and
+// one sent from outside still does.
+TEST(SpawnDeathTest, AClosedStandardErrorEndsNothing) {
+  EXPECT_EXIT(
+      {
+        signal(SIGPIPE, SIG_DFL);
+        CatchEndingSignals();
+        int fds[2];
+        if (pipe(fds) != 0 || dup2(fds[1], STDERR_FILENO) < 0) std::_Exit(5);
+        close(fds[0]);
+        std::thread writer([] {
+          if (WriteStandardError("zip warning: lost\n")) std::_Exit(2);
+        });
+        writer.join();
+        if (WriteStandardError("again\n")) std::_Exit(2);
+        if (CaughtEndingSignal() != 0) std::_Exit(3);
+        kill(getpid(), SIGPIPE);
+        std::_Exit(CaughtEndingSignal() == SIGPIPE ? 0 : 4);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

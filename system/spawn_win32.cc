@@ -234,8 +234,15 @@ ArchiverDone SpawnRunner::Run(const ArchiverCall& call) {
     done.error = StartError(program_, GetLastError());
     return done;
   }
-  handles.input = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &plain,
+  handles.input = CreateFileW(call.input_path.empty() ? L"NUL" : Widen(call.input_path).c_str(),
+                              GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &plain,
                               OPEN_EXISTING, 0, nullptr);
+  if (handles.input == INVALID_HANDLE_VALUE) {
+    done.status = -1;
+    done.error = "cannot read the list of names: " +
+                 std::string(ErrorMeaning(ErrorNumber(static_cast<int>(GetLastError()))));
+    return done;
+  }
   if (!call.output_path.empty()) {
     handles.output = CreateFileW(Widen(call.output_path).c_str(), GENERIC_WRITE,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE, &plain, TRUNCATE_EXISTING,
@@ -323,6 +330,18 @@ ArchiverDone SpawnRunner::Run(const ArchiverCall& call) {
   done.last_words = lines.last();
   done.signal = sig != 0 ? sig : CaughtEndingSignal();
   return done;
+}
+
+bool WriteStandardError(std::string_view text) {
+  HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+  if (error == nullptr || error == INVALID_HANDLE_VALUE) return false;
+  while (!text.empty()) {
+    DWORD wrote = 0;
+    const DWORD asked = text.size() < 65536 ? static_cast<DWORD>(text.size()) : 65536;
+    if (!WriteFile(error, text.data(), asked, &wrote, nullptr) || wrote == 0) return false;
+    text.remove_prefix(wrote);
+  }
+  return true;
 }
 
 void EndArchiversFromSignal() {

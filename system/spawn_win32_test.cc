@@ -96,7 +96,7 @@ TEST_F(SpawnWin32Test, EveryArgumentArrivesExactly) {
   argv.insert(argv.end(), hostile.begin(), hostile.end());
   KeptWords words;
   SpawnRunner runner(words);
-  const ArchiverDone done = runner.Run({argv, ""});
+  const ArchiverDone done = runner.Run({argv, "", ""});
   EXPECT_EQ(0, done.status) << done.error;
   EXPECT_EQ(std::vector<Words>{hostile}, Calls());
   EXPECT_FALSE(fs::exists(folder_.path / "INJ"));
@@ -109,11 +109,11 @@ TEST_F(SpawnWin32Test, OutputToTheFileOrToTheWords) {
   std::ofstream(folder_.path / "listing") << "longer text that must not stay behind\n";
   KeptWords words;
   SpawnRunner runner(words);
-  ArchiverDone done = runner.Run({{recorder, "-v"}, Narrow((folder_.path / "listing").wstring())});
+  ArchiverDone done = runner.Run({{recorder, "-v"}, Narrow((folder_.path / "listing").wstring()), ""});
   EXPECT_EQ(0, done.status) << done.error;
   EXPECT_EQ("  CH1.BRE\n", Read(folder_.path / "listing"));
   EXPECT_EQ(Words{}, words.lines);
-  done = runner.Run({{recorder, "-d"}, ""});
+  done = runner.Run({{recorder, "-d"}, "", ""});
   EXPECT_EQ(Words{"  CH1.BRE"}, words.lines);
   EXPECT_EQ("CH1.BRE", done.last_words);
 }
@@ -128,7 +128,7 @@ TEST_F(SpawnWin32Test, ABatchFileThroughCmd) {
   argv.insert(argv.end(), args.begin(), args.end());
   KeptWords words;
   SpawnRunner runner(words);
-  const ArchiverDone done = runner.Run({argv, ""});
+  const ArchiverDone done = runner.Run({argv, "", ""});
   EXPECT_EQ(4, done.status) << done.error;
   EXPECT_EQ(std::vector<Words>{args}, Calls());
   EXPECT_FALSE(fs::exists(folder_.path / "INJ"));
@@ -162,7 +162,7 @@ TEST_F(SpawnWin32Test, FindProgramAsCmdLooks) {
 TEST_F(SpawnWin32Test, AnArchiverNotFoundIsNotStarted) {
   KeptWords words;
   SpawnRunner runner(words);
-  const ArchiverDone done = runner.Run({{"vantry-no-such-archiver", "-v", "A.BRC"}, ""});
+  const ArchiverDone done = runner.Run({{"vantry-no-such-archiver", "-v", "A.BRC"}, "", ""});
   EXPECT_EQ(-1, done.status);
   EXPECT_NE(std::string::npos, done.error.find("'vantry-no-such-archiver'")) << done.error;
 }
@@ -180,7 +180,7 @@ TEST_F(SpawnWin32Test, RunnersInThreadsKeepTheirWordsApart) {
   for (int i = 0; i < kThreads; ++i) {
     threads.emplace_back([i, &recorder, &words, &done] {
       SpawnRunner runner(words[i]);
-      for (int round = 0; round < 3; ++round) done[i] = runner.Run({{recorder, "-d"}, ""});
+      for (int round = 0; round < 3; ++round) done[i] = runner.Run({{recorder, "-d"}, "", ""});
     });
   }
   for (std::thread& thread : threads) thread.join();
