@@ -1,17 +1,20 @@
 #include "app/batch.h"
 
 #include <cstdio>
+#include <memory>
 #include <string_view>
 #include <utility>
 
 #include "app/fault_words.h"
+#include "app/jobs.h"
 #include "app/settings.h"
 #include "fault/fault.h"
 #include "fault/places.h"
-#include "system/command.h"
 #include "system/fields.h"
 #include "system/files.h"
+#include "system/archive_lock.h"
 #include "system/signals.h"
+#include "system/spawn.h"
 #include "system/tempfile.h"
 #include "update/update.h"
 
@@ -59,49 +62,10 @@ std::string Join(const std::string& folder, const std::string& name) {
   return folder.ends_with('/') ? folder + name : folder + "/" + name;
 }
 
-// The batch's side of running a command: no terminal to hand over.
-class BatchConsole : public CommandConsole {
- public:
-  void Release() override {}
-  void Reclaim() override {}
-};
-
-// Runs the archiver through the command interpreter, the argument vector
-// quoted word by word.
-class InterpreterRunner : public ArchiverRunner {
- public:
-  explicit InterpreterRunner(CommandRunner& commands) : commands_(commands) {}
-  ArchiverDone Run(const ArchiverCall& call) override {
-    std::string text;
-    for (const std::string& word : call.argv) {
-      if (!text.empty()) text += ' ';
-      text += QuoteWord(word);
-    }
-    if (!call.output_path.empty()) text += " > " + QuoteWord(call.output_path);
-    ArchiverDone done;
-    try {
-      done.status = commands_.Run(text, call.output_path.empty() ? kBatchDeletionRun : kListingRun);
-    } catch (const Fault& fault) {
-      done.status = -1;
-      done.error = FaultSaid(fault);
-    } catch (const ProgramEnd& end) {
-      done.status = end.status;
-      done.signal = end.signal;
-    }
-    return done;
-  }
-
- private:
-  CommandRunner& commands_;
-};
-
-// The listing file goes away on every way out, and file 1 is free again
-// for the next archive.
+// File 1 is free again for the next archive on every way out; the listing
+// file stays for it, until the thread's work is done.
 struct ListingGuard {
-  ~ListingGuard() {
-    CloseFile();
-    RemoveListingFile();
-  }
+  ~ListingGuard() { CloseFile(); }
 };
 
 ArchiverCall ArchiverCallFor(const BatchJob& job, const std::string& switch_text,
@@ -131,6 +95,46 @@ ArchiveResult Interrupted(const std::string& path, int signal, const char* durin
   return Result(path, Outcome::kInterrupted,
                 "interrupted by " + SignalName(signal) + " during the " + during, signal);
 }
+
+// One thread's share of the run: its archiver runner and the words of
+// the archive it works on.
+class Worker : public WordsOut {
+ public:
+  Worker(Progress& progress, bool said, bool prefixed)
+      : progress_(progress), said_(said), prefixed_(prefixed), runner_(*this) {}
+
+  // Under the archive's lock: a second run, or another job of this one,
+  // finds it busy and leaves it alone.
+  ArchiveResult Update(const BatchJob& job, const std::string& path) {
+    prefix_ = prefixed_ ? Escaped(path) + ": " : "";
+    ArchiveLock lock;
+    std::string error;
+    switch (lock.Take(path, error)) {
+      case LockState::kBusy:
+        return Result(path, Outcome::kSkipped, "busy: another run is working on it: skipped");
+      case LockState::kFailed:
+        return Result(path, Outcome::kFailed, error);
+      case LockState::kTaken:
+        break;
+    }
+    return UpdateArchive(job, path, runner_);
+  }
+
+  void Line(std::string_view line) override {
+    if (!said_) return;
+    std::string text = prefix_;
+    text.append(line);
+    text += '\n';
+    progress_.Say(text);
+  }
+
+ private:
+  Progress& progress_;
+  const bool said_;
+  const bool prefixed_;
+  SpawnRunner runner_;
+  std::string prefix_;
+};
 
 }  // namespace
 
@@ -203,7 +207,7 @@ ArchiveResult UpdateArchive(const BatchJob& job, const std::string& path, Archiv
   bool new_members = false;
   try {
     ListingGuard guard;
-    const std::string listing_path = CreateListingFile(kListingFile);
+    const std::string listing_path = ReuseListingFile(kListingFile);
     ArchiverCall call = ArchiverCallFor(job, job.list_switch, target);
     call.output_path = listing_path;
     const ArchiverDone done = runner.Run(call);
@@ -253,19 +257,28 @@ int RunBatch(const BatchOptions& options, int& ending_signal) {
   if (!ExpandArchives(options.archives, archives, error)) return UsageError(error);
 
   CatchEndingSignals();
-  BatchConsole console;
-  DetachedRunner commands(console);
-  InterpreterRunner runner(commands);
   Progress progress(archives.size() > kFewArchives && StandardErrorIsTerminal());
+  const std::size_t workers = static_cast<std::size_t>(options.jobs);
+  const bool quiet = options.quiet;
+  std::vector<std::unique_ptr<Worker>> pool;
+  for (std::size_t i = 0; i < workers && i < archives.size(); ++i)
+    pool.push_back(std::make_unique<Worker>(progress, !quiet, archives.size() > 1));
   std::vector<ArchiveResult> results;
-  for (std::size_t i = 0; i < archives.size() && CaughtEndingSignal() == 0; ++i) {
-    progress.Show(ProgressLine(i + 1, archives.size(), archives[i]));
-    results.push_back(UpdateArchive(job, archives[i], runner));
-    progress.Clear();
-    std::fputs(ReportLine(results.back()).c_str(), stdout);
-    std::fflush(stdout);
-    if (results.back().outcome == Outcome::kInterrupted) break;
-  }
+  RunInOrder(
+      archives.size(), pool.size(),
+      [&](std::size_t worker, std::size_t index) {
+        progress.Show(ProgressLine(index + 1, archives.size(), archives[index]));
+        return pool[worker]->Update(job, archives[index]);
+      },
+      [&](std::size_t, ArchiveResult& result) {
+        results.push_back(std::move(result));
+        progress.Clear();
+        std::fputs(ReportLine(results.back()).c_str(), stdout);
+        std::fflush(stdout);
+        return results.back().outcome != Outcome::kInterrupted;
+      },
+      [] { return CaughtEndingSignal() == 0; });
+  RemoveListingFile();  // the calling thread's; the others' went with them
   progress.Clear();
   std::fputs(SummaryLine(results, archives.size()).c_str(), stdout);
   std::fflush(stdout);

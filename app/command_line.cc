@@ -79,6 +79,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       options.dry_run = true;
     } else if (argument == "--yes") {
       options.yes = true;
+    } else if (argument == "--quiet") {
+      options.quiet = true;
+    } else if (argument == "--jobs") {
+      options.jobs = std::stoi(arguments[++i]);
     } else {
       const std::size_t equals = argument.find('=');
       const std::string name = argument.substr(0, equals);

@@ -13,6 +13,8 @@ struct BatchOptions {
   std::optional<std::string> delete_switch;  // --delete-switch
   bool dry_run = false;                      // --dry-run: list and scan only
   bool yes = false;                          // --yes: delete without new members
+  int jobs = 1;                              // --jobs: archives at once
+  bool quiet = false;                        // --quiet: no archivers' words
   std::vector<std::string> archives;         // files and folders, as given
 };
 

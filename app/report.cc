@@ -1,4 +1,5 @@
 #include "app/report.h"
+#include "system/spawn.h"
 
 #include <cstdio>
 
@@ -90,4 +91,9 @@ void Progress::Clear() {
   if (!shown_ || width_ == 0) return;
   std::fputs(("\r" + std::string(width_, ' ') + "\r").c_str(), stderr);
   width_ = 0;
+}
+
+void Progress::Say(std::string_view words) {
+  Clear();
+  WriteStandardError(words);
 }

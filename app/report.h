@@ -45,6 +45,7 @@ class Progress {
   explicit Progress(bool shown) : shown_(shown) {}
   void Show(const std::string& line);
   void Clear();
+  void Say(std::string_view words);
 
  private:
   bool shown_;

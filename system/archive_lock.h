@@ -1,9 +1,12 @@
-// One run at a time on an archive: while a batch run works on it, a lock
-// file beside it (the archive's real path and ".lock") is held, so that a
-// second run, or a second job of the same run, sees it busy and leaves it
-// alone. The file goes on every way out: on POSIX it is locked (flock) and
-// removed by its holder, so one left by a killed run is stale and taken
-// over; on Windows it is open for nobody else and deleted on close.
+// One run at a time on an archive: while a batch run works on it, it holds
+// the archive's lock, so that a second run, or a second job of the same
+// run, sees it busy and leaves it alone. Nothing of it outlives its holder,
+// a killed one included. On POSIX it is an advisory lock (flock) on the
+// archive's file itself, whatever path leads to it; taken, it is the lock
+// of the file the path names then, as an archiver that has finished puts a
+// new file in the old one's place. On Windows it is a file beside the
+// archive (its full path and ".lock") open for nobody else and deleted on
+// close.
 #pragma once
 
 #include <string>
@@ -21,16 +24,17 @@ class ArchiveLock {
   ArchiveLock& operator=(const ArchiveLock&) = delete;
   ~ArchiveLock() { Release(); }
 
-  // Takes the lock of the archive at path, without waiting. Up to
-  // kMostArchivers locks may be held at once in one process.
+  // Takes the lock of the archive at path, without waiting. On Windows up
+  // to kMostArchivers locks may be held at once in one process.
   LockState Take(const std::string& archive_path, std::string& error);
-  // Gives it up and removes the file; nothing when none is held.
+  // Gives it up; nothing when none is held.
   void Release();
 
  private:
-  int slot_ = -1;
+  int held_ = -1;  // the descriptor (POSIX) or the slot (Windows)
 };
 
 // Removes every lock file the program holds, for signal and crash handlers
-// (async-signal-safe), when the program ends at once.
+// (async-signal-safe), when the program ends at once; nothing where the
+// system drops the locks with the process.
 void ReleaseArchiveLocksFromSignal();

@@ -1,11 +1,12 @@
 #include "system/archive_lock.h"
 
 #include <gtest/gtest.h>
-#include <sys/file.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "temp_folder.h"
@@ -14,25 +15,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// One a killed run left is no lock: it is taken over, and then removed.
-TEST(ArchiveLock, AFileLeftByAKilledRunIsTakenOver) {
+// Another process holding it: busy; killed, it holds nothing any more.
+TEST(ArchiveLock, HeldByAnotherProcessUntilItIsKilled) {
   TempFolder folder;
   folder.Write("BOOK.BRC", "archive");
-  folder.Write("BOOK.BRC.lock", "");
-  std::string error;
-  {
-    ArchiveLock lock;
-    EXPECT_EQ(LockState::kTaken, lock.Take("BOOK.BRC", error)) << error;
-  }
-  EXPECT_FALSE(fs::exists(folder.path / "BOOK.BRC.lock"));
-}
-
-// Another process holding it: busy; a link planted in its place is not
-// followed.
-TEST(ArchiveLock, HeldByAnotherProcessOrPlantedAsALink) {
-  TempFolder folder;
-  folder.Write("BOOK.BRC", "archive");
-  folder.Write("A.BRC", "archive");
   int ready[2];
   ASSERT_EQ(0, pipe(ready));
   const pid_t child = fork();
@@ -55,11 +41,33 @@ TEST(ArchiveLock, HeldByAnotherProcessOrPlantedAsALink) {
   close(ready[0]);
   close(ready[1]);
   EXPECT_EQ(LockState::kTaken, lock.Take("BOOK.BRC", error)) << error;
+}
 
-  fs::create_symlink(folder.path / "elsewhere", folder.path / "A.BRC.lock");
-  ArchiveLock planted;
-  EXPECT_EQ(LockState::kFailed, planted.Take("A.BRC", error));
-  EXPECT_FALSE(fs::exists(folder.path / "elsewhere"));
+// The archive under other names is the same archive; what an archiver
+// renamed into its place is a file of its own; what is no file is refused.
+TEST(ArchiveLock, TheFileThePathNames) {
+  TempFolder folder;
+  folder.Write("BOOK.BRC", "archive");
+  fs::create_symlink("BOOK.BRC", folder.path / "LINKED.BRC");
+  fs::create_hard_link(folder.path / "BOOK.BRC", folder.path / "SECOND.BRC");
+  std::string error;
+  ArchiveLock held;
+  ASSERT_EQ(LockState::kTaken, held.Take("LINKED.BRC", error)) << error;
+  for (const char* path : {"BOOK.BRC", "SECOND.BRC"}) {
+    ArchiveLock other;
+    EXPECT_EQ(LockState::kBusy, other.Take(path, error)) << path;
+  }
+  folder.Write("NEW.BRC", "archive without its old members");
+  fs::rename(folder.path / "NEW.BRC", folder.path / "BOOK.BRC");
+  ArchiveLock after;
+  EXPECT_EQ(LockState::kTaken, after.Take("BOOK.BRC", error)) << error;
+
+  ASSERT_EQ(0, mkfifo((folder.path / "FIFO.BRC").c_str(), 0600));
+  fs::create_directory(folder.path / "FOLDER.BRC");
+  for (const char* path : {"FIFO.BRC", "FOLDER.BRC"}) {
+    ArchiveLock none;
+    EXPECT_EQ(LockState::kFailed, none.Take(path, error)) << path;
+  }
 }
 
 }  // namespace

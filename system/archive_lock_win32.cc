@@ -57,7 +57,7 @@ LockState ArchiveLock::Take(const std::string& archive_path, std::string& error)
   for (int i = 0; i < static_cast<int>(kMostArchivers); ++i) {
     HANDLE free = INVALID_HANDLE_VALUE;
     if (g_locks[i].compare_exchange_strong(free, handle)) {
-      slot_ = i;
+      held_ = i;
       return LockState::kTaken;
     }
   }
@@ -67,9 +67,9 @@ LockState ArchiveLock::Take(const std::string& archive_path, std::string& error)
 }
 
 void ArchiveLock::Release() {
-  if (slot_ < 0) return;
-  HANDLE handle = g_locks[slot_].exchange(INVALID_HANDLE_VALUE);
-  slot_ = -1;
+  if (held_ < 0) return;
+  HANDLE handle = g_locks[held_].exchange(INVALID_HANDLE_VALUE);
+  held_ = -1;
   if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
 }
 

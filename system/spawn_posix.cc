@@ -183,7 +183,10 @@ ArchiverDone SpawnRunner::Run(const ArchiverCall& call) {
   Fd words_end(pipe_fds[1]);
   Fd output;
   if (!call.output_path.empty()) {
-    output.fd = open(call.output_path.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+    // Not emptied now but cut after what the archiver wrote: a file cut to
+    // nothing gives its blocks back (a discard on some disks), and the
+    // next listing would take them again.
+    output.fd = open(call.output_path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
     if (output.fd < 0) {
       done.status = -1;
       done.error = "cannot write the listing file: " + std::string(ErrorMeaning(ErrorNumber(errno)));
@@ -201,7 +204,6 @@ ArchiverDone SpawnRunner::Run(const ArchiverCall& call) {
     error = posix_spawn(&pid, program_.c_str(), &setup.actions, &setup.attr, argv.data(), environ);
   }
   words_end.Close();
-  output.Close();
   if (error != 0) {
     done.status = -1;
     done.error = StartError(program_, error);
@@ -262,8 +264,21 @@ ArchiverDone SpawnRunner::Run(const ArchiverCall& call) {
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
+  int cut_error = 0;
+  if (output.fd >= 0) {
+    // The archiver's output shares the descriptor's offset: it ends there.
+    const off_t end = lseek(output.fd, 0, SEEK_CUR);
+    struct stat st;
+    const bool cut = end >= 0 && fstat(output.fd, &st) == 0 && st.st_size == end;
+    if (!cut && (end < 0 || ftruncate(output.fd, end) != 0)) cut_error = errno;
+    output.Close();
+  }
   if (WIFEXITED(status)) done.status = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) done.status = 128 + WTERMSIG(status);
+  if (cut_error != 0) {
+    done.status = -1;
+    done.error = "cannot write the listing file: " + std::string(ErrorMeaning(ErrorNumber(cut_error)));
+  }
   done.last_words = lines.last();
   done.signal = told != 0 ? told : CaughtEndingSignal();
   return done;

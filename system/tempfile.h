@@ -16,6 +16,12 @@
 // folder.
 std::string CreateListingFile(int place);
 
+// For one more archive of a batch run: the file this thread made before,
+// when it has not been removed, else a new one as CreateListingFile makes
+// it. Each archiver's listing empties it first; making a file and a folder
+// for every archive would cost more than the archiver's own run.
+std::string ReuseListingFile(int place);
+
 // Removes the thread's file and its folder if they were created and not
 // removed yet.
 void RemoveListingFile();

@@ -171,6 +171,11 @@ std::string CreateListingFile(int place) {
   Fail(kPathFileAccessError, place, parent);  // a hundred names taken: the folder is not usable
 }
 
+std::string ReuseListingFile(int place) {
+  if (t_slot.slot != nullptr && t_slot.slot->made_file) return t_slot.slot->path;
+  return CreateListingFile(place);
+}
+
 void RemoveListingFile() {
   if (t_slot.slot != nullptr) Remove(*t_slot.slot);
 }

@@ -154,6 +154,11 @@ std::string CreateListingFile(int place) {
   Fail(kPathFileAccessError, place, shown);  // a hundred names taken: the folder is not usable
 }
 
+std::string ReuseListingFile(int place) {
+  if (t_slot.slot != nullptr && t_slot.slot->created) return Narrow(t_slot.slot->file);
+  return CreateListingFile(place);
+}
+
 void RemoveListingFile() {
   if (t_slot.slot == nullptr || !t_slot.slot->created) return;
   // Windows keeps a file that is open, and so its folder, until it is
