@@ -172,7 +172,11 @@ std::string CreateListingFile(int place) {
 }
 
 std::string ReuseListingFile(int place) {
-  if (t_slot.slot != nullptr && t_slot.slot->made_file) return t_slot.slot->path;
+  // Unless it went meanwhile (a clean-up of old files in /tmp).
+  struct stat st;
+  if (t_slot.slot != nullptr && t_slot.slot->made_file && lstat(t_slot.slot->path, &st) == 0 &&
+      S_ISREG(st.st_mode) && st.st_uid == geteuid())
+    return t_slot.slot->path;
   return CreateListingFile(place);
 }
 

@@ -155,7 +155,12 @@ std::string CreateListingFile(int place) {
 }
 
 std::string ReuseListingFile(int place) {
-  if (t_slot.slot != nullptr && t_slot.slot->created) return Narrow(t_slot.slot->file);
+  // Unless it went meanwhile (a clean-up of old files in the temporary folder).
+  if (t_slot.slot != nullptr && t_slot.slot->created) {
+    const DWORD attributes = GetFileAttributesW(t_slot.slot->file);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+      return Narrow(t_slot.slot->file);
+  }
   return CreateListingFile(place);
 }
 
