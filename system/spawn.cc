@@ -6,6 +6,19 @@ bool Blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c
 
 }  // namespace
 
+std::string WordLines::LastOf(std::string_view tail) {
+  class Dropped : public WordsOut {
+    void Line(std::string_view) override {}
+  } dropped;
+  // The first line of a tail may have lost its beginning.
+  if (const std::size_t end = tail.find('\n'); tail.size() >= kLongestLine && end != tail.npos)
+    tail.remove_prefix(end + 1);
+  WordLines lines(dropped);
+  lines.Add(tail);
+  lines.Finish();
+  return lines.last();
+}
+
 void WordLines::Add(std::string_view bytes) {
   while (!bytes.empty()) {
     const std::size_t end = bytes.find('\n');

@@ -275,11 +275,22 @@ ArchiverDone SpawnRunner::Run(const ArchiverCall& call) {
   }
   if (WIFEXITED(status)) done.status = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) done.status = 128 + WTERMSIG(status);
+  if (done.status != 0 && lines.last().empty() && !call.output_path.empty()) {
+    // zip writes its errors to the listing, beside the members.
+    Fd file(open(call.output_path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st;
+    if (file.fd >= 0 && fstat(file.fd, &st) == 0) {
+      char tail[WordLines::kLongestLine];
+      const off_t from = st.st_size > static_cast<off_t>(sizeof tail) ? st.st_size - static_cast<off_t>(sizeof tail) : 0;
+      const ssize_t got = pread(file.fd, tail, sizeof tail, from);
+      if (got > 0) done.last_words = WordLines::LastOf(std::string_view(tail, static_cast<std::size_t>(got)));
+    }
+  }
   if (cut_error != 0) {
     done.status = -1;
     done.error = "cannot write the listing file: " + std::string(ErrorMeaning(ErrorNumber(cut_error)));
   }
-  done.last_words = lines.last();
+  if (done.last_words.empty()) done.last_words = lines.last();
   done.signal = told != 0 ? told : CaughtEndingSignal();
   return done;
 }

@@ -118,6 +118,24 @@ TEST(Spawn, InputFromTheGivenFile) {
   EXPECT_EQ(-1, runner.Run(call).status);
 }
 
+// zip's errors in its listing: the last line there, when it said nothing
+// on its standard error and failed.
+TEST(Spawn, AFailedListingsLastLine) {
+  TempFolder folder;
+  const std::string listing = (folder.path / "listing").string();
+  std::ofstream(listing) << "";
+  KeptWords words;
+  const ArchiverDone failed = RunShell(
+      "printf '\\tzip warning: missing end signature\\n\\nzip error: invalid (B.BRC)\\n'; exit 3",
+      words, listing);
+  EXPECT_EQ(3, failed.status);
+  EXPECT_EQ("zip error: invalid (B.BRC)", failed.last_words);
+  const ArchiverDone both = RunShell("echo listed; echo 'said on stderr' >&2; exit 3", words, listing);
+  EXPECT_EQ("said on stderr", both.last_words);
+  const ArchiverDone fine = RunShell("echo CH1.BRE", words, listing);
+  EXPECT_EQ("", fine.last_words);
+}
+
 TEST(Spawn, WithoutAFileBothOutputsAreWords) {
   KeptWords words;
   const ArchiverDone done = RunShell("echo deleting: CH1.BRF; printf 'no end' >&2", words);

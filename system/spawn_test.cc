@@ -47,4 +47,22 @@ TEST(WordLines, CutsThePiecesIntoLines) {
   }
 }
 
+// What zip says of a broken archive goes to its listing.
+TEST(WordLines, TheLastLineOfAFilesEnd) {
+  const std::string longest(WordLines::kLongestLine, 'x');
+  const struct {
+    std::string tail;
+    std::string last;
+  } cases[] = {
+      {"\tzip warning: missing end signature\n\nzip error: Zip file structure invalid (B.BRC)\n",
+       "zip error: Zip file structure invalid (B.BRC)"},
+      {"Everything is Ok\r\n  \r\n", "Everything is Ok"},
+      {"", ""},
+      {"no line end", "no line end"},
+      // Cut at the front: its first line is not whole.
+      {longest.substr(0, WordLines::kLongestLine - 6) + "\nlast\n", "last"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.last, WordLines::LastOf(c.tail)) << c.tail;
+}
+
 }  // namespace

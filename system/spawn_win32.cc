@@ -328,6 +328,25 @@ ArchiverDone SpawnRunner::Run(const ArchiverCall& call) {
   if (job != nullptr) CloseHandle(job);
   done.status = static_cast<int>(status);
   done.last_words = lines.last();
+  if (done.status != 0 && done.last_words.empty() && !call.output_path.empty()) {
+    // zip writes its errors to the listing, beside the members.
+    HANDLE file = CreateFileW(Widen(call.output_path).c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    LARGE_INTEGER size = {};
+    if (file != INVALID_HANDLE_VALUE && GetFileSizeEx(file, &size)) {
+      char tail[WordLines::kLongestLine];
+      LARGE_INTEGER from = {};
+      from.QuadPart = size.QuadPart > static_cast<LONGLONG>(sizeof tail)
+                          ? size.QuadPart - static_cast<LONGLONG>(sizeof tail)
+                          : 0;
+      DWORD got = 0;
+      if (SetFilePointerEx(file, from, nullptr, FILE_BEGIN) &&
+          ReadFile(file, tail, sizeof tail, &got, nullptr) && got > 0)
+        done.last_words = WordLines::LastOf(std::string_view(tail, got));
+    }
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+  }
   done.signal = sig != 0 ? sig : CaughtEndingSignal();
   return done;
 }

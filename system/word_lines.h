@@ -20,6 +20,12 @@ class WordLines {
 
   static constexpr std::size_t kLongestLine = 4096;
 
+  // The last line holding more than blanks in the end of a file the
+  // archiver wrote (a listing, which zip also fills with its errors), as
+  // last() would say it: for a failure's detail when the archiver said
+  // nothing on its standard error.
+  static std::string LastOf(std::string_view tail);
+
  private:
   void Pass(std::string_view line);
 
