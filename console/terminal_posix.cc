@@ -5,7 +5,6 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,11 +13,12 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "console/beep_wait.h"
+#include "console/key_queue.h"
 #include "console/keys.h"
 #include "console/mirror.h"
 #include "console/terminfo.h"
@@ -38,7 +38,6 @@ constexpr char kRestoreModes[] = "\x1b[0m\x1b(B\x1b[?7h\x1b[?25h";
 // scrolls on its own, not even after its last cell.
 constexpr char kTakeModes[] = "\x1b[?25l\x1b[?7l";
 
-constexpr int kBeepMs = 440;        // 8 ticks of the 18.2 Hz clock
 constexpr int kReportWaitMs = 150;  // for a cursor-position report that is needed
 constexpr char kAskPosition[] = "\x1b[6n";
 
@@ -47,8 +46,7 @@ struct Terminal {
   termios raw;
   TerminalView view;
   KeyDecoder decoder;
-  std::deque<std::string> keys;
-  bool break_pending = false;
+  KeyQueue keys;
   bool suspend_pending = false;  // the suspend key (Ctrl+Z) was typed
   int suspend_key = -1;        // the terminal's suspend character, -1 for none
   bool hung_up = false;        // the terminal went away: ends like SIGHUP
@@ -113,12 +111,6 @@ void HangUp() {
 
 // ---- Output ----
 
-long long NowMs() {
-  timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
-
 void Flush() {
   Terminal& t = g_tty;
   if (!t.out.empty() && !WriteAll(t.out.data(), t.out.size())) HangUp();
@@ -142,14 +134,11 @@ void ReadSize() {
 void Queue(const std::vector<std::string>& keys) {
   Terminal& t = g_tty;
   for (const std::string& key : keys) {
-    if (key == kBreakKey) {
-      t.break_pending = true;
-      t.keys.clear();
-    } else if (key.size() == 1 && static_cast<unsigned char>(key[0]) == t.suspend_key) {
+    if (key.size() == 1 && static_cast<unsigned char>(key[0]) == t.suspend_key) {
       // With ISIG off the terminal leaves Ctrl+Z to the program.
       t.suspend_pending = true;
-    } else if (!t.break_pending) {
-      t.keys.push_back(key);
+    } else {
+      t.keys.Push(key);
     }
   }
 }
@@ -296,10 +285,7 @@ void PlaceAtPrintPosition(const Screen& screen) {
 // Acts on what the signal handlers left behind.
 void CheckSignals() {
   DrainSignalWake();
-  if (TakeInterrupt()) {
-    g_tty.break_pending = true;
-    g_tty.keys.clear();
-  }
+  if (TakeInterrupt()) g_tty.keys.Push(kBreakKey);
 }
 
 // At the places the program waits: a resize repaints from the screen.
@@ -415,18 +401,13 @@ class TerminalHostImpl : public Host {
     HandleJobControl();
     if (t.flush_at >= 0 && NowMs() >= t.flush_at) FlushPending();
     // Keys typed while the screen does not fit wait until it does.
-    if (t.break_pending || t.keys.empty() || TooSmall(t.view)) return "";
-    std::string key = std::move(t.keys.front());
-    t.keys.pop_front();
-    return key;
+    return t.keys.Take(TooSmall(t.view));
   }
 
   bool TakeBreak() override {
     CheckSignals();
     ReadAvailable();  // a Ctrl+C typed while output was going on
-    bool pending = g_tty.break_pending;
-    g_tty.break_pending = false;
-    return pending;
+    return g_tty.keys.TakeBreak();
   }
 
   void WaitForKey() override {
@@ -437,7 +418,7 @@ class TerminalHostImpl : public Host {
       HandleJobControl();
       if (!g_raw) continue;
       RepaintIfResized();
-      if ((!t.keys.empty() && !TooSmall(t.view)) || t.break_pending) return;
+      if (t.keys.Ready(TooSmall(t.view))) return;
       int timeout = -1;
       if (t.flush_at >= 0) timeout = static_cast<int>(std::max(0LL, t.flush_at - NowMs()));
       pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {SignalWakeFd(), POLLIN, 0}};
@@ -463,7 +444,7 @@ class TerminalHostImpl : public Host {
     std::vector<std::string> cut_short;
     FlushKeys(t.decoder, cut_short);
     t.flush_at = -1;
-    t.keys.clear();
+    t.keys.DropKeys();
   }
 
   void Beep() override {
@@ -473,16 +454,18 @@ class TerminalHostImpl : public Host {
     // go back at once, as the ring already has its own.
     t.out += t.linux_console ? "\x1b[10;800]\x1b[11;250]\a\x1b[10]\x1b[11]" : "\a";
     Flush();
-    for (;;) {
-      CheckSignals();
-      ThrowIfEnding();
-      HandleJobControl();
-      RepaintIfResized();
-      long long left = start + kBeepMs - NowMs();
-      if (left <= 0) return;
-      pollfd p = {SignalWakeFd(), POLLIN, 0};
-      poll(&p, 1, static_cast<int>(left));
-    }
+    WaitOutBeep(
+        start,
+        [] {
+          CheckSignals();
+          ThrowIfEnding();
+          HandleJobControl();
+          RepaintIfResized();
+        },
+        [](long long left) {
+          pollfd p = {SignalWakeFd(), POLLIN, 0};
+          poll(&p, 1, static_cast<int>(left));
+        });
   }
 
   void Release(Screen& screen) override {
@@ -584,8 +567,7 @@ bool StartTerminal(Screen& screen) {
   t.view.bce = traits.bce;
   t.decoder = KeyDecoder{};
   t.decoder.utf8 = t.view.utf8;
-  t.keys.clear();
-  t.break_pending = false;
+  t.keys.Clear();
   t.suspend_pending = false;
   // The key the user's terminal suspends with, when it suspends at all.
   const bool suspends = (g_original.c_lflag & ISIG) != 0 && g_original.c_cc[VSUSP] != _POSIX_VDISABLE;

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <vector>
 
+#include "fault/clock.h"
 #include "fault/fault.h"
 #include "system/files.h"
 #include "system/signals_posix.h"
@@ -58,12 +59,6 @@ int ExecError(int fd) {
     if (got < 0 && errno == EINTR) continue;
     return 0;
   }
-}
-
-long long NowMs() {
-  timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
 // Whether any process of the group is left.

@@ -152,6 +152,28 @@ TEST_F(CommandWin32Test, Interpreter) {
   EXPECT_FALSE(IsPosixShell("C:\\windows\\system32\\cmd.exe"));
 }
 
+// cmd.exe reads AutoRun and DelayedExpansion from the registry unless told
+// not to (Wine's ignores them, so only the command line can show it); the
+// other DOS-style interpreters take /C alone.
+TEST_F(CommandWin32Test, CmdIsStartedWithoutRegistrySettings) {
+  struct Case {
+    const char* name;
+    Words words;
+  } cases[] = {
+      {"cmd.exe", {"/D", "/V:OFF", "/C", "BOOK.BRC"}},
+      {"CMD.EXE", {"/D", "/V:OFF", "/C", "BOOK.BRC"}},
+      {"4nt.exe", {"/C", "BOOK.BRC"}},
+  };
+  for (const Case& c : cases) {
+    fs::remove(record_);
+    const fs::path interpreter = folder_.path / c.name;
+    fs::copy_file(Recorder(), interpreter, fs::copy_options::overwrite_existing);
+    SetEnvironmentVariableW(L"COMSPEC", interpreter.c_str());
+    RunCommand("BOOK.BRC", console_, 4);
+    EXPECT_EQ(std::vector<Words>{c.words}, Calls()) << c.name;
+  }
+}
+
 TEST_F(CommandWin32Test, InterpreterErrors) {
   struct Case {
     const wchar_t* comspec;  // nullptr: unset

@@ -241,4 +241,12 @@ int FilesMatching(std::string_view folder, std::string_view pattern,
   return error;
 }
 
+const char kFolderSeparator = '/';
+
+std::string JoinPath(std::string_view folder, std::string_view name) {
+  std::string path(folder);
+  if (!path.empty() && path.back() != '/') path += '/';
+  return path + std::string(name);
+}
+
 bool StandardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }

@@ -76,6 +76,12 @@ TEST(Files, ErrorNumber) {
   }
 }
 
+TEST(Files, JoinPath) {
+  EXPECT_EQ("shelf/A.BRC", JoinPath("shelf", "A.BRC"));
+  EXPECT_EQ("shelf/A.BRC", JoinPath("shelf/", "A.BRC"));
+  EXPECT_EQ("/A.BRC", JoinPath("/", "A.BRC"));
+}
+
 TEST_F(FilesTest, FindFirstFileAndPath) {
   Populate();
   struct Case {

@@ -14,6 +14,7 @@
 #include "fake_host.h"
 #include "screen/screen.h"
 #include "system/command.h"
+#include "system/files.h"
 #include "system/fields.h"
 #include "blanked_listing.h"
 #include "temp_folder.h"
@@ -150,12 +151,15 @@ TEST_F(UpdateTest, AsksForTheArchiveUntilOneIsFound) {
 }
 
 TEST_F(UpdateTest, ArchiverIsHandedTheArchivesOwnPath) {
-  struct Case { const char* file; const char* typed; const char* deletion; };
+  struct Case { const char* file; const char* typed; std::string deletion; };
+  // Windows writes the guard with its own separator, which the POSIX-style
+  // quoting of these tests then quotes.
+  const std::string guarded = kFolderSeparator == '/' ? "./-rf.brc" : "'.\\-rf.brc'";
   const Case cases[] = {
       // The same-named book.brc of the current folder is not the one changed.
       {"Arc/Book.brc", "arc/book", "PKZIP -d Arc/Book.brc '*.BRF'"},
       {"a;rm -rf ~;'$(x).brc", "*", "PKZIP -d 'a;rm -rf ~;'\\''$(x).brc' '*.BRF'"},
-      {"-rf.brc", "*", "PKZIP -d ./-rf.brc '*.BRF'"},  // not a switch
+      {"-rf.brc", "*", "PKZIP -d " + guarded + " '*.BRF'"},  // not a switch
   };
   for (const Case& c : cases) {
     TempFolder here;  // the only archives: the case's, and book.brc unless '*' picks
@@ -286,7 +290,7 @@ TEST(Update, ArchiverOfAndArchiverPath) {
   EXPECT_EQ("PKZIP", ArchiverOf("PKZIP -A"));
   EXPECT_EQ("7z", ArchiverOf("7z"));
   EXPECT_EQ("", ArchiverOf(" zip -A"));  // the text before the first space
-  EXPECT_EQ("./-r.brc", ArchiverPath("-r.brc"));
+  EXPECT_EQ(std::string(".") + kFolderSeparator + "-r.brc", ArchiverPath("-r.brc"));
   EXPECT_EQ("shelf/-r.brc", ArchiverPath("shelf/-r.brc"));
   EXPECT_EQ("BOOK.BRC", ArchiverPath("BOOK.BRC"));
 }
@@ -295,22 +299,22 @@ TEST_F(UpdateTest, ListArchiveGivesTheStatusAndRemovesTheListingOnEveryWayOut) {
   RecordingRunner status_runner;
   status_runner.status = 9;
   g_listing = "  CH1.BRE\n";
-  const Listing listed = ListArchive("7z", "l", "shelf/BOOK.BRC", status_runner);
+  const Listing listed = ListArchive("pkzip", "-v", "shelf/BOOK.BRC", status_runner);
   EXPECT_EQ(9, listed.status);
   EXPECT_TRUE(listed.new_members);
-  EXPECT_TRUE(g_commands[0].starts_with("7z l shelf/BOOK.BRC > ")) << g_commands[0];
+  EXPECT_TRUE(g_commands[0].starts_with("pkzip -v shelf/BOOK.BRC > ")) << g_commands[0];
   EXPECT_TRUE(TempFolderEmpty());
 
   status_runner.ends = true;
-  EXPECT_THROW(ListArchive("7z", "l", "shelf/BOOK.BRC", status_runner), ProgramEnd);
+  EXPECT_THROW(ListArchive("pkzip", "-v", "shelf/BOOK.BRC", status_runner), ProgramEnd);
   EXPECT_TRUE(TempFolderEmpty());
 
   status_runner.ends = false;
   g_listing = std::string(40000, 'x');  // a field too long
-  EXPECT_THROW(ListArchive("7z", "l", "shelf/BOOK.BRC", status_runner), Fault);
+  EXPECT_THROW(ListArchive("pkzip", "-v", "shelf/BOOK.BRC", status_runner), Fault);
   EXPECT_TRUE(TempFolderEmpty());
   g_listing = "  CH1.BRF\n";
-  EXPECT_FALSE(ListArchive("7z", "l", "shelf/BOOK.BRC", status_runner).new_members);
+  EXPECT_FALSE(ListArchive("pkzip", "-v", "shelf/BOOK.BRC", status_runner).new_members);
 }
 
 TEST(UpdateScan, OwnNameIsSkippedButOnlyWhereItStands) {
