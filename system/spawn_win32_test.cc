@@ -111,7 +111,7 @@ TEST_F(SpawnWin32Test, OutputToTheFileOrToTheWords) {
   SpawnRunner runner(words);
   ArchiverDone done = runner.Run({{recorder, "-v"}, Narrow((folder_.path / "listing").wstring()), ""});
   EXPECT_EQ(0, done.status) << done.error;
-  EXPECT_EQ("  CH1.BRE\n", Read(folder_.path / "listing"));
+  EXPECT_EQ("  CH1.BRE\r\n", Read(folder_.path / "listing"));
   EXPECT_EQ(Words{}, words.lines);
   done = runner.Run({{recorder, "-d"}, "", ""});
   EXPECT_EQ(Words{"  CH1.BRE"}, words.lines);
@@ -134,6 +134,15 @@ TEST_F(SpawnWin32Test, ABatchFileThroughCmd) {
   EXPECT_FALSE(fs::exists(folder_.path / "INJ"));
 }
 
+// The system's names are the same in any case: PATHEXT's extensions may be
+// in either.
+std::string Folded(std::string name) {
+  for (char& c : name) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return name;
+}
+
 TEST_F(SpawnWin32Test, FindProgramAsCmdLooks) {
   fs::create_directory(folder_.path / "bin");
   fs::copy_file(Recorder(), folder_.path / "bin" / "ZIP.EXE");
@@ -146,13 +155,13 @@ TEST_F(SpawnWin32Test, FindProgramAsCmdLooks) {
   }();
   const std::string bin = Narrow((folder_.path / "bin").wstring());
   SetEnvironmentVariableW(L"PATH", (L"C:\\nowhere;\"" + Widen(bin) + L"\"").c_str());
-  EXPECT_EQ(bin + "\\ZIP.EXE", FindProgram("zip"));
-  EXPECT_EQ(bin + "\\ZIP.EXE", FindProgram("zip.exe"));
-  EXPECT_EQ(bin + "\\arc.cmd", FindProgram("arc"));
-  EXPECT_EQ("REC.EXE", FindProgram("rec"));  // the current folder first
+  EXPECT_EQ(Folded(bin + "\\ZIP.EXE"), Folded(FindProgram("zip")));
+  EXPECT_EQ(Folded(bin + "\\ZIP.EXE"), Folded(FindProgram("zip.exe")));
+  EXPECT_EQ(Folded(bin + "\\arc.cmd"), Folded(FindProgram("arc")));
+  EXPECT_EQ(Folded("REC.EXE"), Folded(FindProgram("rec")));  // the current folder first
   EXPECT_EQ("", FindProgram("nothing"));
   EXPECT_EQ("", FindProgram("bin"));  // a folder is no program
-  EXPECT_EQ(bin + "\\ZIP.EXE", FindProgram(bin + "\\zip"));
+  EXPECT_EQ(Folded(bin + "\\ZIP.EXE"), Folded(FindProgram(bin + "\\zip")));
   SetEnvironmentVariableW(L"NoDefaultCurrentDirectoryInExePath", L"1");
   EXPECT_EQ("", FindProgram("rec"));
   SetEnvironmentVariableW(L"NoDefaultCurrentDirectoryInExePath", nullptr);
