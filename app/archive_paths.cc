@@ -68,21 +68,19 @@ void AddFolder(const std::string& folder, bool recursive, ArchiveList& list) {
 }  // namespace
 
 void ArchiveList::Add(std::string_view path, std::string_view problem) {
+  starts_.push_back(bytes_.size());
   bytes_.append(path);
   bytes_ += '\0';
   bytes_.append(problem);
   bytes_ += '\0';
-  ++count_;
 }
 
-bool ArchiveList::Next(std::size_t& cursor, ArchiveEntry& entry) const {
-  if (cursor >= bytes_.size()) return false;
-  const std::size_t path_end = bytes_.find('\0', cursor);
+ArchiveEntry ArchiveList::At(std::size_t index) const {
+  const std::size_t start = starts_[index];
+  const std::size_t path_end = bytes_.find('\0', start);
   const std::size_t problem_end = bytes_.find('\0', path_end + 1);
-  entry.path.assign(bytes_, cursor, path_end - cursor);
-  entry.problem.assign(bytes_, path_end + 1, problem_end - path_end - 1);
-  cursor = problem_end + 1;
-  return true;
+  return {bytes_.substr(start, path_end - start),
+          bytes_.substr(path_end + 1, problem_end - path_end - 1)};
 }
 
 bool IsArchiveName(std::string_view path) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct ArchiveEntry {
   std::string path;     // as given, or found in a folder
@@ -18,14 +19,13 @@ struct ArchiveEntry {
 class ArchiveList {
  public:
   void Add(std::string_view path, std::string_view problem = {});
-  std::size_t size() const { return count_; }
-  // The entry at the cursor (0 for the first), and the cursor moved past
-  // it; false after the last.
-  bool Next(std::size_t& cursor, ArchiveEntry& entry) const;
+  std::size_t size() const { return starts_.size(); }
+  // The index-th entry (from 0); several threads may read at once.
+  ArchiveEntry At(std::size_t index) const;
 
  private:
-  std::string bytes_;  // each entry: its path, NUL, its problem, NUL
-  std::size_t count_ = 0;
+  std::string bytes_;                // each entry: its path, NUL, its problem, NUL
+  std::vector<std::size_t> starts_;  // where each begins
 };
 
 // Whether a path's last part is an archive's name: "*.BRC" in any case.

@@ -22,10 +22,10 @@ Words Expanded(const Words& paths, bool recursive) {
   ArchiveList list;
   for (const std::string& path : paths) AddArchives(path, recursive, list);
   Words entries;
-  std::size_t cursor = 0;
-  for (ArchiveEntry entry; list.Next(cursor, entry);)
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const ArchiveEntry entry = list.At(i);
     entries.push_back(entry.path + (entry.problem.empty() ? "" : ": " + entry.problem));
-  EXPECT_EQ(list.size(), entries.size());
+  }
   return entries;
 }
 
