@@ -280,6 +280,9 @@ ArchiveResult ArchiveRun::ByFieldRule() {
     DropBackupIfUnchanged(false);
     return Failed("deletion failed: " + failure);
   }
+  // Nothing tells whether the pattern matched: a backup of an archive left
+  // as it was would be a backup of nothing.
+  DropBackupIfUnchanged(false);
   return Result(path_, Outcome::kDeleted, seen + "deleted old members" + because);
 }
 

@@ -531,6 +531,36 @@ run_case "zip: --backup keeps the archive as it was" backup_case zip
 run_case "7z: --backup keeps the archive as it was" backup_case 7z
 SUFFIX=.old run_case "zip: -b --suffix=.old" backup_case zip -b --suffix=.old
 
+# An archiver of a layout nobody here reads: nothing says whether its
+# pattern matched, so a backup stays only beside an archive that changed.
+# CHANGE: 1 when its deletion changes the archive.
+field_backup_case() {
+  CASE=$(new_folder field-backup) || fail "cannot make a folder"
+  mkdir -p "$CASE/bin"
+  cat >"$CASE/bin/other" <<'EOF'
+#!/bin/sh
+case $1 in
+  l) echo "  CH1.BRE  CH1.BRF" ;;
+  d) [ "$CHANGE" = 1 ] && printf 'changed' >>"$2" ;;
+esac
+exit 0
+EOF
+  chmod +x "$CASE/bin/other"
+  echo "archive" >"$CASE/BOOK.BRC"
+  cp "$CASE/BOOK.BRC" "$CASE/before"
+  CHANGE=$1 batch --archiver "$CASE/bin/other" --list-switch l --delete-switch d -b BOOK.BRC
+  assert_eq 0 "$STATUS" "exit status"
+  assert_report "BOOK.BRC${TAB}deleted${TAB}new members: deleted old members
+${TAB}summary${TAB}1 archive: 1 deleted, 0 would-delete, 0 skipped, 0 failed"
+  if [ "$1" = 1 ]; then
+    assert_same_file "$CASE/before" "$CASE/BOOK.BRC~" "the backup"
+  else
+    [ ! -e "$CASE/BOOK.BRC~" ] || fail "a backup of an archive left as it was"
+  fi
+}
+run_case "another archiver, --backup: the backup kept beside a changed archive" field_backup_case 1
+run_case "another archiver, --backup: none beside an archive left as it was" field_backup_case 0
+
 # ---------------------------------------------------------------- the report
 
 # A report that cannot be written: exit status 1, and no further archive.
