@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "system/spawn.h"
+
 namespace {
 
 constexpr std::size_t kProgressWidth = 79;
@@ -101,7 +103,9 @@ void Progress::Say(std::string_view words) {
   ClearLocked();
   std::string text(words);
   text += '\n';
-  std::fwrite(text.data(), 1, text.size(), stderr);
+  // Without a SIGPIPE: a reader of standard error that went (2>&1 | head -1)
+  // must not end the run while an archiver deletes.
+  WriteStandardError(text);
 }
 
 void Progress::ClearLocked() {

@@ -39,7 +39,7 @@ struct Mapping {
   off_t end = 0;
 };
 
-Mapping g_mapping;
+thread_local Mapping g_mapping;
 
 // The owner of the link file 1 was opened through, for OpenFileDistrust;
 // -1 when it was opened directly.

@@ -34,9 +34,11 @@ runs=$("$wine_run" "$prefix" "$(dirname "$exe")/helpers/recorded-runs.exe" "$VAN
 expected=$(printf '%s\n' '[-v] [BOOK.BRC]' '[-d] [BOOK.BRC] [*.BRF]' \
   '[-v] [a&b %PATH% (x)\Old^One.BRC]' '[-d] [a&b %PATH% (x)\Old^One.BRC] [*.BRF]')
 [[ $runs == "$expected" ]] || fail "the archiver's runs: $runs"
-# The deletions' own output went to standard error; the listings to files
-# of their own in Windows' temporary folder, gone now.
-[[ $(tr -d '\r' <err) == $'  CH1.BRE\n  CH1.BRE' ]] || fail "standard error: $(cat -A err)"
+# The deletions' own output went through a pipe to standard error, after
+# the archive's path; the listings to files of their own in Windows'
+# temporary folder, gone now.
+[[ $(tr -d '\r' <err) == $'BOOK.BRC:   CH1.BRE\na&b %PATH% (x)\\\\Old^One.BRC:   CH1.BRE' ]] ||
+  fail "standard error: $(cat -A err)"
 while read -r where; do
   where=${where%$'\r'}
   case $where in
