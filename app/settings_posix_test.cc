@@ -24,6 +24,7 @@ TEST(Settings, OnlyTheUsersOwnSettingsFileIsRead) {
     bool nobodys;        // owned by nobody, in nobody's group: only root can
     bool nobodys_group;  // the user's, in nobody's group: only root can
     const char* why;     // "" when read
+    bool nobodys_link = false;  // reached through a link of nobody's
   };
   const Case cases[] = {
       {0644, false, false, ""},
@@ -35,24 +36,32 @@ TEST(Settings, OnlyTheUsersOwnSettingsFileIsRead) {
       {0600, true, false, "it is owned by another user (nobody)"},
       {0644, false, true, ""},
       {0664, false, true, "the users of group "},  // the group's name follows
+      {0644, false, false, "it is a link that another user (nobody) made", true},
   };
   for (const Case& c : cases) {
-    if ((c.nobodys || c.nobodys_group) && (geteuid() != 0 || nobody == nullptr || nogroup == nullptr))
+    if ((c.nobodys || c.nobodys_group || c.nobodys_link) &&
+        (geteuid() != 0 || nobody == nullptr || nogroup == nullptr))
       continue;
     TempFolder folder;
-    folder.Write("VANTRY.DEF", "1\nzip -A\n3\n4\n5\n");
+    const char* file = c.nobodys_link ? "settings.csv" : "VANTRY.DEF";
+    folder.Write(file, "1\nzip -A\n3\n4\n5\n");
+    if (c.nobodys_link) {
+      ASSERT_EQ(0, symlink(file, "VANTRY.DEF"));
+      ASSERT_EQ(0, lchown("VANTRY.DEF", nobody->pw_uid, nobody->pw_gid));
+    }
     if (c.nobodys) {
-      ASSERT_EQ(0, chown("VANTRY.DEF", nobody->pw_uid, nobody->pw_gid));
+      ASSERT_EQ(0, chown(file, nobody->pw_uid, nobody->pw_gid));
     }
     if (c.nobodys_group) {
-      ASSERT_EQ(0, chown("VANTRY.DEF", geteuid(), nogroup->gr_gid));
+      ASSERT_EQ(0, chown(file, geteuid(), nogroup->gr_gid));
     }
-    ASSERT_EQ(0, chmod("VANTRY.DEF", c.mode));
+    ASSERT_EQ(0, chmod(file, c.mode));
     std::string why = c.why;
     if (c.nobodys_group && !why.empty()) why += std::string(nogroup->gr_name) + " may write it";
     ArchiveCommand = "unset";
     const std::string shown = "mode " + std::to_string(c.mode) + (c.nobodys ? " nobody's" : "") +
-                              (c.nobodys_group ? " nobody's group" : "");
+                              (c.nobodys_group ? " nobody's group" : "") +
+                              (c.nobodys_link ? " nobody's link" : "");
     try {
       LoadSettings();
       EXPECT_EQ("", why) << shown;

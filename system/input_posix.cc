@@ -41,6 +41,10 @@ struct Mapping {
 
 thread_local Mapping g_mapping;
 
+// The owner of the link file 1 was opened through, for OpenFileDistrust;
+// -1 when it was opened directly.
+uid_t g_link_owner = static_cast<uid_t>(-1);
+
 void Unmap() {
   if (g_mapping.base != nullptr) munmap(g_mapping.base, g_mapping.length);
   g_mapping.base = nullptr;
@@ -147,11 +151,15 @@ std::string OpenFileDistrust() {
   struct stat st;
   if (g_input.handle < 0 || fstat(static_cast<int>(g_input.handle), &st) != 0) return "";
   const uid_t user = geteuid();
-  if (st.st_uid != user && st.st_uid != 0) {
-    const passwd* pw = getpwuid(st.st_uid);
-    return "it is owned by another user (" +
-           (pw != nullptr ? std::string(pw->pw_name) : "uid " + std::to_string(st.st_uid)) + ")";
-  }
+  auto user_name = [](uid_t uid) {
+    const passwd* pw = getpwuid(uid);
+    return pw != nullptr ? std::string(pw->pw_name) : "uid " + std::to_string(uid);
+  };
+  // A link another user put there chooses which of the user's files is read.
+  if (g_link_owner != static_cast<uid_t>(-1) && g_link_owner != user && g_link_owner != 0)
+    return "it is a link that another user (" + user_name(g_link_owner) + ") made";
+  if (st.st_uid != user && st.st_uid != 0)
+    return "it is owned by another user (" + user_name(st.st_uid) + ")";
   if (st.st_mode & S_IWOTH) return "every user may write it";
   if ((st.st_mode & S_IWGRP) && !PrivateGroupOf(st.st_gid, st.st_uid)) {
     const group* gr = getgrgid(st.st_gid);
@@ -186,6 +194,8 @@ void OpenInput(std::string_view name, int place) {
   std::string path = LocateFile(UpperAscii(name), place);
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) Fail(ErrorNumber(errno), place, path);
+  struct stat link;
+  if (lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) g_link_owner = link.st_uid;
   Adopt(fd, path, place, false);
 }
 
@@ -200,6 +210,7 @@ void OpenInputPath(const std::string& path, int place) {
 }
 
 void CloseFile() {
+  g_link_owner = static_cast<uid_t>(-1);
   Unmap();
   g_mapping = Mapping{};
   if (g_input.handle >= 0) close(static_cast<int>(g_input.handle));

@@ -68,7 +68,17 @@ bool IsSystemSid(PSID sid) {
          IsWellKnownSid(sid, WinLocalSystemSid);
 }
 
+// The account's name ("Everyone", "DOMAIN\\bob"), else its SID.
 std::string SidText(PSID sid) {
+  wchar_t name[256];
+  wchar_t domain[256];
+  DWORD name_size = 256;
+  DWORD domain_size = 256;
+  SID_NAME_USE use;
+  if (LookupAccountSidW(nullptr, sid, name, &name_size, domain, &domain_size, &use)) {
+    std::wstring account = domain_size > 0 ? std::wstring(domain) + L"\\" + name : name;
+    return Narrow(account);
+  }
   LPSTR text = nullptr;
   if (!ConvertSidToStringSidA(sid, &text)) return "an unknown account";
   std::string words = text;

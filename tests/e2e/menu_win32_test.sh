@@ -79,4 +79,21 @@ error_62_case() {
 }
 run_case "error 62 from VANTRY.DEF: report and exit status 62" error_62_case
 
+# A VANTRY.DEF that every user may write (Wine shows the Unix mode as
+# Everyone's rights) is refused before its command could run.
+foreign_settings_case() {
+  local dir
+  dir=$(new_folder foreign) || fail "cannot make a folder"
+  printf 'Vantry\r\n"mkdir OWNED & zip" -A\r\nx\r\ny\r\nz\r\n' >"$dir/VANTRY.DEF"
+  chmod 666 "$dir/VANTRY.DEF"
+  wine_start "$dir"
+  wait_row_starts 2 'Error 75 at pgm-ctr: 30'
+  expect_exit 75
+  row_is 2 'Error 75 at pgm-ctr: 307' || fail "the report is not on row 2"
+  row_is 3 "vantry-update: error 75: VANTRY.DEF is refused: Everyone may write it" ||
+    fail "the words on standard error are not below the report"
+  [ ! -e "$dir/OWNED" ] || fail "the refused VANTRY.DEF ran its command"
+}
+run_case "world-writable VANTRY.DEF: error 75, nothing run" foreign_settings_case
+
 e2e_finish

@@ -129,4 +129,25 @@ for folder in 'my books' 'a&mkdir INJ' 'x^y' 'p%PATH%q' '%VANTRY_SECRET%' '(old)
   run_case "the folder '$folder' reaches the archiver exactly" quoting_case "$folder"
 done
 
+# Ctrl+C while the archiver lists (a listing with a new member, then a
+# wait): the program ends at once, with no question and no deletion.
+break_case() {
+  local dir
+  dir=$(update_folder break) || fail "cannot make a folder"
+  make_win_recorder "$dir" REC
+  wine_start "$dir" "${RECORDER_ENV[@]}" VANTRY_RECORD_WAIT=-v
+  wait_menu
+  type_line 1
+  wait_row 24 "$ARCHIVE_PROMPT$(repeat / 40)"
+  answer_update book -d -v
+  send_keys Enter
+  wait_screen 'listed; waiting'
+  send_keys C-c
+  expect_exit 0
+  screen_has "$CONFIRM_PROMPT" && fail "the question was asked after the break"
+  assert_eq '[-v] [BOOK.BRC]' "$(recorded_runs)" "the archiver's runs"
+  check_listing
+}
+run_case "Ctrl+C while listing: the program ends, nothing deleted" break_case
+
 e2e_finish

@@ -3,7 +3,9 @@
 // to the file named by %VANTRY_RECORD% (the count on a line, then each
 // argument in UTF-8 ended by a NUL byte), and prints %VANTRY_RECORD_PRINT%
 // when that is set; where its standard output went (the file's path, or
-// "console") goes on a line of %VANTRY_RECORD%.stdout. A program rather
+// "console") goes on a line of %VANTRY_RECORD%.stdout. When its first
+// argument is %VANTRY_RECORD_WAIT%, it then says so on standard error and
+// waits a minute, to be interrupted. A program rather
 // than a batch file: cmd.exe would
 // expand a batch file's arguments again.
 #define WIN32_LEAN_AND_MEAN
@@ -59,5 +61,11 @@ int wmain(int argc, wchar_t** argv) {
   }
   std::wstring print;
   if (Variable(L"VANTRY_RECORD_PRINT", print)) std::printf("%s\n", Utf8(print.c_str()).c_str());
+  std::wstring wait;
+  if (argc > 1 && Variable(L"VANTRY_RECORD_WAIT", wait) && wait == argv[1]) {
+    std::fflush(stdout);
+    std::fputs("\nlisted; waiting\n", stderr);
+    Sleep(60000);
+  }
   return 0;
 }
