@@ -15,6 +15,7 @@
 #include "fault/fault.h"
 #include "fault/places.h"
 #include "system/fields.h"
+#include "system/input.h"
 #include "update/update.h"
 
 namespace {
@@ -79,6 +80,7 @@ int Generate(const char* path, long lines, bool crlf, NewMembers new_members) {
 
 // The scan of an update, call for call.
 int Scan(const std::string& path, const std::string& archive_path) {
+  if (const char* w = std::getenv("SCAN_WINDOW")) g_input_window = std::strtoul(w, nullptr, 0);
   bool found = false;
   try {
     OpenInputPath(path, kListingOpen);
