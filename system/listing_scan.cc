@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <cstdlib>
 #include <deque>
 #include <string>
 #include <vector>
@@ -151,6 +152,7 @@ enum class Phase {
 // the key's byte is a letter (to match either case) and exactly otherwise.
 struct Filter {
   unsigned char first = 0, first_or = 0;  // the key's first byte
+  unsigned char next = 0, next_or = 0;    // its second, any byte when none
   unsigned char last = 0, last_or = 0;    // its last of the first three ...
   std::size_t last_at = 0;                // ... and where that stands
   unsigned char second = 0, second_or = 0;  // its second, of three
@@ -168,6 +170,8 @@ Filter MakeFilter(std::string_view key) {
   if (key.empty()) return f;
   const std::size_t m = std::min<std::size_t>(key.size(), 3);
   set(f.first, f.first_or, key[0]);
+  if (m > 1) set(f.next, f.next_or, key[1]);
+  else f.next = f.next_or = 0xFF;
   set(f.last, f.last_or, key[m - 1]);
   f.last_at = m - 1;
   set(f.second, f.second_or, key[m == 3 ? 1 : 0]);
@@ -213,7 +217,8 @@ std::uint64_t EventsOfBlock(const Filter& f, const unsigned char* b, std::size_t
     bool event = *p == kEndOfText || (*p == '"' && QuoteOpens(b, at + i, from));
     if (looking) {
       const bool first = Matches(p[0], f.first, f.first_or);
-      event = event || (first && Matches(p[f.last_at], f.last, f.last_or)) ||
+      event = event ||
+              (first && Matches(p[1], f.next, f.next_or) && Matches(p[f.last_at], f.last, f.last_or)) ||
               (f.splits && p[1] == '\t' && (first || Matches(p[0], f.second, f.second_or)));
     }
     if (event) events |= std::uint64_t{1} << i;
@@ -233,7 +238,8 @@ Search SearchPortable(const Filter& f, const unsigned char* b, std::size_t at, s
     unsigned char any = 0, line_feeds = 0;
     for (std::size_t i = 0; i < 64; ++i) {
       const unsigned char first = (p[i] | f.first_or) == f.first ? 0xFF : 0;
-      const unsigned char key = (p[i + f.last_at] | f.last_or) == f.last ? first : 0;
+      const unsigned char key =
+          (p[i + 1] | f.next_or) == f.next && (p[i + f.last_at] | f.last_or) == f.last ? first : 0;
       const unsigned char second = (p[i] | f.second_or) == f.second ? 0xFF : 0;
       const unsigned char split = p[i + 1] == '\t' ? static_cast<unsigned char>(first | second) : 0;
       const unsigned char other = (p[i] == kEndOfText || p[i] == '"') ? 0xFF : 0;
@@ -264,12 +270,35 @@ inline std::uint64_t OpeningQuotes(const unsigned char* b, std::size_t at, std::
 
 // How far ahead of the search its bytes are asked into the cache: the
 // processor's own fetching ahead stops at the end of each page of a mapping.
-constexpr std::size_t kFetchAhead = 2048;
+static const std::size_t kFetchAhead = std::getenv("FETCH") ? std::strtoul(std::getenv("FETCH"), nullptr, 0) : 2048;
 
 // The top bits of the 64 bytes of low and high, one bit each.
 __attribute__((target("avx2"))) inline std::uint64_t BitsOf(__m256i low, __m256i high) {
   return static_cast<std::uint32_t>(_mm256_movemask_epi8(low)) |
          std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(high))} << 32;
+}
+
+// A quote opens a field only after a separator and spaces, so most quotes
+// of a listing (after a name, or after the spaces that follow a number) are
+// told apart by the three bytes before them. The bits of the 64 places at p
+// where those bytes allow it: each of them a separator or a space back to
+// the first separator, with anything up to "," standing for a separator.
+// Reads from p - 3.
+__attribute__((target("avx2"))) inline std::uint64_t MayOpenAvx2(const unsigned char* p) {
+  const __m256i up_to_comma = _mm256_set1_epi8(',');
+  const __m256i space = _mm256_set1_epi8(' ');
+  __m256i may[2];
+  for (int h = 0; h < 2; ++h) {
+    __m256i low[3], other[3];
+    for (int k = 0; k < 3; ++k) {
+      const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * h - 1 - k));
+      low[k] = _mm256_cmpeq_epi8(_mm256_min_epu8(x, up_to_comma), x);
+      other[k] = _mm256_andnot_si256(_mm256_cmpeq_epi8(x, space), low[k]);
+    }
+    may[h] = _mm256_and_si256(
+        low[0], _mm256_or_si256(other[0], _mm256_and_si256(low[1], _mm256_or_si256(other[1], low[2]))));
+  }
+  return BitsOf(may[0], may[1]);
 }
 
 __attribute__((target("avx2"))) Search SearchAvx2(const Filter& f, const unsigned char* b,
@@ -279,6 +308,8 @@ __attribute__((target("avx2"))) Search SearchAvx2(const Filter& f, const unsigne
   const __m256i first_or = _mm256_set1_epi8(static_cast<char>(f.first_or));
   const __m256i last = _mm256_set1_epi8(static_cast<char>(f.last));
   const __m256i last_or = _mm256_set1_epi8(static_cast<char>(f.last_or));
+  const __m256i next_byte = _mm256_set1_epi8(static_cast<char>(f.next));
+  const __m256i next_or = _mm256_set1_epi8(static_cast<char>(f.next_or));
   const __m256i second = _mm256_set1_epi8(static_cast<char>(f.second));
   const __m256i second_or = _mm256_set1_epi8(static_cast<char>(f.second_or));
   const __m256i on = _mm256_set1_epi8(looking ? -1 : 0);
@@ -298,7 +329,9 @@ __attribute__((target("avx2"))) Search SearchAvx2(const Filter& f, const unsigne
       const __m256i z = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + f.last_at));
       const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
       const __m256i k0 = _mm256_cmpeq_epi8(_mm256_or_si256(a, first_or), first);
-      const __m256i key = _mm256_and_si256(k0, _mm256_cmpeq_epi8(_mm256_or_si256(z, last_or), last));
+      const __m256i key = _mm256_and_si256(
+          _mm256_and_si256(k0, _mm256_cmpeq_epi8(_mm256_or_si256(z, last_or), last)),
+          _mm256_cmpeq_epi8(_mm256_or_si256(next, next_or), next_byte));
       const __m256i k1 = _mm256_cmpeq_epi8(_mm256_or_si256(a, second_or), second);
       const __m256i split = _mm256_and_si256(_mm256_cmpeq_epi8(next, tab), _mm256_or_si256(k0, k1));
       quotes[h] = _mm256_cmpeq_epi8(a, quote);
@@ -311,8 +344,9 @@ __attribute__((target("avx2"))) Search SearchAvx2(const Filter& f, const unsigne
     const __m256i any = _mm256_or_si256(_mm256_or_si256(events[0], events[1]),
                                         _mm256_or_si256(quotes[0], quotes[1]));
     if (!_mm256_testz_si256(any, any)) {
-      const std::uint64_t found = BitsOf(events[0], events[1]) |
-                                  OpeningQuotes(b, at, from, BitsOf(quotes[0], quotes[1]));
+      std::uint64_t quoted = BitsOf(quotes[0], quotes[1]);
+      if (quoted != 0 && at >= from + 3) quoted &= MayOpenAvx2(b + at);
+      const std::uint64_t found = BitsOf(events[0], events[1]) | OpeningQuotes(b, at, from, quoted);
       if (found != 0) return {at, found};
     }
     if (quiet > kQuietBlocks) break;
@@ -320,50 +354,106 @@ __attribute__((target("avx2"))) Search SearchAvx2(const Filter& f, const unsigne
   return {at, 0};
 }
 
+// As MayOpenAvx2.
+__attribute__((target("avx512bw"), always_inline)) inline std::uint64_t MayOpenAvx512(const unsigned char* p) {
+  const __m512i up_to_comma = _mm512_set1_epi8(',');
+  const __m512i space = _mm512_set1_epi8(' ');
+  const __m512i x1 = _mm512_loadu_si512(p - 1);
+  const __m512i x2 = _mm512_loadu_si512(p - 2);
+  const __m512i x3 = _mm512_loadu_si512(p - 3);
+  const __mmask64 low1 = _mm512_cmple_epu8_mask(x1, up_to_comma);
+  const __mmask64 low2 = _mm512_cmple_epu8_mask(x2, up_to_comma);
+  const __mmask64 low3 = _mm512_cmple_epu8_mask(x3, up_to_comma);
+  const __mmask64 other1 = _mm512_mask_cmpneq_epi8_mask(low1, x1, space);
+  const __mmask64 other2 = _mm512_mask_cmpneq_epi8_mask(low2, x2, space);
+  return low1 & (other1 | (low2 & (other2 | low3)));
+}
+
+// The search's bytes for AVX-512, made once for a search.
+struct Avx512Key {
+  __m512i first, first_or, next, next_or, last, last_or, second, second_or;
+  __m512i key_off, split_off;  // all ones when not looked for
+  std::size_t last_at;
+};
+
+// What a block of 64 bytes at p holds: bit i of happens where something
+// happens at p[i] apart from a quote, of quotes where a quote stands.
+struct Avx512Block {
+  std::uint64_t happens;
+  std::uint64_t quotes;
+  bool line_feed;
+};
+
+__attribute__((target("avx512bw"), always_inline)) inline Avx512Block LookAvx512(
+    const Avx512Key& k, const unsigned char* p) {
+  constexpr int kOrThenXor = 0x56;  // (x | y) ^ z
+  constexpr int kOr = 0xFE;         // x | y | z
+  const __m512i a = _mm512_loadu_si512(p);
+  const __m512i next = _mm512_loadu_si512(p + 1);
+  const __m512i first_miss = _mm512_ternarylogic_epi32(a, k.first_or, k.first, kOrThenXor);
+  const __m512i next_miss = _mm512_ternarylogic_epi32(next, k.next_or, k.next, kOrThenXor);
+  const __m512i last_miss =
+      _mm512_ternarylogic_epi32(_mm512_loadu_si512(p + k.last_at), k.last_or, k.last, kOrThenXor);
+  const __m512i second_miss = _mm512_ternarylogic_epi32(a, k.second_or, k.second, kOrThenXor);
+  const __m512i key =
+      _mm512_ternarylogic_epi32(first_miss, last_miss, _mm512_or_si512(next_miss, k.key_off), kOr);
+  const __m512i split = _mm512_ternarylogic_epi32(_mm512_min_epu8(first_miss, second_miss),
+                                                  _mm512_xor_si512(next, _mm512_set1_epi8('\t')),
+                                                  k.split_off, kOr);
+  const __m512i events =
+      _mm512_min_epu8(key, _mm512_min_epu8(split, _mm512_xor_si512(a, _mm512_set1_epi8(kEndOfText))));
+  const __m512i quotes = _mm512_xor_si512(a, _mm512_set1_epi8('"'));
+  return {_mm512_testn_epi8_mask(events, events), _mm512_testn_epi8_mask(quotes, quotes),
+          _mm512_cmpeq_epi8_mask(a, _mm512_set1_epi8('\n')) != 0};
+}
+
 // Bytes are compared by exclusive or, a zero byte meaning a match, and the
 // tests joined by or and minimum: vector operations that the processor runs
 // several at a time, where comparisons into masks queue for fewer units.
+// Two blocks at a time, so that in a listing with a quoted name on every
+// line nearly every step holds a quote and the branch to look at them is
+// foreseen.
 __attribute__((target("avx512bw"))) Search SearchAvx512(const Filter& f, const unsigned char* b,
                                                         std::size_t at, std::size_t to,
                                                         std::size_t from, bool looking) {
-  const __m512i first = _mm512_set1_epi8(static_cast<char>(f.first));
-  const __m512i first_or = _mm512_set1_epi8(static_cast<char>(f.first_or));
-  const __m512i last = _mm512_set1_epi8(static_cast<char>(f.last));
-  const __m512i last_or = _mm512_set1_epi8(static_cast<char>(f.last_or));
-  const __m512i second = _mm512_set1_epi8(static_cast<char>(f.second));
-  const __m512i second_or = _mm512_set1_epi8(static_cast<char>(f.second_or));
-  const __m512i key_off = _mm512_set1_epi8(looking ? 0 : -1);
-  const __m512i split_off = _mm512_set1_epi8(looking && f.splits ? 0 : -1);
-  const __m512i tab = _mm512_set1_epi8('\t');
-  const __m512i end_of_text = _mm512_set1_epi8(kEndOfText);
-  const __m512i quote = _mm512_set1_epi8('"');
-  const __m512i line_feed = _mm512_set1_epi8('\n');
-  const std::size_t last_at = f.last_at;
-  constexpr int kOrThenXor = 0x56;  // (x | y) ^ z
-  constexpr int kOr = 0xFE;         // x | y | z
+  const auto all = [](unsigned char c) { return static_cast<char>(c); };
+  const Avx512Key k{_mm512_set1_epi8(all(f.first)),  _mm512_set1_epi8(all(f.first_or)),
+                    _mm512_set1_epi8(all(f.next)),   _mm512_set1_epi8(all(f.next_or)),
+                    _mm512_set1_epi8(all(f.last)),   _mm512_set1_epi8(all(f.last_or)),
+                    _mm512_set1_epi8(all(f.second)), _mm512_set1_epi8(all(f.second_or)),
+                    _mm512_set1_epi8(looking ? 0 : -1),
+                    _mm512_set1_epi8(looking && f.splits ? 0 : -1),
+                    f.last_at};
   unsigned quiet = 0;
-  for (; at + 64 <= to; at += 64) {
+  for (; at + 128 <= to; at += 128) {
     const unsigned char* p = b + at;
-    if (at + kFetchAhead < to) _mm_prefetch(reinterpret_cast<const char*>(p + kFetchAhead), _MM_HINT_T0);
-    const __m512i a = _mm512_loadu_si512(p);
-    const __m512i first_miss = _mm512_ternarylogic_epi32(a, first_or, first, kOrThenXor);
-    const __m512i last_miss =
-        _mm512_ternarylogic_epi32(_mm512_loadu_si512(p + last_at), last_or, last, kOrThenXor);
-    const __m512i second_miss = _mm512_ternarylogic_epi32(a, second_or, second, kOrThenXor);
-    const __m512i key = _mm512_ternarylogic_epi32(first_miss, last_miss, key_off, kOr);
-    const __m512i split =
-        _mm512_ternarylogic_epi32(_mm512_min_epu8(first_miss, second_miss),
-                                  _mm512_xor_si512(_mm512_loadu_si512(p + 1), tab), split_off, kOr);
-    const __m512i quotes = _mm512_xor_si512(a, quote);
-    const __m512i events = _mm512_min_epu8(key, _mm512_min_epu8(split, _mm512_xor_si512(a, end_of_text)));
-    const __m512i any = _mm512_min_epu8(events, quotes);
-    quiet = _mm512_cmpeq_epi8_mask(a, line_feed) != 0 ? 0 : quiet + 1;
-    if (_mm512_testn_epi8_mask(any, any) != 0) {
-      const std::uint64_t found = _mm512_testn_epi8_mask(events, events) |
-                                  OpeningQuotes(b, at, from, _mm512_testn_epi8_mask(quotes, quotes));
+    if (at + kFetchAhead + 128 <= to) {
+      _mm_prefetch(reinterpret_cast<const char*>(p + kFetchAhead), _MM_HINT_T0);
+      _mm_prefetch(reinterpret_cast<const char*>(p + kFetchAhead + 64), _MM_HINT_T0);
+    }
+    Avx512Block low = LookAvx512(k, p);
+    Avx512Block high = LookAvx512(k, p + 64);
+    quiet = low.line_feed || high.line_feed ? 0 : quiet + 2;
+    if ((low.quotes | high.quotes) != 0) {
+      if (at >= from + 3) low.quotes &= MayOpenAvx512(p);
+      high.quotes &= MayOpenAvx512(p + 64);
+    }
+    if ((low.happens | low.quotes) != 0) {
+      const std::uint64_t found = low.happens | OpeningQuotes(b, at, from, low.quotes);
       if (found != 0) return {at, found};
     }
-    if (quiet > kQuietBlocks) break;
+    if ((high.happens | high.quotes) != 0) {
+      const std::uint64_t found = high.happens | OpeningQuotes(b, at + 64, from, high.quotes);
+      if (found != 0) return {at + 64, found};
+    }
+    if (quiet > kQuietBlocks) return {at, 0};
+  }
+  if (at + 64 <= to) {
+    Avx512Block last = LookAvx512(k, b + at);
+    if (last.quotes != 0 && at >= from + 3) last.quotes &= MayOpenAvx512(b + at);
+    const std::uint64_t found = last.happens | OpeningQuotes(b, at, from, last.quotes);
+    if (found != 0) return {at, found};
+    at += 64;
   }
   return {at, 0};
 }
@@ -644,6 +734,17 @@ std::size_t ScanQuoted(Scan& s, const unsigned char* b, std::size_t len, std::si
   return stop + 1;
 }
 
+// How far a quoted field read in bulk may reach: well within the longest
+// string.
+constexpr std::size_t kQuotedInBulk = 16 * 1024;
+static_assert(kQuotedInBulk < kMaxString);
+
+// The first quote in [from, to), else to.
+std::size_t ClosingQuote(const unsigned char* b, std::size_t from, std::size_t to) {
+  const void* hit = std::memchr(b + from, '"', to - from);
+  return hit != nullptr ? static_cast<std::size_t>(static_cast<const unsigned char*>(hit) - b) : to;
+}
+
 // Passes in bulk from a (before a field) over unquoted fields, offering
 // those that may hold the key, up to just after the separator before the
 // first ^Z, opening quote, stretch too long or the buffer's last bytes.
@@ -667,10 +768,31 @@ std::size_t PassPlain(Scan& s, const unsigned char* b, std::size_t len, std::siz
     while (events != 0) {
       const std::size_t e = found.at + static_cast<std::size_t>(std::countr_zero(events));
       events &= events - 1;
-      if (b[e] == kEndOfText || (b[e] == '"' && QuoteOpens(b, e, a))) {
+      if (b[e] == kEndOfText) {
         stop = e;
         stopped = true;
         break;
+      }
+      if (b[e] == '"' && QuoteOpens(b, e, a)) {
+        // A quoted field closed soon after, then a separator: read here
+        // too; any other is left to be read field by field.
+        const std::size_t reach = std::min(len, e + 1 + kQuotedInBulk);
+        const std::size_t close = ClosingQuote(b, e + 1, reach);
+        std::size_t after = close + 1;
+        while (after < len && (b[after] == ' ' || b[after] == '\t')) ++after;
+        if (close == reach || after >= len || !IsSeparator(b[after])) {
+          stop = e;
+          stopped = true;
+          break;
+        }
+        // The key may start inside only where the search saw a place for it.
+        const std::size_t inside = close - found.at;
+        if (!s.found && (inside >= 64 || (events & ((std::uint64_t{1} << inside) - 1)) != 0))
+          OfferRaw(s, b, len, e + 1, close, true, false, View(b + e + 1, close - e - 1));
+        const std::size_t done = after - found.at;
+        events = done >= 63 ? 0 : events & ~((std::uint64_t{2} << done) - 1);
+        resume = std::max(resume, after + 1);
+        continue;
       }
       if (s.found || IsSeparator(b[e])) continue;
       std::size_t from = e;

@@ -153,6 +153,11 @@ TEST_F(ListingScanTest, ReadsAsTheFieldLoopInLongPlainStretches) {
       {"  \"a,BRE\"  \t,", "BRE"},
       {",\"a\"BRE,", "BRE"},
       {"\t\"a,BRE\"", "BRE"},
+      {",\"xb\" ,", "b"},
+      {",\"a\"\r\n\"b\"\r\n", "b"},
+      {",\"a\"x,BRE", "BRE"},
+      {",\"a\"  \"BRE\"", "BRE"},
+      {",\"" + std::string(20000, 'x') + "BRE\",", "BRE"},
       {"PREFACE0000001.BRF", "BRE"},
       {"x\x1a,BRE", "BRE"},
       // No line feed for longer than the bulk search goes without one.
