@@ -1,17 +1,26 @@
 #include "app/batch.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string_view>
 #include <utility>
+#include <vector>
 
+#include "app/archive_paths.h"
 #include "app/fault_words.h"
+#include "app/jobs.h"
 #include "app/settings.h"
 #include "fault/fault.h"
 #include "fault/places.h"
-#include "system/command.h"
+#include "system/archive_lock.h"
 #include "system/fields.h"
 #include "system/files.h"
+#include "system/shelf.h"
 #include "system/signals.h"
+#include "system/spawn.h"
 #include "system/tempfile.h"
 #include "update/update.h"
 
@@ -20,18 +29,42 @@ namespace {
 // More archives than this get a progress line.
 constexpr std::size_t kFewArchives = 3;
 
-// The switches of the archivers the program knows, and the exit status
-// with which one says a deletion found nothing to delete (-1: none).
+// More old members than this, or longer names together, go to the
+// archiver in a list file rather than as arguments, which a command line
+// (cmd.exe's: 8191 characters) has no room for.
+constexpr std::size_t kMostNamedMembers = 64;
+constexpr std::size_t kMostNamedBytes = 4000;
+
+// What the program knows of an archiver: its usual switches, the exit
+// status with which it says a deletion found nothing to delete (-1: none),
+// how it is made to take names as they are, and how it writes a changed
+// archive.
 struct KnownArchiver {
   const char* name;
   const char* list_switch;
   const char* delete_switch;
-  int nothing_to_delete = -1;
+  int nothing_to_delete;
+  // Added to a listing so that a "*" or "?" in the archive's name is not
+  // expanded to other archives: "" when it never is, nullptr when no switch
+  // is known.
+  const char* literal_archive;
+  // Added to a deletion by name, so that the names are taken as they are,
+  // case included.
+  const char* literal_members;
+  // Whether a deletion writes a new file and renames it over the archive,
+  // leaving the old file whole under any other name it has. zip does not:
+  // when the archive has a second name it copies the new archive into it.
+  bool renames_new_file;
+  bool list_file_on_input;  // the names of a list file on standard input (zip -@), else @file
 };
 
 constexpr KnownArchiver kKnownArchivers[] = {
-    {"zip", "-sf", "-d", 12}, {"7z", "l", "d"},  {"7za", "l", "d"},
-    {"7zz", "l", "d"},        {"7zr", "l", "d"}, {"pkzip", "-v", "-d"},
+    {"zip", "-sf", "-d", 12, "", "-nw", false, true},
+    {"7z", "l", "d", -1, "-spd", "-spd -ssc", true, false},
+    {"7za", "l", "d", -1, "-spd", "-spd -ssc", true, false},
+    {"7zz", "l", "d", -1, "-spd", "-spd -ssc", true, false},
+    {"7zr", "l", "d", -1, "-spd", "-spd -ssc", true, false},
+    {"pkzip", "-v", "-d", -1, nullptr, nullptr, false, false},
 };
 
 // The archiver's name without its folder and without ".exe".
@@ -55,63 +88,11 @@ ArchiveResult Result(const std::string& path, Outcome outcome, std::string detai
   return ArchiveResult{path, outcome, std::move(detail), signal};
 }
 
-std::string Join(const std::string& folder, const std::string& name) {
-  return folder.ends_with('/') ? folder + name : folder + "/" + name;
-}
-
-// The batch's side of running a command: no terminal to hand over.
-class BatchConsole : public CommandConsole {
- public:
-  void Release() override {}
-  void Reclaim() override {}
-};
-
-// Runs the archiver through the command interpreter, the argument vector
-// quoted word by word.
-class InterpreterRunner : public ArchiverRunner {
- public:
-  explicit InterpreterRunner(CommandRunner& commands) : commands_(commands) {}
-  ArchiverDone Run(const ArchiverCall& call) override {
-    std::string text;
-    for (const std::string& word : call.argv) {
-      if (!text.empty()) text += ' ';
-      text += QuoteWord(word);
-    }
-    if (!call.output_path.empty()) text += " > " + QuoteWord(call.output_path);
-    ArchiverDone done;
-    try {
-      done.status = commands_.Run(text, call.output_path.empty() ? kBatchDeletionRun : kListingRun);
-    } catch (const Fault& fault) {
-      done.status = -1;
-      done.error = FaultSaid(fault);
-    } catch (const ProgramEnd& end) {
-      done.status = end.status;
-      done.signal = end.signal;
-    }
-    return done;
-  }
-
- private:
-  CommandRunner& commands_;
-};
-
-// The listing file goes away on every way out, and file 1 is free again
-// for the next archive.
+// File 1 is free again for the next archive on every way out; the listing
+// file stays for it, until the thread's work is done.
 struct ListingGuard {
-  ~ListingGuard() {
-    CloseFile();
-    RemoveListingFile();
-  }
+  ~ListingGuard() { CloseFile(); }
 };
-
-ArchiverCall ArchiverCallFor(const BatchJob& job, const std::string& switch_text,
-                             const std::string& target) {
-  ArchiverCall call;
-  call.argv.push_back(job.archiver);
-  for (std::string& word : SwitchWords(switch_text)) call.argv.push_back(std::move(word));
-  call.argv.push_back(target);
-  return call;
-}
 
 // "exit 3", and the archiver's last words when it said any.
 std::string ExitDetail(const ArchiverDone& done) {
@@ -132,6 +113,349 @@ ArchiveResult Interrupted(const std::string& path, int signal, const char* durin
                 "interrupted by " + SignalName(signal) + " during the " + during, signal);
 }
 
+std::string Plural(std::size_t count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// A few names for a detail: "(CH1.BRF, ch1.brf, ...)".
+std::string SomeNames(const std::vector<std::string>& names) {
+  std::string text = " (";
+  for (std::size_t i = 0; i < names.size() && i < 3; ++i) text += (i ? ", " : "") + names[i];
+  return text + (names.size() > 3 ? ", ...)" : ")");
+}
+
+std::vector<std::string> SortedDifference(const std::vector<std::string>& a,
+                                          const std::vector<std::string>& b) {
+  std::vector<std::string> difference;
+  std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(difference));
+  return difference;
+}
+
+// What differs between the members a deletion should have left and the
+// ones it did, both sorted; "" when nothing does.
+std::string Differences(const std::vector<std::string>& expected,
+                        const std::vector<std::string>& after) {
+  const std::vector<std::string> gone = SortedDifference(expected, after);
+  std::vector<std::string> old, appeared;
+  for (std::string& name : SortedDifference(after, expected))
+    (IsOldMember(name) ? old : appeared).push_back(std::move(name));
+  std::vector<std::string> parts;
+  if (!old.empty()) parts.push_back(Plural(old.size(), "old member", "old members") +
+                                    " still there" + SomeNames(old));
+  if (!gone.empty()) parts.push_back(Plural(gone.size(), "other member", "other members") +
+                                     " gone" + SomeNames(gone));
+  if (!appeared.empty()) parts.push_back(Plural(appeared.size(), "member", "members") +
+                                         " not there before" + SomeNames(appeared));
+  std::string text;
+  for (const std::string& part : parts) text += (text.empty() ? "" : "; ") + part;
+  return text;
+}
+
+bool SameBytes(const std::string& a, const std::string& b) {
+  int error = 0;
+  std::FILE* fa = OpenHostFile(a, false, error);
+  std::FILE* fb = fa ? OpenHostFile(b, false, error) : nullptr;
+  bool same = fa && fb;
+  // One pair of buffers for each archive at work: runs may be side by side.
+  constexpr std::size_t kChunk = 16 * 1024;
+  std::vector<char> ba(kChunk), bb(kChunk);
+  while (same) {
+    const std::size_t na = std::fread(ba.data(), 1, kChunk, fa);
+    const std::size_t nb = std::fread(bb.data(), 1, kChunk, fb);
+    same = na == nb && std::memcmp(ba.data(), bb.data(), na) == 0 && !std::ferror(fa) &&
+           !std::ferror(fb);
+    if (na < kChunk) break;
+  }
+  if (fa) std::fclose(fa);
+  if (fb) std::fclose(fb);
+  return same;
+}
+
+// One archive's run: the archiver's calls for it and what they leave.
+class ArchiveRun {
+ public:
+  ArchiveRun(const BatchJob& job, const std::string& path, ArchiverRunner& runner)
+      : job_(job), path_(path), target_(ArchiverPath(path)), runner_(runner),
+        known_(FindKnownArchiver(job.archiver)) {}
+
+  ArchiveResult Update();
+
+ private:
+  ArchiverCall Call(const std::string& switch_text, const char* extra) const {
+    ArchiverCall call;
+    call.argv.push_back(job_.archiver);
+    for (std::string& word : SwitchWords(switch_text)) call.argv.push_back(std::move(word));
+    if (extra != nullptr) {
+      for (std::string& word : SwitchWords(extra)) call.argv.push_back(std::move(word));
+    }
+    call.argv.push_back(target_);
+    return call;
+  }
+  // Lists the archive into the listing file; "" or why it failed.
+  std::string List(ArchiverDone& done) {
+    ArchiverCall call = Call(job_.list_switch, known_ ? known_->literal_archive : nullptr);
+    call.output_path = listing_;
+    done = runner_.Run(call);
+    if (done.signal == 0 && CaughtEndingSignal() != 0) done.signal = CaughtEndingSignal();
+    return RunFailure(done);
+  }
+  ArchiveResult ByFieldRule();
+  ArchiveResult ByNames();
+  ArchiverCall DeletionByName(const std::vector<std::string>& old, std::string& failure);
+  void DropBackupIfUnchanged(bool nothing_deleted);
+  ArchiveResult Failed(std::string detail) const {
+    return Result(path_, Outcome::kFailed, std::move(detail));
+  }
+
+  const BatchJob& job_;
+  const std::string& path_;
+  const std::string target_;
+  ArchiverRunner& runner_;
+  const KnownArchiver* known_;
+  std::string listing_;
+  std::string backup_;  // made, or ""
+};
+
+ArchiveResult ArchiveRun::Update() {
+  const bool wildcard = path_.find_first_of("*?") != std::string::npos;
+  if (wildcard && (known_ == nullptr || known_->literal_archive == nullptr))
+    return Failed("its name holds a wildcard (* or ?), which the archiver may expand: left alone");
+  try {
+    ListingGuard guard;
+    listing_ = ReuseListingFile(kListingFile);
+    return job_.layout == ListingLayout::kFields || known_ == nullptr ? ByFieldRule() : ByNames();
+  } catch (const Fault& fault) {
+    const char* during = backup_.empty() ? "listing failed: " : "deletion failed: ";
+    DropBackupIfUnchanged(false);
+    return Failed(during + FaultSaid(fault));
+  }
+}
+
+// A layout nobody here can read: "BRE" in a field, and the archiver's own
+// pattern for the old members, unchecked.
+ArchiveResult ArchiveRun::ByFieldRule() {
+  ArchiverDone done;
+  if (std::string failure = List(done); done.signal != 0) {
+    return Interrupted(path_, done.signal, "listing");
+  } else if (!failure.empty()) {
+    return Failed("listing failed: " + failure);
+  }
+  OpenInputPath(listing_, kListingOpen);
+  const bool new_members = ListingShowsNewMembers(target_, kListingRead);
+  CloseFile();
+  if (!new_members && !job_.yes) return Result(path_, Outcome::kSkipped, "no new members: skipped");
+  const std::string seen = new_members ? "new members: " : "no new members: ";
+  const std::string because = new_members ? "" : " (--yes)";
+  if (job_.dry_run)
+    return Result(path_, Outcome::kWouldDelete, seen + "would delete old members" + because);
+  // The archiver expands the pattern; a "*" in the archive's name would be
+  // expanded too where a switch keeps it literal.
+  if (path_.find_first_of("*?") != std::string::npos && std::strlen(known_->literal_archive) != 0)
+    return Failed("its name holds a wildcard (* or ?), which the archiver may expand: left alone");
+  if (job_.backup) {
+    backup_ = path_ + job_.suffix;
+    if (int number = MakeBackup(path_, backup_, known_ != nullptr && known_->renames_new_file);
+        number != 0) {
+      backup_.clear();
+      return Failed(std::string("backup failed: ") + ErrorMeaning(number));
+    }
+  }
+  ArchiverCall deletion = Call(job_.delete_switch, nullptr);
+  deletion.argv.push_back("*.BRF");
+  if (int signal = CaughtEndingSignal()) {
+    DropBackupIfUnchanged(true);
+    return Interrupted(path_, signal, "listing");
+  }
+  done = runner_.Run(deletion);
+  if (done.signal != 0) {
+    DropBackupIfUnchanged(false);
+    return Interrupted(path_, done.signal, "deletion");
+  }
+  // A second run over a shelf already done must not read as a failure.
+  if (done.status != 0 && known_ != nullptr && done.status == known_->nothing_to_delete) {
+    DropBackupIfUnchanged(true);
+    return Result(path_, Outcome::kSkipped, seen + "no old members to delete");
+  }
+  if (std::string failure = RunFailure(done); !failure.empty()) {
+    DropBackupIfUnchanged(false);
+    return Failed("deletion failed: " + failure);
+  }
+  return Result(path_, Outcome::kDeleted, seen + "deleted old members" + because);
+}
+
+ArchiveResult ArchiveRun::ByNames() {
+  ArchiverDone done;
+  if (std::string failure = List(done); done.signal != 0) {
+    return Interrupted(path_, done.signal, "listing");
+  } else if (!failure.empty()) {
+    return Failed("listing failed: " + failure);
+  }
+  std::vector<std::string> before;
+  if (!ReadMemberNamesAt(job_.layout, listing_, before, kListingRead))
+    return Failed("listing failed: not the layout this archiver's listing has: left alone");
+  bool new_members = false;
+  std::vector<std::string> old, others;
+  for (std::string& name : before) {
+    if (IsOldMember(name)) {
+      old.push_back(std::move(name));
+    } else {
+      new_members = new_members || IsNewMember(name);
+      others.push_back(std::move(name));
+    }
+  }
+  before.clear();
+  const std::string seen = new_members ? "new members: " : "no new members: ";
+  const std::string because = new_members ? "" : " (--yes)";
+  if (!new_members && !job_.yes) return Result(path_, Outcome::kSkipped, "no new members: skipped");
+  if (old.empty()) return Result(path_, Outcome::kSkipped, seen + "no old members to delete");
+  const std::string count = Plural(old.size(), "old member", "old members");
+  if (job_.dry_run) return Result(path_, Outcome::kWouldDelete, seen + "would delete " + count + because);
+
+  std::string failure;
+  ArchiverCall deletion = DeletionByName(old, failure);
+  if (!failure.empty()) return Failed(failure);
+  if (job_.backup) {
+    backup_ = path_ + job_.suffix;
+    if (int number = MakeBackup(path_, backup_, known_->renames_new_file); number != 0) {
+      backup_.clear();
+      return Failed(std::string("backup failed: ") + ErrorMeaning(number));
+    }
+  }
+  if (int signal = CaughtEndingSignal()) {
+    DropBackupIfUnchanged(true);
+    return Interrupted(path_, signal, "listing");
+  }
+  const ArchiverDone deleted = runner_.Run(deletion);
+  if (deleted.signal != 0) {
+    DropBackupIfUnchanged(false);
+    return Interrupted(path_, deleted.signal, "deletion");
+  }
+  if (deleted.status == -1) {
+    DropBackupIfUnchanged(false);
+    return Failed("deletion failed: " + deleted.error);
+  }
+
+  // What the archiver's exit status cannot tell (7-Zip's is 0 when no name
+  // matched): whether the old members are gone, and only they.
+  if (std::string relisting = List(done); done.signal != 0) {
+    DropBackupIfUnchanged(false);
+    return Interrupted(path_, done.signal, "listing after the deletion");
+  } else if (!relisting.empty()) {
+    return Failed("deletion not checked: listing failed: " + relisting);
+  }
+  std::vector<std::string> after;
+  if (!ReadMemberNamesAt(job_.layout, listing_, after, kListingRead))
+    return Failed("deletion not checked: the listing after it is not of its layout");
+  std::sort(after.begin(), after.end());
+  std::sort(others.begin(), others.end());
+  const std::string differences = Differences(others, after);
+  if (deleted.status != 0 || !differences.empty()) {
+    const bool nothing_deleted =
+        std::all_of(old.begin(), old.end(), [&after](const std::string& name) {
+          return std::binary_search(after.begin(), after.end(), name);
+        });
+    DropBackupIfUnchanged(nothing_deleted);
+    std::string detail = "deletion failed: ";
+    if (deleted.status != 0) detail += ExitDetail(deleted) + (differences.empty() ? "" : "; ");
+    return Failed(detail + differences);
+  }
+  return Result(path_, Outcome::kDeleted, seen + "deleted " + count + because);
+}
+
+ArchiverCall ArchiveRun::DeletionByName(const std::vector<std::string>& old, std::string& failure) {
+  ArchiverCall call = Call(job_.delete_switch, known_->literal_members);
+  std::size_t bytes = 0;
+  for (const std::string& name : old) bytes += name.size() + 1;
+  if (old.size() <= kMostNamedMembers && bytes <= kMostNamedBytes) {
+    call.argv.push_back("--");
+    call.argv.insert(call.argv.end(), old.begin(), old.end());
+    return call;
+  }
+  // The listing is read; its file holds the names now. A line end cannot
+  // be in a list, and 7-Zip drops a name's leading blanks there: such
+  // names, few in any real archive, go as arguments.
+  int error = 0;
+  std::FILE* file = OpenHostFile(listing_, true, error);
+  if (file == nullptr) {
+    failure = std::string("deletion failed: cannot write the list of names: ") + ErrorMeaning(error);
+    return call;
+  }
+  std::vector<std::string> as_arguments;
+  bool written = true;
+  for (const std::string& name : old) {
+    if (name.find_first_of("\r\n") != std::string::npos || name.starts_with(' ') ||
+        name.starts_with('\t')) {
+      as_arguments.push_back(name);
+      continue;
+    }
+    written = written && std::fputs((name + "\n").c_str(), file) >= 0;
+  }
+  written = std::fclose(file) == 0 && written;
+  if (!written) failure = "deletion failed: cannot write the list of names";
+  if (known_->list_file_on_input) {
+    call.argv.push_back("-@");
+    call.input_path = listing_;
+  } else {
+    call.argv.push_back("-scsUTF-8");
+    call.argv.push_back("@" + listing_);
+  }
+  if (!as_arguments.empty()) {
+    call.argv.push_back("--");
+    for (std::string& name : as_arguments) call.argv.push_back(std::move(name));
+  }
+  return call;
+}
+
+// The backup goes when the archive was left as it was.
+void ArchiveRun::DropBackupIfUnchanged(bool nothing_deleted) {
+  if (backup_.empty()) return;
+  if (nothing_deleted || SameHostFile(path_, backup_) || SameBytes(path_, backup_))
+    RemoveHostFile(backup_);
+  backup_.clear();
+}
+
+// Where the report goes: standard output, each line flushed at once, so
+// that a script reading it sees each archive as it is done.
+bool WriteReport(const std::string& text) {
+  return std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0;
+}
+
+// One thread's share of the run: its archiver runner, and the words of
+// the archive it works on for standard error.
+class Worker : public WordsOut {
+ public:
+  Worker(Progress& progress, bool said, bool prefixed)
+      : progress_(progress), said_(said), prefixed_(prefixed), runner_(*this) {}
+
+  // Under the archive's lock: a second run, or another job of this one,
+  // finds it busy and leaves it alone.
+  ArchiveResult Update(const BatchJob& job, const std::string& path) {
+    prefix_ = prefixed_ ? Escaped(path) + ": " : "";
+    ArchiveLock lock;
+    std::string error;
+    switch (lock.Take(path, error)) {
+      case LockState::kBusy:
+        return Result(path, Outcome::kSkipped, "busy: another run is working on it: skipped");
+      case LockState::kFailed:
+        return Result(path, Outcome::kFailed, error);
+      case LockState::kTaken:
+        break;
+    }
+    return UpdateArchive(job, path, runner_);
+  }
+
+  void Line(std::string_view line) override {
+    if (said_) progress_.Say(prefix_ + std::string(line));
+  }
+
+ private:
+  Progress& progress_;
+  const bool said_;
+  const bool prefixed_;
+  SpawnRunner runner_;
+  std::string prefix_;
+};
+
 }  // namespace
 
 bool MakeJob(const BatchOptions& options, const std::string& settings_archiver, BatchJob& job,
@@ -139,6 +463,8 @@ bool MakeJob(const BatchOptions& options, const std::string& settings_archiver, 
   job.archiver = options.archiver.empty() ? settings_archiver : options.archiver;
   job.dry_run = options.dry_run;
   job.yes = options.yes;
+  job.backup = options.backup;
+  job.suffix = options.suffix;
   if (job.archiver.empty()) {
     error = "no archiver: the archive command in VANTRY.DEF has no first word";
     return false;
@@ -151,38 +477,7 @@ bool MakeJob(const BatchOptions& options, const std::string& settings_archiver, 
   }
   job.list_switch = options.list_switch ? *options.list_switch : known->list_switch;
   job.delete_switch = options.delete_switch ? *options.delete_switch : known->delete_switch;
-  return true;
-}
-
-bool ExpandArchives(const std::vector<std::string>& arguments, std::vector<std::string>& archives,
-                    std::string& error) {
-  archives.clear();
-  for (const std::string& argument : arguments) {
-    switch (KindOfPath(argument)) {
-      case PathKind::kFile:
-        archives.push_back(argument);
-        break;
-      case PathKind::kFolder: {
-        std::vector<std::string> names;
-        if (int number = FilesMatching(argument, "*.BRC", names); number != 0) {
-          error = "cannot read the folder '" + argument + "': " + ErrorMeaning(number);
-          return false;
-        }
-        if (names.empty()) {
-          error = "no archives (*.BRC) in the folder '" + argument + "'";
-          return false;
-        }
-        for (const std::string& name : names) archives.push_back(Join(argument, name));
-        break;
-      }
-      case PathKind::kMissing:
-        error = "no such archive or folder: '" + argument + "'";
-        return false;
-      case PathKind::kOther:
-        error = "neither an archive nor a folder: '" + argument + "'";
-        return false;
-    }
-  }
+  job.layout = known == nullptr ? ListingLayout::kFields : LayoutFor(job.archiver, job.list_switch);
   return true;
 }
 
@@ -199,40 +494,7 @@ std::vector<std::string> SwitchWords(const std::string& text) {
 }
 
 ArchiveResult UpdateArchive(const BatchJob& job, const std::string& path, ArchiverRunner& runner) {
-  const std::string target = ArchiverPath(path);
-  bool new_members = false;
-  try {
-    ListingGuard guard;
-    const std::string listing_path = CreateListingFile(kListingFile);
-    ArchiverCall call = ArchiverCallFor(job, job.list_switch, target);
-    call.output_path = listing_path;
-    const ArchiverDone done = runner.Run(call);
-    if (done.signal != 0) return Interrupted(path, done.signal, "listing");
-    if (const std::string failure = RunFailure(done); !failure.empty())
-      return Result(path, Outcome::kFailed, "listing failed: " + failure);
-    OpenInputPath(listing_path, kListingOpen);
-    new_members = ListingShowsNewMembers(target, kListingRead);
-  } catch (const Fault& fault) {
-    return Result(path, Outcome::kFailed, "listing failed: " + FaultSaid(fault));
-  }
-  if (!new_members && !job.yes)
-    return Result(path, Outcome::kSkipped, "no new members: skipped");
-
-  const std::string seen = new_members ? "new members: " : "no new members: ";
-  const std::string because = new_members ? "" : " (--yes)";
-  if (job.dry_run)
-    return Result(path, Outcome::kWouldDelete, seen + "would delete old members" + because);
-  ArchiverCall deletion = ArchiverCallFor(job, job.delete_switch, target);
-  deletion.argv.push_back("*.BRF");
-  const ArchiverDone done = runner.Run(deletion);
-  if (done.signal != 0) return Interrupted(path, done.signal, "deletion");
-  // A second run over a shelf already done must not read as a failure.
-  const KnownArchiver* known = FindKnownArchiver(job.archiver);
-  if (done.status != 0 && known != nullptr && done.status == known->nothing_to_delete)
-    return Result(path, Outcome::kSkipped, seen + "no old members to delete");
-  if (const std::string failure = RunFailure(done); !failure.empty())
-    return Result(path, Outcome::kFailed, "deletion failed: " + failure);
-  return Result(path, Outcome::kDeleted, seen + "deleted old members" + because);
+  return ArchiveRun(job, path, runner).Update();
 }
 
 int RunBatch(const BatchOptions& options, int& ending_signal) {
@@ -247,31 +509,59 @@ int RunBatch(const BatchOptions& options, int& ending_signal) {
     settings_archiver = ArchiverOf(ArchiveCommand);
   }
   BatchJob job;
-  std::vector<std::string> archives;
   std::string error;
   if (!MakeJob(options, settings_archiver, job, error)) return UsageError(error);
-  if (!ExpandArchives(options.archives, archives, error)) return UsageError(error);
+  if (!ProgramFound(job.archiver))
+    return UsageError("the archiver '" + job.archiver + "' is not found" +
+                      (job.archiver.find_first_of("/\\") == std::string::npos
+                           ? " on PATH"
+                           : " or may not be run"));
+  ArchiveList archives;
+  for (const std::string& path : options.archives) AddArchives(path, options.recursive, archives);
+  if (options.files_from) {
+    const bool standard_input = *options.files_from == "-";
+    int number = 0;
+    std::FILE* list = standard_input ? stdin : OpenHostFile(*options.files_from, false, number);
+    if (list == nullptr)
+      return UsageError("cannot read the list '" + *options.files_from + "': " + ErrorMeaning(number));
+    const bool read = ReadPathList(
+        list, options.null_separated,
+        [&](std::string& path) { AddArchives(path, options.recursive, archives); }, error);
+    if (!standard_input) std::fclose(list);
+    if (!read) return UsageError("cannot read the list '" + *options.files_from + "': " + error);
+  }
 
   CatchEndingSignals();
-  BatchConsole console;
-  DetachedRunner commands(console);
-  InterpreterRunner runner(commands);
   Progress progress(archives.size() > kFewArchives && StandardErrorIsTerminal());
-  std::vector<ArchiveResult> results;
-  for (std::size_t i = 0; i < archives.size() && CaughtEndingSignal() == 0; ++i) {
-    progress.Show(ProgressLine(i + 1, archives.size(), archives[i]));
-    results.push_back(UpdateArchive(job, archives[i], runner));
-    progress.Clear();
-    std::fputs(ReportLine(results.back()).c_str(), stdout);
-    std::fflush(stdout);
-    if (results.back().outcome == Outcome::kInterrupted) break;
-  }
+  std::vector<std::unique_ptr<Worker>> pool;
+  const std::size_t workers = options.jobs > 1 ? static_cast<std::size_t>(options.jobs) : 1;
+  for (std::size_t i = 0; i < workers && i < archives.size(); ++i)
+    pool.push_back(std::make_unique<Worker>(progress, !options.quiet, archives.size() > 1));
+  Tally tally;
+  bool written = true;
+  RunInOrder(
+      archives.size(), pool.size(),
+      [&](std::size_t worker, std::size_t index) {
+        const ArchiveEntry entry = archives.At(index);
+        progress.Show(ProgressLine(index + 1, archives.size(), entry.path));
+        return entry.problem.empty() ? pool[worker]->Update(job, entry.path)
+                                     : Result(entry.path, Outcome::kFailed, entry.problem);
+      },
+      [&](std::size_t, ArchiveResult& result) {
+        progress.Clear();
+        tally.Add(result.outcome);
+        // A script that cannot be told what was done is told nothing more
+        // is; what was started is still finished.
+        if (written) written = WriteReport(ReportLine(result));
+        return written && result.outcome != Outcome::kInterrupted;
+      },
+      [] { return CaughtEndingSignal() == 0; });
+  RemoveListingFile();  // the calling thread's; the other threads' went with them
   progress.Clear();
-  std::fputs(SummaryLine(results, archives.size()).c_str(), stdout);
-  std::fflush(stdout);
-  ending_signal = CaughtEndingSignal();
-  for (const ArchiveResult& result : results) {
-    if (result.outcome == Outcome::kFailed) return 1;
+  if (written) written = WriteReport(SummaryLine(tally, archives.size()));
+  if (!written) {
+    std::fprintf(stderr, "vantry-update: cannot write the report: %s\n", std::strerror(errno));
   }
-  return 0;
+  ending_signal = CaughtEndingSignal();
+  return written && tally.Count(Outcome::kFailed) == 0 ? 0 : 1;
 }

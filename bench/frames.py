@@ -1,24 +1,37 @@
 #!/usr/bin/env python3
-"""Bytes of every screen of an update against its bound, and the time to the
-first frame, through a pseudo-terminal of 80x25.
+"""Bytes of every screen of an update against its bounds, through a
+pseudo-terminal of 80x25.
 
-  frames.py RUNS BINARY FOLDER
+  frames.py BINARY FOLDER
 
 In FOLDER (made empty for it) an archive BOOK.BRC, a VANTRY.DEF naming a
 quiet archiver (it lists one old member and prints nothing on the terminal),
-and the program started RUNS times, answering its cursor-position requests
-or not. One update is typed: '1' Enter, the archive, both switches, a key at
-the last chance, 'y' Enter at the confirmation. For each screen the bytes
-the program writes go through a small terminal model, which gives the
-screen's bound: the cells that changed, the cheapest cursor move to each run
-of them and one colour change per run. Prints, one a line:
+and the program started in it, answering its cursor-position requests. One
+update is typed: '1' Enter, the archive, both switches, a key at
+the last chance, 'y' Enter at the confirmation. Then, in FOLDER/zip, one
+update by Info-ZIP zip itself, which prints its "deleting:" lines on the
+terminal before the menu comes back. For each screen the bytes the program
+writes go through a small terminal model, which gives two bounds:
 
-  screen NAME BYTES BOUND HANDOVER   (HANDOVER: of the bytes, those that hand
-                                      the terminal to a command and back;
+  BOUND, as a renderer of cells would write them: the cells that changed,
+  the cheapest cursor move to each run of them, one colour change per run;
+  STRICT, what any renderer needs at least, whatever order it draws in: the
+  glyphs of the changed cells (UTF-8, as the program writes them under
+  C.UTF-8), at least 1 byte a cursor move and 3 a run of blanks (an erase;
+  fewer blanks may be written) or a colour change. A blank counts as its
+  background only. After a command, STRICT starts from the terminal as the
+  command left it, which the program cannot see.
+
+Prints, one a line:
+
+  screen NAME BYTES BOUND HANDOVER STRICT
+                                     (BYTES: all the program wrote, not what
+                                      the commands printed; HANDOVER: of the
+                                      bytes, the mode switches that hand the
+                                      terminal to a command and back;
                                       NAME with leading _: the screen shown
                                       while the command ran, and the one
                                       after it, each on its own)
-  first_frame_ms ANSWER MEDIAN MIN MAX   (ANSWER: answered or unanswered)
   first_frame_bytes TERM BYTES           (xterm erases in colour, screen not)
 """
 
@@ -27,7 +40,6 @@ import os
 import pty
 import re
 import select
-import statistics
 import struct
 import sys
 import termios
@@ -40,7 +52,7 @@ TIMEOUT_S = 10.0
 ROWS, COLUMNS = 25, 80
 ANSI_TO_DOS = [0, 4, 2, 6, 1, 5, 3, 7]
 # What a command's hand-over and take-back write, around whatever it prints.
-RELEASE = re.compile(rb"\x1b\[0m(\x1b\(B)?\x1b\[\?7h\x1b\[\?25h")
+RELEASE = re.compile(rb"(\x1b\[0m)?(\x1b\(B)?\x1b\[\?7h\x1b\[\?25h")
 TAKE_BACK = re.compile(rb"\x1b\[\?25l\x1b\[\?7l(\x1b\[6n)?")
 
 
@@ -60,6 +72,7 @@ class Terminal:
         self.line_drawing = False
         self.pending = b""
         self.on_handover = None  # called when the cursor is shown: a command gets it
+        self.on_take_back = None  # called when it is hidden again: the program has it back
 
     def blank(self):
         return (" ", self.attr)
@@ -91,6 +104,8 @@ class Terminal:
         if private:
             if final == "h" and 25 in params and self.on_handover is not None:
                 self.on_handover()
+            if final == "l" and 25 in params and self.on_take_back is not None:
+                self.on_take_back()
             return
         if final == "H":
             self.row = min(max(n, 1), ROWS) - 1
@@ -215,6 +230,71 @@ def bound(before, after, cursor_from, cursor_to, attr_from):
     return total + move_cost(row, column, *cursor_to)
 
 
+def looks(cell):
+    """What a cell shows: a blank shows only its background."""
+    glyph, (fg, bg, bold, blink) = cell
+    return ("", bg) if glyph == " " else cell
+
+
+def strict_bound(before, after, cursor_from, cursor_to, attr_from):
+    """The bytes any renderer needs at least, whatever order it draws in:
+    each changed glyph; per run of blanks in one background (unchanged
+    blanks may be swept with it) at most 3, an erase, or one per changed
+    blank if fewer; 1 a move to each piece of changed cells but one that
+    starts at the cursor (a piece: changed cells, with the blanks an erase
+    may sweep between them); 1 more when the cursor ends elsewhere than at
+    the end of a piece; 3 each colour the changed cells need but the one set
+    at the start."""
+    total = 0
+    pieces = 0
+    from_cursor = False
+    ends = set()
+    glyph_attrs, blank_bgs = set(), set()
+    for r in range(ROWS):
+        changed = [looks(before[r][c]) != looks(after[r][c]) for c in range(COLUMNS)]
+        blank = [after[r][c][0] == " " for c in range(COLUMNS)]
+        c = 0
+        while c < COLUMNS:
+            if not changed[c]:
+                c += 1
+                continue
+            pieces += 1
+            from_cursor = from_cursor or (r, c) == tuple(cursor_from)
+            while c < COLUMNS:
+                if not blank[c]:
+                    if not changed[c]:
+                        break
+                    total += len(after[r][c][0].encode())
+                    glyph_attrs.add(after[r][c][1])
+                    c += 1
+                    continue
+                # A run of blanks in one background, changed or not: it
+                # belongs to the piece up to its last changed cell.
+                bg = after[r][c][1][1]
+                run_end, last_changed, count = c, None, 0
+                while run_end < COLUMNS and blank[run_end] and after[r][run_end][1][1] == bg:
+                    if changed[run_end]:
+                        last_changed, count = run_end, count + 1
+                    run_end += 1
+                if last_changed is None:
+                    break
+                total += min(count, 3)
+                blank_bgs.add(bg)
+                if run_end < COLUMNS and changed[run_end]:
+                    c = run_end  # the piece goes on past the run
+                else:
+                    c = last_changed + 1
+                    break
+            ends.add((r, min(c, COLUMNS - 1)))
+    total += pieces - (1 if from_cursor else 0)
+    if tuple(cursor_to) not in ends and (pieces or tuple(cursor_from) != tuple(cursor_to)):
+        total += 1
+    colours = glyph_attrs - {attr_from}
+    have_bgs = {a[1] for a in glyph_attrs} | ({attr_from[1]} if attr_from else set())
+    total += 3 * (len(colours) + len(blank_bgs - have_bgs))
+    return total
+
+
 def spawn(binary, folder, term):
     pid, master = pty.fork()
     if pid == 0:
@@ -261,6 +341,17 @@ def read_screen(master, answer, want=None, term=None):
     return bytes(got), last
 
 
+def prepare_zip(folder):
+    """An archive of both generations for Info-ZIP zip, which names it."""
+    import zipfile
+    os.makedirs(folder, exist_ok=True)
+    with zipfile.ZipFile(os.path.join(folder, "BOOK.BRC"), "w") as archive:
+        for member in ("CH1.BRF", "CH2.BRF", "CH3.BRF", "CH1.BRE", "README.TXT"):
+            archive.writestr(member, f"This is {member}.\n")
+    with open(os.path.join(folder, "VANTRY.DEF"), "w") as f:
+        f.write("Brevanta\nzip -A\nC:\\BREVANTA\n80\n25\n")
+
+
 def prepare(folder):
     archiver = os.path.join(folder, "quiet-archiver")
     with open(archiver, "w") as f:
@@ -272,31 +363,45 @@ def prepare(folder):
     open(os.path.join(folder, "BOOK.BRC"), "w").close()
 
 
-def update_screens(binary, folder):
-    """One update, screen by screen: (name, bytes, bound, handover bytes).
-    Where a command runs in between, the screen shown while it runs and the
-    one after it are two screens, and the two together a third."""
+QUIET_STEPS = [  # name (None: not a screen of its own), keys, what ends it
+    ("first menu", b"", b"Enter your selection: "),
+    (None, b"1", None),
+    ("archive prompt after '1' Enter", b"\r", b"update: "),
+    (None, b"book\r", b"{usually -d}: "),
+    (None, b"-d\r", b"or -l}: "),
+    (None, b"-v\r", b"continue. "),
+    ("Updating box with the confirmation", b"x", b"{Y/N}: "),
+    (None, b"y", None),
+    ("the confirmation back to the menu", b"\r", b"Enter your selection: "),
+]
+ZIP_STEPS = [
+    (None, b"", b"Enter your selection: "),
+    (None, b"1\r", b"update: "),
+    (None, b"book\r", b"{usually -d}: "),
+    (None, b"-d\r", b"or -l}: "),
+    (None, b"-sf\r", b"continue. "),
+    ("zip: Updating box to the menu after deleting:", b"x", b"Enter your selection: "),
+]
+
+
+def update_screens(binary, folder, steps=QUIET_STEPS):
+    """One update, screen by screen: (name, bytes, bound, handover bytes,
+    strict bound). Where commands run in between, the screen shown while
+    the first runs and the one after the last are two screens of their
+    own, and the step as a whole a third."""
     term = Terminal()
     pid, master = spawn(binary, folder, "xterm")
-    steps = [  # name (None: not a screen of its own), keys, what ends it
-        ("first menu", b"", b"Enter your selection: "),
-        (None, b"1", None),
-        ("archive prompt after '1' Enter", b"\r", b"update: "),
-        (None, b"book\r", b"{usually -d}: "),
-        (None, b"-d\r", b"or -l}: "),
-        (None, b"-v\r", b"continue. "),
-        ("Updating box with the confirmation", b"x", b"{Y/N}: "),
-        (None, b"y", None),
-        ("the confirmation back to the menu", b"\r", b"Enter your selection: "),
-    ]
     results = []
     try:
         for name, keys, want in steps:
             before = [row[:] for row in term.cells]
             cursor, attr = (term.row, term.column), (None if name == "first menu" else term.attr)
             shown = []  # the terminal as each hand-over to a command found it
-            term.on_handover = lambda: shown.append(([row[:] for row in term.cells],
-                                                     (term.row, term.column), term.attr))
+            taken = []  # and as each take-back found it, the commands' output in it
+            snapshot = lambda into: into.append(([row[:] for row in term.cells],
+                                                 (term.row, term.column), term.attr))
+            term.on_handover = lambda: snapshot(shown)
+            term.on_take_back = lambda: snapshot(taken)
             if keys:
                 os.write(master, keys)
             out, _ = read_screen(master, True, want, term)
@@ -306,42 +411,52 @@ def update_screens(binary, folder):
                 continue
             after = ([row[:] for row in term.cells], (term.row, term.column))
             handover = 0 if name == "first menu" else handover_bytes(out)
-            results.append((name, len(out), bound(before, after[0], cursor, after[1], attr), handover))
             if shown and name != "first menu":
-                # Each screen the terminal showed, bytes and bound apart:
-                # the one the command runs under, and the one after it.
+                # Each screen the terminal showed, bytes and bounds apart:
+                # the one the first command runs under, and the one after
+                # the last, drawn over what the commands printed.
                 mid, mid_cursor, _ = shown[0]
-                shown_bound = bound(before, mid, cursor, mid_cursor, attr)
-                if shown_bound == 0:
-                    continue
+                back, back_cursor, back_attr = taken[-1]
                 release = RELEASE.search(out)
                 take_back = list(TAKE_BACK.finditer(out))
-                results.append(("  shown while the command runs", release.start() if release else 0,
-                                shown_bound, 0))
+                # What the commands printed, between each hand-over and the
+                # take-back after it, is not the program's.
+                child = 0
+                for given in RELEASE.finditer(out):
+                    back_again = next((m for m in take_back if m.start() >= given.end()), None)
+                    if back_again is not None:
+                        child += back_again.start() - given.end()
+                # The program knows nothing of the terminal after a command;
+                # the strict bound takes the terminal as it really stands.
+                while_run = (before, mid, cursor, mid_cursor, attr)
+                after_run = (back, after[0], back_cursor, after[1])
+                results.append((name, len(out) - child, bound(before, after[0], cursor, after[1], attr),
+                                handover, strict_bound(*while_run) + strict_bound(*after_run, back_attr)))
+                while_bytes = release.start() if release else 0
+                if while_bytes or strict_bound(*while_run):
+                    results.append(("  shown while the command runs", while_bytes,
+                                    bound(*while_run), 0, strict_bound(*while_run)))
                 results.append(("  after the command", len(out) - take_back[-1].end() if take_back else 0,
-                                bound(mid, after[0], mid_cursor, after[1], None), 0))
+                                bound(*after_run, None), 0, strict_bound(*after_run, back_attr)))
+            else:
+                results.append((name, len(out), bound(before, after[0], cursor, after[1], attr), handover,
+                                strict_bound(before, after[0], cursor, after[1], attr)))
     finally:
         finish(pid, master)
     return results
 
 
 def main(argv):
-    if len(argv) != 4:
+    if len(argv) != 3:
         sys.exit(__doc__)
-    runs, binary, folder = int(argv[1]), os.path.abspath(argv[2]), argv[3]
+    binary, folder = os.path.abspath(argv[1]), argv[2]
     prepare(folder)
-    for name, size, limit, handover in update_screens(binary, folder):
-        print(f"screen {name.replace(' ', '_')} {size} {limit} {handover}")
-    for answer in (True, False):
-        times = []
-        for _ in range(runs):
-            start = time.perf_counter()
-            pid, master = spawn(binary, folder, "xterm")
-            out, last = read_screen(master, answer, b"Enter your selection: ")
-            finish(pid, master)
-            times.append((last - start) * 1000)
-        label = "answered" if answer else "unanswered"
-        print(f"first_frame_ms {label} {statistics.median(times):.1f} {min(times):.1f} {max(times):.1f}")
+    results = update_screens(binary, folder)
+    zip_folder = os.path.join(folder, "zip")
+    prepare_zip(zip_folder)
+    results += update_screens(binary, zip_folder, ZIP_STEPS)
+    for name, size, limit, handover, strict in results:
+        print(f"screen {name.replace(' ', '_')} {size} {limit} {handover} {strict}")
     for term in ("xterm", "screen"):
         pid, master = spawn(binary, folder, term)
         out, _ = read_screen(master, True, b"Enter your selection: ")

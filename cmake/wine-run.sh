@@ -24,6 +24,10 @@ if [ ! -f "$ready" ]; then
     flock 9
     if [ ! -f "$ready" ]; then
       DISPLAY= wine wineboot -i >/dev/null 2>&1
+      # Programs started while the server that made the prefix still runs
+      # get none of the prefix's environment (no COMSPEC, no TEMP): it
+      # must end first.
+      wineserver -w
       : >"$ready"
     fi
   ) 9>"$WINEPREFIX/.prefix-lock"

@@ -5,7 +5,6 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,11 +13,12 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "console/beep_wait.h"
+#include "console/key_queue.h"
 #include "console/keys.h"
 #include "console/mirror.h"
 #include "console/terminfo.h"
@@ -38,7 +38,6 @@ constexpr char kRestoreModes[] = "\x1b[0m\x1b(B\x1b[?7h\x1b[?25h";
 // scrolls on its own, not even after its last cell.
 constexpr char kTakeModes[] = "\x1b[?25l\x1b[?7l";
 
-constexpr int kBeepMs = 440;        // 8 ticks of the 18.2 Hz clock
 constexpr int kReportWaitMs = 150;  // for a cursor-position report that is needed
 constexpr char kAskPosition[] = "\x1b[6n";
 
@@ -47,8 +46,7 @@ struct Terminal {
   termios raw;
   TerminalView view;
   KeyDecoder decoder;
-  std::deque<std::string> keys;
-  bool break_pending = false;
+  KeyQueue keys;
   bool suspend_pending = false;  // the suspend key (Ctrl+Z) was typed
   int suspend_key = -1;        // the terminal's suspend character, -1 for none
   bool hung_up = false;        // the terminal went away: ends like SIGHUP
@@ -113,12 +111,6 @@ void HangUp() {
 
 // ---- Output ----
 
-long long NowMs() {
-  timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
-
 void Flush() {
   Terminal& t = g_tty;
   if (!t.out.empty() && !WriteAll(t.out.data(), t.out.size())) HangUp();
@@ -142,14 +134,11 @@ void ReadSize() {
 void Queue(const std::vector<std::string>& keys) {
   Terminal& t = g_tty;
   for (const std::string& key : keys) {
-    if (key == kBreakKey) {
-      t.break_pending = true;
-      t.keys.clear();
-    } else if (key.size() == 1 && static_cast<unsigned char>(key[0]) == t.suspend_key) {
+    if (key.size() == 1 && static_cast<unsigned char>(key[0]) == t.suspend_key) {
       // With ISIG off the terminal leaves Ctrl+Z to the program.
       t.suspend_pending = true;
-    } else if (!t.break_pending) {
-      t.keys.push_back(key);
+    } else {
+      t.keys.Push(key);
     }
   }
 }
@@ -245,9 +234,12 @@ bool TooSmall(const TerminalView& view) {
   return view.rows < kLeastRows || view.columns < kLeastColumns;
 }
 
-// After a command: a terminal whose cursor is where the command got it is
-// taken to show what it showed then, colours and character set included,
-// as the command printed nothing; otherwise nothing on it is known.
+// After a command, its cursor tells where it can have printed: text moves
+// the cursor only on and down, and scrolls only from the last row. Where
+// the command got it: nothing was printed, colours and character set
+// included. Further down, above the last row: the rows from the hand-over's
+// to the cursor's hold the command's text, the others what they held.
+// Anywhere else nothing on the terminal is known.
 void CheckAfterCommand() {
   Terminal& t = g_tty;
   if (!t.child_check_pending) return;
@@ -255,16 +247,29 @@ void CheckAfterCommand() {
   int row = 0;
   int column = 0;
   if (!AwaitReport(row, column)) return;
-  if (row != t.before_child.cursor_row || column != t.before_child.cursor_column) return;
+  const TerminalView& before = t.before_child;
+  const bool unmoved = row == before.cursor_row && column == before.cursor_column;
+  if (!unmoved && !(before.cursor_row > 0 && row >= before.cursor_row && row < t.view.rows)) {
+    return;
+  }
   const int rows = t.view.rows;
   const int columns = t.view.columns;
-  t.view = t.before_child;
+  t.view = before;
   t.view.rows = rows;
   t.view.columns = columns;
+  if (unmoved) return;
+  for (int r = before.cursor_row; r <= std::min(row, kRows); ++r) {
+    std::fill(std::begin(t.view.state[r - 1]), std::end(t.view.state[r - 1]), kUnknown);
+  }
+  t.view.cursor_row = row;
+  t.view.cursor_column = column;
+  t.view.attr = -1;
+  t.view.charset = -1;
 }
 
 // notice: a terminal too small for the screen shows what it lacks instead.
-void PresentScreen(Screen& screen, bool notice = true) {
+// set_attr: false when the colours are reset next, for a command.
+void PresentScreen(Screen& screen, bool notice = true, bool set_attr = true) {
   Terminal& t = g_tty;
   t.screen = &screen;
   if (!g_raw) return;  // the terminal is not the program's now
@@ -277,9 +282,9 @@ void PresentScreen(Screen& screen, bool notice = true) {
   }
   if (notice && TooSmall(t.view)) {
     SizeNotice(t.view.rows, t.view.columns, t.notice);
-    RenderScreen(t.notice, t.view, t.out);
+    RenderScreen(t.notice, t.view, t.out, set_attr);
   } else {
-    RenderScreen(screen, t.view, t.out);
+    RenderScreen(screen, t.view, t.out, set_attr);
   }
   for (auto& row : screen.written) std::fill(std::begin(row), std::end(row), false);
   screen.scrolls.clear();
@@ -296,10 +301,7 @@ void PlaceAtPrintPosition(const Screen& screen) {
 // Acts on what the signal handlers left behind.
 void CheckSignals() {
   DrainSignalWake();
-  if (TakeInterrupt()) {
-    g_tty.break_pending = true;
-    g_tty.keys.clear();
-  }
+  if (TakeInterrupt()) g_tty.keys.Push(kBreakKey);
 }
 
 // At the places the program waits: a resize repaints from the screen.
@@ -415,18 +417,13 @@ class TerminalHostImpl : public Host {
     HandleJobControl();
     if (t.flush_at >= 0 && NowMs() >= t.flush_at) FlushPending();
     // Keys typed while the screen does not fit wait until it does.
-    if (t.break_pending || t.keys.empty() || TooSmall(t.view)) return "";
-    std::string key = std::move(t.keys.front());
-    t.keys.pop_front();
-    return key;
+    return t.keys.Take(TooSmall(t.view));
   }
 
   bool TakeBreak() override {
     CheckSignals();
     ReadAvailable();  // a Ctrl+C typed while output was going on
-    bool pending = g_tty.break_pending;
-    g_tty.break_pending = false;
-    return pending;
+    return g_tty.keys.TakeBreak();
   }
 
   void WaitForKey() override {
@@ -437,7 +434,7 @@ class TerminalHostImpl : public Host {
       HandleJobControl();
       if (!g_raw) continue;
       RepaintIfResized();
-      if ((!t.keys.empty() && !TooSmall(t.view)) || t.break_pending) return;
+      if (t.keys.Ready(TooSmall(t.view))) return;
       int timeout = -1;
       if (t.flush_at >= 0) timeout = static_cast<int>(std::max(0LL, t.flush_at - NowMs()));
       pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {SignalWakeFd(), POLLIN, 0}};
@@ -463,7 +460,7 @@ class TerminalHostImpl : public Host {
     std::vector<std::string> cut_short;
     FlushKeys(t.decoder, cut_short);
     t.flush_at = -1;
-    t.keys.clear();
+    t.keys.DropKeys();
   }
 
   void Beep() override {
@@ -473,25 +470,29 @@ class TerminalHostImpl : public Host {
     // go back at once, as the ring already has its own.
     t.out += t.linux_console ? "\x1b[10;800]\x1b[11;250]\a\x1b[10]\x1b[11]" : "\a";
     Flush();
-    for (;;) {
-      CheckSignals();
-      ThrowIfEnding();
-      HandleJobControl();
-      RepaintIfResized();
-      long long left = start + kBeepMs - NowMs();
-      if (left <= 0) return;
-      pollfd p = {SignalWakeFd(), POLLIN, 0};
-      poll(&p, 1, static_cast<int>(left));
-    }
+    WaitOutBeep(
+        start,
+        [] {
+          CheckSignals();
+          ThrowIfEnding();
+          HandleJobControl();
+          RepaintIfResized();
+        },
+        [](long long left) {
+          pollfd p = {SignalWakeFd(), POLLIN, 0};
+          poll(&p, 1, static_cast<int>(left));
+        });
   }
 
   void Release(Screen& screen) override {
     Terminal& t = g_tty;
     TakeLateReport();
-    PresentScreen(screen);
+    // No colour of the screen's set only to be reset.
+    PresentScreen(screen, true, false);
     PlaceAtPrintPosition(screen);
-    // The modes of kRestoreModes, without a character set already right.
-    t.out += "\x1b[0m";
+    // The modes of kRestoreModes, without a colour or character set
+    // already right.
+    if (t.view.attr != kResetColours) t.out += "\x1b[0m";
     if (t.view.charset != 0) t.out += "\x1b(B";
     t.out += "\x1b[?7h\x1b[?25h";
     Flush();
@@ -584,8 +585,7 @@ bool StartTerminal(Screen& screen) {
   t.view.bce = traits.bce;
   t.decoder = KeyDecoder{};
   t.decoder.utf8 = t.view.utf8;
-  t.keys.clear();
-  t.break_pending = false;
+  t.keys.Clear();
   t.suspend_pending = false;
   // The key the user's terminal suspends with, when it suspends at all.
   const bool suspends = (g_original.c_lflag & ISIG) != 0 && g_original.c_cc[VSUSP] != _POSIX_VDISABLE;

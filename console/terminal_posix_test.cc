@@ -7,7 +7,6 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "console/console.h"
+#include "fault/clock.h"
 #include "system/signals.h"
 
 namespace {
@@ -43,12 +43,6 @@ struct Outcome {
   std::string report;  // what the program side wrote to its report pipe
   int status = -1;
 };
-
-long long NowMs() {
-  timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
 
 bool SameModes(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
@@ -556,6 +550,94 @@ TEST(Terminal, AfterACommandTheCursorTellsWhetherItPrinted) {
     std::string last = o.output.substr(o.output.rfind("\x1b[6n") + 4);
     EXPECT_EQ(c.repainted, last.find("before") != std::string::npos) << last;
     EXPECT_NE(std::string::npos, last.find("after"));
+  }
+}
+
+// Handing the terminal over resets the colours: no colour of the screen is
+// set first only to be reset, and none is reset that already is.
+TEST(Terminal, HandingOverSetsNoColourOnlyToResetIt) {
+  Outcome o = Converse(
+      [](int) {
+        Screen& screen = TheScreen();
+        if (!StartTerminal(screen)) return 1;
+        Host& host = TerminalHost();
+        SetHost(&host);
+        host.FindPrintPosition(screen);
+        ClearScreen();
+        SetColour(3, 0);
+        PrintText("cyan");
+        SetColour(7, 0);
+        host.Release(screen);
+        host.Reclaim(screen);
+        host.Release(screen);  // straight on to the next command
+        host.Reclaim(screen);
+        EndTerminal(screen);
+        return 0;
+      },
+      {{"\x1b[6n", "\x1b[1;1R"}, {"\x1b[?7l\x1b[6n", "\x1b[1;5R"}, {"\x1b[?7l\x1b[6n", "\x1b[1;5R"}});
+  const std::string hand_over = "\x1b[?7h\x1b[?25h";
+  const std::size_t first = o.output.find(hand_over);
+  ASSERT_NE(std::string::npos, first) << o.output;
+  EXPECT_EQ("cyan\x1b[0m", o.output.substr(first - 8, 8)) << o.output;
+  const std::size_t second = o.output.find(hand_over, first + hand_over.size());
+  ASSERT_NE(std::string::npos, second) << o.output;
+  EXPECT_EQ("\x1b[?7l\x1b[6n", o.output.substr(second - 9, 9)) << o.output;
+}
+
+// A command that printed lines on and down from where it got the cursor
+// changed those rows only: the rows above and below them are not sent
+// again. Anywhere a scroll or a move up may have taken it, everything is.
+TEST(Terminal, AfterACommandOnlyTheRowsItPrintedOnAreDrawnAgain) {
+  struct Case {
+    const char* what;
+    const char* child;   // what the command prints, from row 3 column 1
+    const char* answer;  // where the terminal then says the cursor is
+    bool top_again;      // "top" on row 1 sent again
+    bool low_again;      // "low" on row 8 sent again
+    bool erased;         // a row the command printed on is erased
+  };
+  const Case cases[] = {
+      {"two lines", "one\r\ntwo\r\n", "\x1b[5;1R", false, false, true},
+      {"a line without its end", "one", "\x1b[3;4R", false, false, true},
+      {"lines over the text below", "1\r\n2\r\n3\r\n4\r\n5\r\n6", "\x1b[8;2R", false, true, true},
+      {"on the last row, perhaps scrolled", "", "\x1b[25;1R", true, true, true},
+      {"above where it started", "", "\x1b[2;1R", true, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string child = c.child;
+    Outcome o = Converse(
+        [child](int) {
+          Screen& screen = TheScreen();
+          if (!StartTerminal(screen)) return 1;
+          Host& host = TerminalHost();
+          SetHost(&host);
+          host.FindPrintPosition(screen);
+          auto draw = [] {
+            ClearScreen();
+            // Long enough that erasing it all and drawing it again costs more.
+            PrintText("top of the screen, which the command leaves alone");
+            MoveCursor(8, 1, 0);
+            PrintText("low");
+            MoveCursor(3, 1, 0);
+          };
+          draw();
+          host.Release(screen);
+          Report(1, child);
+          host.Reclaim(screen);
+          draw();
+          PrintText("mid");
+          host.Present(screen);
+          EndTerminal(screen);
+          return 0;
+        },
+        {{"\x1b[6n", "\x1b[1;1R"}, {"\x1b[?7l\x1b[6n", c.answer}});
+    std::string last = o.output.substr(o.output.rfind("\x1b[6n") + 4);
+    EXPECT_EQ(c.top_again, last.find("top") != std::string::npos) << last;
+    EXPECT_EQ(c.low_again, last.find("low") != std::string::npos) << last;
+    EXPECT_NE(std::string::npos, last.find("mid")) << last;
+    EXPECT_EQ(c.erased, last.find("\x1b[K") != std::string::npos || last.find("\x1b[J") != std::string::npos)
+        << last;
   }
 }
 

@@ -4,19 +4,19 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <deque>
 #include <iterator>
 #include <string>
 
 #include "console/cp437.h"
 #include "console/key_events_win32.h"
+#include "console/beep_wait.h"
+#include "console/key_queue.h"
 #include "console/keys.h"
 #include "console/mirror.h"
 #include "system/signals_win32.h"
 
 namespace {
 
-constexpr DWORD kBeepMs = 440;  // 8 ticks of the 18.2 Hz clock
 // No console cell ever holds it: a cell read back as this is not known.
 constexpr WORD kUnknown = 0xFFFF;
 
@@ -37,8 +37,7 @@ struct Console {
   int columns = kColumns;
   Screen notice;           // shown instead of a screen that does not fit
   std::string refusal;  // why StartTerminal returned false
-  std::deque<std::string> keys;
-  bool break_pending = false;
+  KeyQueue keys;
 };
 
 Console g_con;
@@ -248,22 +247,11 @@ void PresentScreen(Screen& screen) {
 
 // ---- Input ----
 
-void QueueKey(const std::string& key) {
-  Console& c = g_con;
-  if (key.empty()) return;
-  if (key == kBreakKey) {
-    c.break_pending = true;
-    c.keys.clear();
-  } else if (!c.break_pending) {
-    c.keys.push_back(key);
-  }
-}
-
 // Reads every input record that is waiting; never blocks, since
 // ReadConsoleInputW is asked only for records already there.
 void ReadAvailable() {
   Console& c = g_con;
-  if (TakeInterrupt()) QueueKey(kBreakKey);
+  if (TakeInterrupt()) c.keys.Push(kBreakKey);
   for (;;) {
     DWORD waiting = 0;
     if (!GetNumberOfConsoleInputEvents(c.in, &waiting) || waiting == 0) return;
@@ -282,7 +270,7 @@ void ReadAvailable() {
       key.character = static_cast<char16_t>(k.uChar.UnicodeChar);
       key.modifiers = k.dwControlKeyState;
       std::string codes = DecodeKeyEvent(key);
-      for (WORD n = 0; n < std::max<WORD>(k.wRepeatCount, 1); ++n) QueueKey(codes);
+      for (WORD n = 0; n < std::max<WORD>(k.wRepeatCount, 1); ++n) c.keys.Push(codes);
     }
   }
 }
@@ -304,17 +292,12 @@ class ConsoleHost : public Host {
     Console& c = g_con;
     ReadAvailable();
     // Keys typed while the screen does not fit wait until it does.
-    if (c.break_pending || c.keys.empty() || TooSmall()) return "";
-    std::string key = std::move(c.keys.front());
-    c.keys.pop_front();
-    return key;
+    return c.keys.Take(TooSmall());
   }
 
   bool TakeBreak() override {
     ReadAvailable();
-    bool pending = g_con.break_pending;
-    g_con.break_pending = false;
-    return pending;
+    return g_con.keys.TakeBreak();
   }
 
   void WaitForKey() override {
@@ -323,7 +306,7 @@ class ConsoleHost : public Host {
       ReadAvailable();
       ThrowIfEnding();
       if (c.resized && screen_ != nullptr) PresentScreen(*screen_);
-      if ((!c.keys.empty() && !TooSmall()) || c.break_pending) return;
+      if (c.keys.Ready(TooSmall())) return;
       // The input handle is signalled while any record waits, releases
       // and focus changes included; ReadAvailable takes those away, so
       // this does not spin.
@@ -336,31 +319,25 @@ class ConsoleHost : public Host {
   void DiscardTypeAhead() override {
     // What the console holds is typed ahead too; a break among it stays.
     ReadAvailable();
-    g_con.keys.clear();
+    g_con.keys.DropKeys();
   }
 
   void Beep() override {
-    ULONGLONG start = GetTickCount64();
+    const long long start = NowMs();
     // Blocks for the tone's length on Windows (under Wine it returns at once).
     ::Beep(800, 250);
-    for (;;) {
-      ThrowIfEnding();
-      ULONGLONG elapsed = GetTickCount64() - start;
-      if (elapsed >= kBeepMs) return;
-      WaitWithWake(nullptr, static_cast<DWORD>(kBeepMs - elapsed));
-    }
+    WaitOutBeep(start, [] { ThrowIfEnding(); },
+                [](long long left) { WaitWithWake(nullptr, static_cast<DWORD>(left)); });
   }
 
   void Release(Screen& screen) override {
     PresentScreen(screen);
     PlaceCursor(screen);
     RestoreConsole();
-    SetCommandHoldsConsole(true);
   }
 
   void Reclaim(Screen&) override {
     Console& c = g_con;
-    SetCommandHoldsConsole(false);
     SetConsoleMode(c.in, c.in_mode);
     HideCursor();
     // What the command printed stays; the next present starts from it,
@@ -444,8 +421,7 @@ bool StartTerminal(Screen& screen) {
   screen.column = std::clamp(info.dwCursorPosition.X - info.srWindow.Left + 1, 1, kColumns);
   LearnFront();
   c.resized = false;
-  c.keys.clear();
-  c.break_pending = false;
+  c.keys.Clear();
   return true;
 }
 

@@ -25,38 +25,31 @@ std::atomic<HANDLE> g_job{nullptr};
 
 int LastError() { return ErrorNumber(static_cast<int>(GetLastError())); }
 
-// One argument as the C runtime and CommandLineToArgvW read it back.
-std::wstring QuotedArgument(const std::wstring& text) {
-  std::wstring quoted = L"\"";
-  std::size_t backslashes = 0;
-  for (wchar_t c : text) {
-    if (c == L'\\') {
-      ++backslashes;
-    } else if (c == L'"') {
-      quoted.append(backslashes + 1, L'\\');
-      backslashes = 0;
-    } else {
-      backslashes = 0;
-    }
-    quoted += c;
-  }
-  quoted.append(backslashes, L'\\');
-  return quoted + L"\"";
+// Whether the interpreter is cmd.exe itself, which reads settings of its
+// own from the registry.
+bool IsCmd(std::string_view interpreter) {
+  const std::size_t slash = interpreter.find_last_of("/\\");
+  const std::string_view name =
+      slash == std::string_view::npos ? interpreter : interpreter.substr(slash + 1);
+  return SameIgnoringCase(name, "cmd.exe") || SameIgnoringCase(name, "cmd");
 }
 
 // The interpreter's command line: "/C text" for cmd.exe and its kind, else
-// "-c" and the text as one argument.
-std::wstring CommandLine(const std::wstring& program, bool posix, std::string_view text) {
-  std::wstring line = L"\"" + program + L"\"";
+// "-c" and the text as one argument. cmd.exe gets /D and /V:OFF before it:
+// an AutoRun command or delayed expansion (!NAME!) from the registry would
+// otherwise run or expand inside every command line.
+std::wstring CommandLine(const std::string& interpreter, std::string_view text) {
+  std::wstring line = L"\"" + Widen(interpreter) + L"\"";
   if (text.empty()) return line;  // no text: an interactive interpreter
-  if (posix) return line + L" -c " + QuotedArgument(Widen(text));
+  if (IsPosixShell(interpreter)) return line + L" -c " + QuotedArgument(Widen(text));
+  line += IsCmd(interpreter) ? L" /D /V:OFF /C " : L" /C ";
   if (text.front() == '"') {
     // cmd.exe takes away the first and the last quote of a command that
     // starts with one ("C:\my tools\zip.exe" "my book.brc" would lose
     // both), so such a command gets a pair of its own to lose.
-    return line + L" /C \"" + Widen(text) + L"\"";
+    return line + L"\"" + Widen(text) + L"\"";
   }
-  return line + L" /C " + Widen(text);
+  return line + Widen(text);
 }
 
 // The standard handles of a detached command: no input, its output and
@@ -91,7 +84,7 @@ int Run(std::string_view text, CommandConsole& console, int place, bool detached
   const std::string interpreter = Interpreter();
   if (interpreter.empty()) Fail(kIllegalFunctionCall, place, "COMSPEC");
   const std::wstring program = Widen(interpreter);
-  std::wstring line = CommandLine(program, IsPosixShell(interpreter), text);
+  std::wstring line = CommandLine(interpreter, text);
 
   // The interpreter and everything it starts in a job of their own, so
   // that the archiver goes too when the command must be ended.

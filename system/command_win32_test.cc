@@ -8,13 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "fake_console.h"
 #include "fault/fault.h"
+#include "recorded_runs.h"
 #include "system/host_text_win32.h"
 #include "temp_folder.h"
 
@@ -53,27 +52,16 @@ class CommandWin32Test : public testing::Test {
 
   // Every call the recorder saw, in order, its arguments in CP437.
   std::vector<Words> Calls() const {
-    std::ifstream in(record_, std::ios::binary);
-    std::string data{std::istreambuf_iterator<char>(in), {}};
-    std::vector<Words> calls;
-    std::size_t at = 0;
-    while (at < data.size()) {
-      std::size_t line = data.find('\n', at);
-      int count = std::stoi(data.substr(at, line - at));
-      at = line + 1;
-      Words words;
-      for (int i = 0; i < count; ++i) {
-        std::size_t end = data.find('\0', at);
-        std::string utf8 = data.substr(at, end - at);
-        int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
+    std::vector<Words> calls = ReadRecordedRuns(record_);
+    for (Words& words : calls) {
+      for (std::string& word : words) {
+        int size = MultiByteToWideChar(CP_UTF8, 0, word.data(), static_cast<int>(word.size()),
                                        nullptr, 0);
         std::wstring wide(static_cast<std::size_t>(size), L'\0');
-        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(),
+        MultiByteToWideChar(CP_UTF8, 0, word.data(), static_cast<int>(word.size()), wide.data(),
                             size);
-        words.push_back(Narrow(wide));
-        at = end + 1;
+        word = Narrow(wide);
       }
-      calls.push_back(words);
     }
     return calls;
   }
@@ -150,6 +138,28 @@ TEST_F(CommandWin32Test, Interpreter) {
   SetEnvironmentVariableW(L"COMSPEC", nullptr);
   EXPECT_EQ("", Interpreter());
   EXPECT_FALSE(IsPosixShell("C:\\windows\\system32\\cmd.exe"));
+}
+
+// cmd.exe reads AutoRun and DelayedExpansion from the registry unless told
+// not to (Wine's ignores them, so only the command line can show it); the
+// other DOS-style interpreters take /C alone.
+TEST_F(CommandWin32Test, CmdIsStartedWithoutRegistrySettings) {
+  struct Case {
+    const char* name;
+    Words words;
+  } cases[] = {
+      {"cmd.exe", {"/D", "/V:OFF", "/C", "BOOK.BRC"}},
+      {"CMD.EXE", {"/D", "/V:OFF", "/C", "BOOK.BRC"}},
+      {"4nt.exe", {"/C", "BOOK.BRC"}},
+  };
+  for (const Case& c : cases) {
+    fs::remove(record_);
+    const fs::path interpreter = folder_.path / c.name;
+    fs::copy_file(Recorder(), interpreter, fs::copy_options::overwrite_existing);
+    SetEnvironmentVariableW(L"COMSPEC", interpreter.c_str());
+    RunCommand("BOOK.BRC", console_, 4);
+    EXPECT_EQ(std::vector<Words>{c.words}, Calls()) << c.name;
+  }
 }
 
 TEST_F(CommandWin32Test, InterpreterErrors) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "fault/fault.h"
+#include "open_faults.h"
 #include "scan_compare.h"
 #include "temp_folder.h"
 
@@ -32,33 +33,13 @@ TEST_F(FieldsPosixTest, OpenErrors) {
   ASSERT_EQ(0, mkfifo("fifo.def", 0644));
   folder_.Write("real.def", "x");
   ASSERT_EQ(0, symlink("real.def", "link.def"));
-  struct Case {
-    const char* name;
-    bool exact_path;  // OpenInputPath instead of OpenInput
-    int number;
-  } cases[] = {
+  const OpenFault cases[] = {
       {"missing.def", false, 53}, {"NOPE\\X.DEF", false, 76}, {"C:\\X.DEF", false, 68},
       {"FOLDER.DEF", false, 53},  {"FIFO.DEF", false, 53},    {".hidden", false, 53},
       {"missing.def", true, 53},  {"nope/x.def", true, 76},   {"fifo.def", true, 53},
       {"link.def", true, 75},  // the exact path never follows a link
   };
-  for (const Case& c : cases) {
-    try {
-      if (c.exact_path) {
-        OpenInputPath(c.name, 8);
-      } else {
-        OpenInput(c.name, 8);
-      }
-      ADD_FAILURE() << "no fault for '" << c.name << "'";
-    } catch (const Fault& fault) {
-      EXPECT_EQ(c.number, fault.number) << "name '" << c.name << "'";
-      EXPECT_EQ(8, fault.place);
-      // The path is named for the message after the report.
-      if (c.exact_path) {
-        EXPECT_EQ(c.name, fault.detail);
-      }
-    }
-  }
+  ExpectOpenFaults(cases);
   OpenInput("LINK.DEF", 1);  // a lookup counts a link as what it points to
   EXPECT_EQ("x", ReadField(1));
 }

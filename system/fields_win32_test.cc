@@ -10,6 +10,7 @@
 #include <string>
 
 #include "fault/fault.h"
+#include "open_faults.h"
 #include "temp_folder.h"
 
 namespace {
@@ -28,31 +29,12 @@ TEST_F(FieldsWin32Test, OpenErrors) {
   std::filesystem::create_directory("folder.def");
   std::ofstream("hidden.def") << "x";
   SetFileAttributesW((folder_.path / "hidden.def").c_str(), FILE_ATTRIBUTE_HIDDEN);
-  struct Case {
-    const char* name;
-    bool exact_path;  // OpenInputPath instead of OpenInput
-    int number;
-  } cases[] = {
+  const OpenFault cases[] = {
       {"missing.def", false, 53}, {"NOPE\\X.DEF", false, 76}, {"Q:\\X.DEF", false, 68},
       {"FOLDER.DEF", false, 53},  {"HIDDEN.DEF", false, 53},  {"missing.def", true, 53},
       {"nope\\x.def", true, 76},  {"folder.def", true, 53},   {"NUL", true, 53},
   };
-  for (const Case& c : cases) {
-    try {
-      if (c.exact_path) {
-        OpenInputPath(c.name, 8);
-      } else {
-        OpenInput(c.name, 8);
-      }
-      ADD_FAILURE() << "no fault for '" << c.name << "'";
-    } catch (const Fault& fault) {
-      EXPECT_EQ(c.number, fault.number) << "name '" << c.name << "'";
-      EXPECT_EQ(8, fault.place);
-      if (c.exact_path) {
-        EXPECT_EQ(c.name, fault.detail);
-      }
-    }
-  }
+  ExpectOpenFaults(cases);
   OpenInputPath("hidden.def", 1);  // the exact path is no search
   EXPECT_EQ("x", ReadField(1));
 }

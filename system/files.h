@@ -36,6 +36,14 @@ PathKind KindOfPath(std::string_view path);
 int FilesMatching(std::string_view folder, std::string_view pattern,
                   std::vector<std::string>& names);
 
+// The separator the host writes between a folder and a name: "/", or "\"
+// on Windows, where DOS-era programs read "/" as a switch.
+extern const char kFolderSeparator;
+
+// A name inside a folder, joined with kFolderSeparator unless the folder
+// ends in a separator already (or, on Windows, in a drive's ":").
+std::string JoinPath(std::string_view folder, std::string_view name);
+
 // Whether the program's standard error is a terminal.
 bool StandardErrorIsTerminal();
 

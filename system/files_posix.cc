@@ -104,6 +104,11 @@ Resolved Resolve(std::string_view pattern) {
 
 bool Hidden(std::string_view name) { return !name.empty() && name[0] == '.'; }
 
+// No DOS name holds a wildcard. The search passes such a file over as it
+// passes hidden ones: an archiver handed "?.BRC" would take it for a
+// pattern and work on other archives.
+bool HoldsWildcard(std::string_view name) { return name.find_first_of("*?") != std::string_view::npos; }
+
 // Visits the regular, visible files in folder whose names match pattern.
 // Returns 0 or the error number of the search.
 template <typename Visit>
@@ -130,6 +135,7 @@ int FindFirst(const Resolved& r, std::string& found) {
   bool any = false;
   const bool wild = r.name.find_first_of("*?") != std::string::npos;
   return ScanFolder(r.folder, r.name, [&](std::string_view name, auto regular) {
+    if (HoldsWildcard(name)) return true;
     if (!wild && name == r.name) {
       if (!regular()) return true;
       found = std::string(name);
@@ -239,6 +245,14 @@ int FilesMatching(std::string_view folder, std::string_view pattern,
   });
   std::sort(names.begin(), names.end());
   return error;
+}
+
+const char kFolderSeparator = '/';
+
+std::string JoinPath(std::string_view folder, std::string_view name) {
+  std::string path(folder);
+  if (!path.empty() && path.back() != '/') path += '/';
+  return path + std::string(name);
 }
 
 bool StandardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }

@@ -277,6 +277,14 @@ int FilesMatching(std::string_view folder, std::string_view pattern,
   return 0;
 }
 
+const char kFolderSeparator = '\\';
+
+std::string JoinPath(std::string_view folder, std::string_view name) {
+  std::string path(folder);
+  if (!path.empty() && !IsSeparator(static_cast<wchar_t>(path.back()))) path += kFolderSeparator;
+  return path + std::string(name);
+}
+
 bool StandardErrorIsTerminal() {
   DWORD mode = 0;
   return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;

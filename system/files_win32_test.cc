@@ -70,6 +70,19 @@ TEST(FilesWin32, ErrorNumberMapsWin32Errors) {
   }
 }
 
+// Joined as Windows writes paths, which DOS-era archivers read: "/" would
+// be a switch to them.
+TEST(FilesWin32, JoinPathWithABackslash) {
+  struct Case {
+    const char* folder;
+    const char* joined;
+  } cases[] = {
+      {"shelf", "shelf\\A.BRC"}, {"shelf\\", "shelf\\A.BRC"}, {"shelf/", "shelf/A.BRC"},
+      {"C:", "C:A.BRC"},         {".", ".\\A.BRC"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.joined, JoinPath(c.folder, "A.BRC")) << c.folder;
+}
+
 TEST_F(FilesWin32Test, OnlyOrdinaryAndReadOnlyFilesMatch) {
   Make(L"HIDDEN.BRC", FILE_ATTRIBUTE_HIDDEN);
   Make(L"SYSTEM.BRC", FILE_ATTRIBUTE_SYSTEM);

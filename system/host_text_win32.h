@@ -15,3 +15,7 @@ std::wstring Widen(std::string_view text);
 // UTF-8, so that no name is lost on its way from a directory search to the
 // archiver.
 std::string Narrow(std::wstring_view wide);
+
+// One argument of a command line, quoted so that the C runtime and
+// CommandLineToArgvW read it back as it was.
+std::wstring QuotedArgument(const std::wstring& text);

@@ -12,6 +12,7 @@
 #include "system/listing_scan.h"
 #include "system/tempfile.h"
 #include "text/text.h"
+#include "update/members.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ std::string ArchiverOf(std::string_view archive_command) {
 }
 
 std::string ArchiverPath(std::string_view archive_path) {
-  if (archive_path.starts_with('-')) return "./" + std::string(archive_path);
+  if (archive_path.starts_with('-')) return JoinPath(".", archive_path);
   return std::string(archive_path);
 }
 
@@ -128,6 +129,15 @@ Listing ListArchive(std::string_view archiver, std::string_view list_switch,
       runner.Run(ListingCommand(archiver, list_switch, archive_path, ListingFile), kListingRun);
   OpenInputPath(ListingFile, kListingOpen);
   listing.new_members = ListingShowsNewMembers(archive_path, kListingRead);
+  // Where the archiver's layout is known, only a member's name shows the
+  // new generation, not a comment or an old member's name that holds
+  // "BRE". The field rule's "none" stands either way, so this only ever
+  // adds the question.
+  const ListingLayout layout = LayoutFor(archiver, list_switch);
+  if (listing.new_members && layout != ListingLayout::kFields) {
+    CloseFile();
+    listing.new_members = ListingNamesNewMember(layout, ListingFile, kListingRead);
+  }
   return listing;
 }
 

@@ -18,7 +18,8 @@ void RemoveOldFiles(std::string_view archive_command, CommandRunner& runner);
 std::string ArchiverOf(std::string_view archive_command);
 
 // An archive's path as the archiver is to get it: a name that starts with
-// "-" gets "./" in front, or the archiver would take it for a switch.
+// "-" gets "./" in front (".\" on Windows), or the archiver would take it
+// for a switch.
 std::string ArchiverPath(std::string_view archive_path);
 
 // The command that lists the archive into the listing file.
@@ -45,11 +46,13 @@ bool ListingShowsNewMembers(std::string_view archive_path, int place);
 // What the archiver's listing of an archive showed.
 struct Listing {
   int status;        // the listing command's exit status
-  bool new_members;  // whether a field of the listing shows a new member
+  bool new_members;  // whether the listing shows a new member
 };
 
 // Has the archiver list the archive (a path as ArchiverPath gives it)
 // through runner into a new listing file, scans the listing and removes
-// the file, also when a fault or the end of the program comes first.
+// the file, also when a fault or the end of the program comes first. New
+// members are shown when a field shows one and, where the archiver's
+// layout is known (LayoutFor), a member's name is new too.
 Listing ListArchive(std::string_view archiver, std::string_view list_switch,
                     std::string_view archive_path, CommandRunner& runner);

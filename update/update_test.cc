@@ -14,6 +14,7 @@
 #include "fake_host.h"
 #include "screen/screen.h"
 #include "system/command.h"
+#include "system/files.h"
 #include "system/fields.h"
 #include "blanked_listing.h"
 #include "temp_folder.h"
@@ -26,6 +27,7 @@ std::string g_listing;           // what the fake archiver lists
 std::string g_listing_path;      // where it was asked to list to
 FakeHost* g_keyboard = nullptr;
 std::vector<std::string> g_typed_while_listing;  // keys the user types meanwhile
+bool g_break_while_listing = false;  // Ctrl+Break while the archiver lists
 
 // Where a command's output is redirected, its quotes taken away as the
 // shell takes them (a Windows path needs them).
@@ -38,18 +40,23 @@ std::string RedirectTarget(std::string_view text) {
 
 // Stands in for the interpreter: records the command and, for a listing,
 // writes the scripted listing where the command redirects it; then answers
-// with status, or ends as a signal would.
+// with status, or ends as a signal would. The console is handed over and
+// taken back as the interpreter's runner has it done.
 struct RecordingRunner : CommandRunner {
   int status = 0;
   bool ends = false;
   int Run(std::string_view text, int) override {
+    ReleaseConsole();
     g_commands.emplace_back(text);
     std::size_t at = text.rfind(" > ");
-    if (at == std::string_view::npos) return status;
-    g_listing_path = std::string(text.substr(at + 3));
-    std::ofstream(RedirectTarget(text), std::ios::binary) << g_listing;
-    for (const std::string& key : g_typed_while_listing) g_keyboard->typed_ahead.push_back(key);
-    if (ends) throw ProgramEnd{128 + 2, 2};
+    if (at != std::string_view::npos) {
+      g_listing_path = std::string(text.substr(at + 3));
+      std::ofstream(RedirectTarget(text), std::ios::binary) << g_listing;
+      for (const std::string& key : g_typed_while_listing) g_keyboard->typed_ahead.push_back(key);
+      g_keyboard->break_pending = g_keyboard->break_pending || g_break_while_listing;
+      if (ends) throw ProgramEnd{128 + 2, 2};
+    }
+    ReclaimConsole();
     return status;
   }
 };
@@ -69,6 +76,7 @@ class UpdateTest : public ::testing::Test {
     g_listing_path.clear();
     g_keyboard = &host;
     g_typed_while_listing.clear();
+    g_break_while_listing = false;
     folder.Write("book.brc", "archive");
   }
   void TearDown() override {
@@ -150,12 +158,15 @@ TEST_F(UpdateTest, AsksForTheArchiveUntilOneIsFound) {
 }
 
 TEST_F(UpdateTest, ArchiverIsHandedTheArchivesOwnPath) {
-  struct Case { const char* file; const char* typed; const char* deletion; };
+  struct Case { const char* file; const char* typed; std::string deletion; };
+  // Windows writes the guard with its own separator, which the POSIX-style
+  // quoting of these tests then quotes.
+  const std::string guarded = kFolderSeparator == '/' ? "./-rf.brc" : "'.\\-rf.brc'";
   const Case cases[] = {
       // The same-named book.brc of the current folder is not the one changed.
       {"Arc/Book.brc", "arc/book", "PKZIP -d Arc/Book.brc '*.BRF'"},
       {"a;rm -rf ~;'$(x).brc", "*", "PKZIP -d 'a;rm -rf ~;'\\''$(x).brc' '*.BRF'"},
-      {"-rf.brc", "*", "PKZIP -d ./-rf.brc '*.BRF'"},  // not a switch
+      {"-rf.brc", "*", "PKZIP -d " + guarded + " '*.BRF'"},  // not a switch
   };
   for (const Case& c : cases) {
     TempFolder here;  // the only archives: the case's, and book.brc unless '*' picks
@@ -261,6 +272,25 @@ TEST_F(UpdateTest, CtrlBreakTypedAheadStillEnds) {
   EXPECT_EQ(1u, g_commands.size());
 }
 
+// Ctrl+Break while the archiver lists ends the program before anything
+// further: a listing cut short that still shows a new member deletes
+// nothing, and no question is asked.
+TEST_F(UpdateTest, CtrlBreakWhileListingRunsNothingFurther) {
+  for (const char* listing : {"CH1.BRE\nCH1.BRF\n", "CH1.BRF\n"}) {
+    g_commands.clear();
+    g_listing = listing;
+    g_break_while_listing = true;
+    Answer("book");
+    host.Type("y\r");  // would answer the question
+    EXPECT_THROW(RemoveOldFiles(archive_command, runner), ProgramEnd) << listing;
+    EXPECT_EQ(1u, g_commands.size()) << listing;
+    EXPECT_NE("Can't find NEW files in archive!  Continue??? {Y/N}: ", RowText(24).substr(0, 53))
+        << listing;
+    EXPECT_TRUE(TempFolderEmpty()) << listing;
+    host.keys.clear();
+  }
+}
+
 TEST_F(UpdateTest, ListingFileIsRemovedWhenTheScanFails) {
   g_listing = std::string(40000, 'x');
   Answer("book");
@@ -286,7 +316,7 @@ TEST(Update, ArchiverOfAndArchiverPath) {
   EXPECT_EQ("PKZIP", ArchiverOf("PKZIP -A"));
   EXPECT_EQ("7z", ArchiverOf("7z"));
   EXPECT_EQ("", ArchiverOf(" zip -A"));  // the text before the first space
-  EXPECT_EQ("./-r.brc", ArchiverPath("-r.brc"));
+  EXPECT_EQ(std::string(".") + kFolderSeparator + "-r.brc", ArchiverPath("-r.brc"));
   EXPECT_EQ("shelf/-r.brc", ArchiverPath("shelf/-r.brc"));
   EXPECT_EQ("BOOK.BRC", ArchiverPath("BOOK.BRC"));
 }
@@ -295,22 +325,22 @@ TEST_F(UpdateTest, ListArchiveGivesTheStatusAndRemovesTheListingOnEveryWayOut) {
   RecordingRunner status_runner;
   status_runner.status = 9;
   g_listing = "  CH1.BRE\n";
-  const Listing listed = ListArchive("7z", "l", "shelf/BOOK.BRC", status_runner);
+  const Listing listed = ListArchive("pkzip", "-v", "shelf/BOOK.BRC", status_runner);
   EXPECT_EQ(9, listed.status);
   EXPECT_TRUE(listed.new_members);
-  EXPECT_TRUE(g_commands[0].starts_with("7z l shelf/BOOK.BRC > ")) << g_commands[0];
+  EXPECT_TRUE(g_commands[0].starts_with("pkzip -v shelf/BOOK.BRC > ")) << g_commands[0];
   EXPECT_TRUE(TempFolderEmpty());
 
   status_runner.ends = true;
-  EXPECT_THROW(ListArchive("7z", "l", "shelf/BOOK.BRC", status_runner), ProgramEnd);
+  EXPECT_THROW(ListArchive("pkzip", "-v", "shelf/BOOK.BRC", status_runner), ProgramEnd);
   EXPECT_TRUE(TempFolderEmpty());
 
   status_runner.ends = false;
   g_listing = std::string(40000, 'x');  // a field too long
-  EXPECT_THROW(ListArchive("7z", "l", "shelf/BOOK.BRC", status_runner), Fault);
+  EXPECT_THROW(ListArchive("pkzip", "-v", "shelf/BOOK.BRC", status_runner), Fault);
   EXPECT_TRUE(TempFolderEmpty());
   g_listing = "  CH1.BRF\n";
-  EXPECT_FALSE(ListArchive("7z", "l", "shelf/BOOK.BRC", status_runner).new_members);
+  EXPECT_FALSE(ListArchive("pkzip", "-v", "shelf/BOOK.BRC", status_runner).new_members);
 }
 
 TEST(UpdateScan, OwnNameIsSkippedButOnlyWhereItStands) {

@@ -26,20 +26,19 @@ status=0
 [[ $status == 0 ]] || fail "exit status $status: $(cat err)"
 report=$(tr -d '\r' <out)
 expected=$(printf '%s\t%s\t%s\n' BOOK.BRC deleted 'new members: deleted old members' \
-  'a&b %PATH% (x)/Old^One.BRC' deleted 'new members: deleted old members' \
+  'a&b %PATH% (x)\\Old^One.BRC' deleted 'new members: deleted old members' \
   '' summary '2 archives: 2 deleted, 0 would-delete, 0 skipped, 0 failed')
 [[ $report == "$expected" ]] || fail "report: $report"
-runs=$(perl -e 'local $/; my $d = <STDIN>;
-  while ($d =~ /\G(\d+)\n/gc) {
-    my @a; for (1 .. $1) { $d =~ /\G([^\0]*)\0/gc; push @a, "[$1]"; }
-    print join(" ", @a), "\n";
-  }' <record)
+runs=$("$wine_run" "$prefix" "$(dirname "$exe")/helpers/recorded-runs.exe" "$VANTRY_RECORD" \
+  </dev/null | tr -d '\r')
 expected=$(printf '%s\n' '[-v] [BOOK.BRC]' '[-d] [BOOK.BRC] [*.BRF]' \
-  '[-v] [a&b %PATH% (x)/Old^One.BRC]' '[-d] [a&b %PATH% (x)/Old^One.BRC] [*.BRF]')
+  '[-v] [a&b %PATH% (x)\Old^One.BRC]' '[-d] [a&b %PATH% (x)\Old^One.BRC] [*.BRF]')
 [[ $runs == "$expected" ]] || fail "the archiver's runs: $runs"
-# The deletions' own output went to standard error; the listings to files
-# of their own in Windows' temporary folder, gone now.
-[[ $(tr -d '\r' <err) == $'  CH1.BRE\n  CH1.BRE' ]] || fail "standard error: $(cat -A err)"
+# The deletions' own output went through a pipe to standard error, after
+# the archive's path; the listings to files of their own in Windows'
+# temporary folder, gone now.
+[[ $(tr -d '\r' <err) == $'BOOK.BRC:   CH1.BRE\na&b %PATH% (x)\\\\Old^One.BRC:   CH1.BRE' ]] ||
+  fail "standard error: $(cat -A err)"
 while read -r where; do
   where=${where%$'\r'}
   case $where in
@@ -56,8 +55,14 @@ done <record.stdout
 [[ $(ls) == $'BOOK.BRC\nREC.EXE\na&b %PATH% (x)\nerr\nout\nrecord\nrecord.stdout' ]] ||
   fail "the folder holds: $(ls)"
 
-# An archiver cmd.exe cannot find: reported as failed (cmd says 9009).
+# An archiver not found on PATH nor beside the program: a usage error, and
+# nothing run.
+rm record
+status=0
 VANTRY_RECORD_PRINT='  CH1.BRE' "$wine_run" "$prefix" "$exe" --archiver NOSUCH --list-switch -v \
-  --delete-switch -d BOOK.BRC >out 2>err </dev/null && fail "a missing archiver gave status 0"
-grep -qP '^BOOK.BRC\tfailed\tlisting failed: exit [1-9]' out || fail "report: $(cat out)"
+  --delete-switch -d BOOK.BRC >out 2>err </dev/null || status=$?
+[[ $status == 2 ]] || fail "a missing archiver gave status $status"
+[[ ! -s out ]] || fail "report: $(cat out)"
+grep -q "the archiver 'NOSUCH' is not found on PATH" err || fail "standard error: $(cat err)"
+[[ ! -e record ]] || fail "an archiver ran"
 echo PASS

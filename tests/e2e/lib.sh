@@ -349,15 +349,16 @@ write_settings() {
 }
 
 # book PATH MEMBER...: an archive at PATH (relative to WORK) holding small
-# text members, each with its own content, built in the members/ folder
+# text members (in folders where a MEMBER says so), each with its own content, built in the members/ folder
 # beside WORK by make_archive PATH FILE... (the test file's); a copy goes
 # to ORIG.
 book() {
   local path=$1 member
   shift
   local members=${WORK%/work}/members
-  rm -f "$members"/*
+  rm -rf "${members:?}"/*
   for member in "$@"; do
+    mkdir -p "$(dirname "$members/$member")"
     printf 'This is %s.\n%s\n' "$member" "$(repeat "$member " 40)" >"$members/$member"
   done
   mkdir -p "$(dirname "$WORK/$path")" "$(dirname "$ORIG/$path")"
@@ -395,14 +396,11 @@ SCRIPT
   RECORDER=$E2E_DIR/bin/$name
 }
 
-# recorded_runs: one line per run of the recorder, each argument in [ ].
+# recorded_runs: one line per run of the recorder, each argument in [ ], as
+# the reader built beside the program prints the log.
 recorded_runs() {
   [ -f "$RECORD_LOG" ] || return 0
-  perl -e 'local $/; my $d = <STDIN>;
-    while ($d =~ /\G(\d+)\n/gc) {
-      my @a; for (1 .. $1) { $d =~ /\G([^\0]*)\0/gc; push @a, "[$1]"; }
-      print join(" ", @a), "\n";
-    }' <"$RECORD_LOG"
+  "$(dirname "$BIN")/helpers/recorded-runs" "$RECORD_LOG"
 }
 
 # recorded_outputs: for each run, the mode and path of its standard output

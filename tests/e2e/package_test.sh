@@ -65,9 +65,7 @@ version=$(zcat "$work/root/usr/share/doc/vantry-update/changelog.gz" | head -1)
 
 # Debian's package checker finds no error and no warning (the info and
 # pedantic tags it prints are for reading).
-if ! command -v lintian >/dev/null; then
-  VANTRY_EXTRA_PACKAGES=lintian "$source_dir/scripts/deps" || fail "cannot install lintian"
-fi
+command -v lintian >/dev/null || fail "lintian is not installed (scripts/deps installs it)"
 report=$(lintian --fail-on error,warning --display-info --pedantic "$deb" 2>/dev/null) ||
   fail "lintian: $report"
 echo "lintian: ${report:-no tags}"

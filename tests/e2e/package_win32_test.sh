@@ -1,7 +1,8 @@
 #!/bin/bash
-# The Windows zip: cpack -G ZIP gives the program, the README, the licence
-# and the manual as plain text; the program needs no DLL but Windows' own
-# and answers --version and --help from the zip under Wine.
+# The Windows zip: cpack -G ZIP gives the program with its version
+# resource, the Windows manual with its tables, a README, the licence and
+# the changelog as text with CR LF line ends; the program needs no DLL but
+# Windows' own and answers --version and --help from the zip under Wine.
 #   bash package_win32_test.sh vantry-update.exe record-args-win.exe WINEPREFIX
 set -eu
 exe=$(realpath "$1")
@@ -15,7 +16,8 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 (cd "$build" && cpack -G ZIP -B "$work/out" >/dev/null) || fail "cpack -G ZIP failed"
 zip=$(ls "$work"/out/vantry-update-*-win64.zip) || fail "no zip made"
 listing=$(unzip -Z1 "$zip" | sort)
-expected=$(printf '%s\n' LICENSE README.md vantry-update.exe vantry-update.txt |
+texts=(LICENSE.txt README.txt changelog.txt vantry-update.txt)
+expected=$(printf '%s\n' "${texts[@]}" vantry-update.exe |
   sed 's|^|vantry-update-8.00a-win64/|' | sort)
 [[ $listing == "$expected" ]] || fail "the zip holds: $listing"
 unzip -q "$zip" -d "$work/unzipped"
@@ -30,13 +32,46 @@ for dll in $dlls; do
   esac
 done
 
-# The manual as text, no formatting left in it.
-grep -q 'vantry-update - remove old-generation members' "$dir/vantry-update.txt" ||
-  fail "no manual text in vantry-update.txt"
-! grep -qP '\x08|\x1b' "$dir/vantry-update.txt" || fail "overstrikes or escapes in the manual"
+# Text for Notepad: every line ends in CR LF, nothing but printable ASCII.
+for text in "${texts[@]}"; do
+  [[ -s $dir/$text ]] || fail "$text is empty"
+  ! grep -qP '(?<!\r)$' "$dir/$text" || fail "$text has lines without CR LF"
+  ! grep -qP '[^\x20-\x7e\r]' "$dir/$text" || fail "$text has overstrikes, escapes or other bytes"
+done
+# The Windows manual: with its table, for cmd.exe and the console, and
+# none of the POSIX build's words.
+manual=$(tr -d '\r' <"$dir/vantry-update.txt")
+for words in 'vantry-update - remove old-generation members' '%COMSPEC%' 'cmd.exe /D /V:OFF /C' \
+  '%TMP%\vantry-XXXXXXXX\listing.lst' 'Ctrl+Break' 'EXIT STATUS' 'exit 9009'; do
+  [[ $manual == *"$words"* ]] || fail "the manual does not say '$words'"
+done
+grep -qP '^ +7-Zip +7za a +d +l$' <<<"$manual" || fail "the manual's archiver table is not laid out"
+for words in TMPDIR /bin/sh Ctrl+Z SIGTERM terminfo; do
+  [[ $manual != *"$words"* ]] || fail "the manual says '$words', which is not Windows'"
+done
+grep -q '^vantry-update (8.00a)' "$dir/changelog.txt" || fail "the changelog does not start with this version"
+cmp -s <(tr -d '\r' <"$dir/LICENSE.txt") "$(dirname "$0")/../../LICENSE" || fail "LICENSE.txt is not LICENSE"
+
+# The version resource: file and product version 8.0, the product's name.
+version=$(perl -0777 -ne '
+  my $at = index($_, pack("V", 0xFEEF04BD));
+  exit 1 if $at < 0;
+  my ($sig, $struct, $file_ms, $file_ls, $product_ms, $product_ls) = unpack("V6", substr($_, $at, 24));
+  printf "%d.%d.%d.%d %d.%d\n", $file_ms >> 16, $file_ms & 0xffff, $file_ls >> 16, $file_ls & 0xffff,
+    $product_ms >> 16, $product_ms & 0xffff;
+  ' "$dir/vantry-update.exe") || fail "no version resource"
+[[ $version == "8.0.0.0 8.0" ]] || fail "the version resource says $version"
+for pair in 'ProductName:Vantry Update' 'FileVersion:8.00a' 'OriginalFilename:vantry-update.exe'; do
+  perl -0777 -e '
+    my ($name, $value) = map { join("", map { $_ . "\0" } split //, $_) . "\0" } @ARGV[0, 1];
+    local $/; open(my $in, "<:raw", $ARGV[2]) or exit 2; my $exe = <$in>;
+    exit(index($exe, $name) >= 0 && index($exe, $value) >= 0 ? 0 : 1);
+    ' "${pair%%:*}" "${pair#*:}" "$dir/vantry-update.exe" ||
+    fail "the version resource lacks ${pair%%:*} ${pair#*:}"
+done
 
 out=$("$wine_run" "$prefix" "$dir/vantry-update.exe" --version </dev/null 2>&1 | tr -d '\r')
 [[ $out == "vantry-update (Vantry Update) Ver 8.00a" ]] || fail "--version printed: $out"
 out=$("$wine_run" "$prefix" "$dir/vantry-update.exe" --help </dev/null 2>&1 | tr -d '\r')
-[[ $out == *"VANTRY.DEF"* && $out == *"%COMSPEC%"* && $out == *"vantry-update.txt"* ]] || fail "--help printed: $out"
+[[ $out == *"VANTRY.DEF"* && $out == *"cmd.exe /D /V:OFF /C"* && $out == *"vantry-update.txt"* ]] || fail "--help printed: $out"
 echo PASS

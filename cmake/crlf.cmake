@@ -1,0 +1,6 @@
+# A text file with CR LF line ends, for Notepad:
+#   cmake -DIN=text -DOUT=text.txt -P crlf.cmake
+file(READ ${IN} text)
+string(REPLACE "\r\n" "\n" text "${text}")
+string(REPLACE "\n" "\r\n" text "${text}")
+file(WRITE ${OUT} "${text}")

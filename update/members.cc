@@ -1,0 +1,474 @@
+#include "update/members.h"
+
+#include <cstddef>
+#include <functional>
+
+#include "system/fields.h"
+#include "system/files.h"
+#include "system/lines.h"
+
+namespace {
+
+// Longer than any member name an archiver stores (zip's limit is 65,535
+// bytes); a longer line is no line of a known layout.
+constexpr std::size_t kLongestLine = 64 * 1024 + 256;
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+char FoldCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string_view OwnName(std::string_view name) {
+  const std::size_t slash = name.find_last_of("/\\");
+  return slash == std::string_view::npos ? name : name.substr(slash + 1);
+}
+
+bool HoldsIgnoringCase(std::string_view text, std::string_view part) {
+  if (part.size() > text.size()) return false;
+  for (std::size_t at = 0; at + part.size() <= text.size(); ++at) {
+    if (SameIgnoringCase(text.substr(at, part.size()), part)) return true;
+  }
+  return false;
+}
+
+// A number written in full, nothing else.
+bool ReadNumber(std::string_view text, unsigned long long& value) {
+  if (text.empty() || text.size() > 19) return false;
+  value = 0;
+  for (char c : text) {
+    if (!IsDigit(c)) return false;
+    value = value * 10 + static_cast<unsigned>(c - '0');
+  }
+  return true;
+}
+
+// text, once prefix is taken off its front; false when it does not start so.
+bool TakePrefix(std::string_view& text, std::string_view prefix) {
+  if (!text.starts_with(prefix)) return false;
+  text.remove_prefix(prefix.size());
+  return true;
+}
+
+// The number up to the first space of text, taken off it.
+bool TakeNumber(std::string_view& text, unsigned long long& value) {
+  const std::size_t end = text.find(' ');
+  if (!ReadNumber(text.substr(0, end), value)) return false;
+  text.remove_prefix(end == std::string_view::npos ? text.size() : end);
+  return true;
+}
+
+using NameSink = std::function<void(std::string&& name)>;
+
+void AppendUtf8(std::string& text, unsigned long code) {
+  if (code < 0x800) {
+    text += static_cast<char>(0xC0 | (code >> 6));
+  } else {
+    if (code < 0x10000) {
+      text += static_cast<char>(0xE0 | (code >> 12));
+    } else {
+      text += static_cast<char>(0xF0 | (code >> 18));
+      text += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    }
+    text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+  }
+  text += static_cast<char>(0x80 | (code & 0x3F));
+}
+
+// The code point of digits hex digits at the start of text, if they are
+// there and it is no ASCII character (those zip prints as they are).
+bool ReadCodePoint(std::string_view text, std::size_t digits, unsigned long& code) {
+  if (text.size() < digits) return false;
+  code = 0;
+  for (char c : text.substr(0, digits)) {
+    const int value = IsDigit(c) ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : -1;
+    if (value < 0) return false;
+    code = code * 16 + static_cast<unsigned long>(value);
+  }
+  return code >= 0x80 && code <= 0x10FFFF;
+}
+
+// zip shows a control character in a name as "^" and a letter ("^I" for a
+// tab, "^J" for a line end) and a character outside ASCII as "#U" and four
+// hex digits, or "#L" and six. Taken back, an escape is never a letter,
+// so it can neither make nor hide a "BRE" (a name that really holds "^B"
+// loses its "B": one more question, never one less).
+std::string ZipStoredName(std::string_view shown) {
+  std::string name;
+  for (std::size_t at = 0; at < shown.size();) {
+    const std::string_view rest = shown.substr(at);
+    unsigned long code = 0;
+    if (rest.size() >= 2 && rest[0] == '^' && rest[1] >= '@' && rest[1] <= '_') {
+      name += static_cast<char>(rest[1] - '@');
+      at += 2;
+    } else if (rest.starts_with("#U") && ReadCodePoint(rest.substr(2), 4, code)) {
+      AppendUtf8(name, code);
+      at += 6;
+    } else if (rest.starts_with("#L") && ReadCodePoint(rest.substr(2), 6, code)) {
+      AppendUtf8(name, code);
+      at += 8;
+    } else {
+      name += rest[0];
+      ++at;
+    }
+  }
+  return name;
+}
+
+std::string FolderEntry(std::string_view name) {
+  std::string entry(name);
+  if (!entry.ends_with('/')) entry += '/';
+  return entry;
+}
+
+// zip -sf: "Archive contains:", a line "  NAME" for each member (a
+// folder's ends in "/"), and last "Total N entries (B bytes)".
+class ZipShortList {
+ public:
+  explicit ZipShortList(const NameSink& sink) : sink_(sink) {}
+  bool Line(std::string_view line) {
+    if (lines_++ == 0) return line == "Archive contains:";
+    if (total_seen_) return false;
+    if (TakePrefix(line, "  ")) {
+      ++names_;
+      sink_(ZipStoredName(line));
+      return true;
+    }
+    unsigned long long bytes = 0;
+    total_seen_ = TakePrefix(line, "Total ") && TakeNumber(line, total_) &&
+                  TakePrefix(line, " entries (") && TakeNumber(line, bytes) && line == " bytes)";
+    return total_seen_;
+  }
+  bool End() const { return total_seen_ && total_ == names_; }
+
+ private:
+  const NameSink& sink_;
+  unsigned long long lines_ = 0;
+  unsigned long long names_ = 0;
+  unsigned long long total_ = 0;
+  bool total_seen_ = false;
+};
+
+// What both 7-Zip layouts start with: its banner and the archive found,
+// free text up to the one "Listing archive: PATH" line, then the archive's
+// own properties (its path, its type, a comment, which may span lines and
+// hold anything) up to where the members begin.
+class SevenZipListing {
+ protected:
+  // Whether the line still belongs to the text before the members; false
+  // when it may be the start of the members (or a second archive, which
+  // is no layout of one archive: the caller then fails).
+  bool Heading(std::string_view line) {
+    if (line.starts_with("Listing archive: ")) {
+      if (listed_) failed_ = true;
+      listed_ = true;
+      return true;
+    }
+    return !listed_;
+  }
+  bool listed_ = false;
+  bool failed_ = false;
+};
+
+// 7z l: a table under a header, between two rules, and a line of totals.
+//   2026-12-01 10:00:00 D....            0            0  BREVANTA
+// The columns are fixed; the name is the rest of the line from column 54.
+class SevenZipTable : SevenZipListing {
+ public:
+  explicit SevenZipTable(const NameSink& sink) : sink_(sink) {}
+  bool Line(std::string_view line) {
+    switch (part_) {
+      case Part::kHeading:
+        if (Heading(line)) return !failed_;
+        if (line == kRule && previous_header_) {
+          part_ = Part::kRows;
+          return true;
+        }
+        previous_header_ = line == kHeader;
+        return true;
+      case Part::kRows:
+        if (line == kRule) {
+          part_ = Part::kTotals;
+          return true;
+        }
+        return Row(line);
+      case Part::kTotals:
+        part_ = Part::kAfter;
+        return Totals(line);
+      case Part::kAfter:
+        return line.empty();
+    }
+    return false;
+  }
+  bool End() const { return part_ == Part::kAfter; }
+
+ private:
+  static constexpr std::string_view kHeader =
+      "   Date      Time    Attr         Size   Compressed  Name";
+  static constexpr std::string_view kRule =
+      "------------------- ----- ------------ ------------  ------------------------";
+  static constexpr std::size_t kNameColumn = 53;
+  enum class Part { kHeading, kRows, kTotals, kAfter };
+
+  static bool Blank(std::string_view text) { return text.find_first_not_of(' ') == text.npos; }
+
+  // "2026-12-01 10:00:00", or blank when the archive keeps no time.
+  static bool DateTime(std::string_view text) {
+    if (Blank(text)) return true;
+    constexpr std::string_view kShape = "0000-00-00 00:00:00";
+    for (std::size_t i = 0; i < kShape.size(); ++i) {
+      if (kShape[i] == '0' ? !IsDigit(text[i]) : text[i] != kShape[i]) return false;
+    }
+    return true;
+  }
+
+  // A number right-aligned in its column, or nothing.
+  static bool Count(std::string_view text) {
+    const std::size_t digits = text.find_first_not_of(' ');
+    if (digits == text.npos) return true;
+    unsigned long long value = 0;
+    return ReadNumber(text.substr(digits), value);
+  }
+
+  // The columns before the name: time, attributes, size and packed size.
+  static bool Columns(std::string_view line, std::string_view attributes) {
+    return line.size() > kNameColumn && DateTime(line.substr(0, 19)) && line[19] == ' ' &&
+           line.substr(20, 5) == attributes && line[25] == ' ' && Count(line.substr(26, 12)) &&
+           line[38] == ' ' && Count(line.substr(39, 12)) && line.substr(51, 2) == "  ";
+  }
+
+  bool Row(std::string_view line) {
+    if (line.size() <= kNameColumn) return false;
+    std::string_view attributes = line.substr(20, 5);
+    constexpr std::string_view kFlags = "DRHSA";
+    for (std::size_t i = 0; i < kFlags.size(); ++i) {
+      if (attributes[i] != '.' && attributes[i] != kFlags[i]) return false;
+    }
+    if (!Columns(line, attributes)) return false;
+    const std::string_view name = line.substr(kNameColumn);
+    if (attributes[0] == 'D') {
+      ++folders_;
+      sink_(FolderEntry(name));
+    } else {
+      ++files_;
+      sink_(std::string(name));
+    }
+    return true;
+  }
+
+  // "N files", or "N files, M folders", in the name's column.
+  bool Totals(std::string_view line) const {
+    if (!Columns(line, "     ")) return false;
+    std::string_view said = line.substr(kNameColumn);
+    unsigned long long files = 0;
+    unsigned long long folders = 0;
+    if (!TakeNumber(said, files) || !TakePrefix(said, " files")) return false;
+    if (!said.empty() &&
+        !(TakePrefix(said, ", ") && TakeNumber(said, folders) && said == " folders")) {
+      return false;
+    }
+    return files == files_ && folders == folders_;
+  }
+
+  const NameSink& sink_;
+  Part part_ = Part::kHeading;
+  bool previous_header_ = false;
+  unsigned long long files_ = 0;
+  unsigned long long folders_ = 0;
+};
+
+// 7z l -slt: after a rule of ten dashes, one block of "Key = value" lines
+// for each member, blocks apart by an empty line, each led by its path. A
+// folder says "Folder = +" or has attributes starting with "D".
+class SevenZipTechnical : SevenZipListing {
+ public:
+  explicit SevenZipTechnical(const NameSink& sink) : sink_(sink) {}
+  bool Line(std::string_view line) {
+    if (!members_) {
+      if (Heading(line)) return !failed_;
+      members_ = line == "----------";
+      return true;
+    }
+    if (line.empty()) {
+      Flush();
+      return true;
+    }
+    const std::size_t equals = line.find(" = ");
+    if (equals == line.npos || !Key(line.substr(0, equals))) return false;
+    const std::string_view key = line.substr(0, equals);
+    const std::string_view value = line.substr(equals + 3);
+    if (!in_block_) {
+      if (key != "Path") return false;
+      in_block_ = true;
+      folder_ = false;
+      path_ = value;
+      return true;
+    }
+    if (key == "Path") return false;  // a second path in one block
+    if ((key == "Folder" && value == "+") || (key == "Attributes" && value.starts_with('D'))) {
+      folder_ = true;
+    }
+    return true;
+  }
+  // Every block ends with an empty line: a listing cut short in its last
+  // block, its last name perhaps cut too, is no listing of the archive.
+  bool End() const { return members_ && !in_block_; }
+
+ private:
+  // "Packed Size", "CRC", "Host OS": letters, digits and single spaces.
+  static bool Key(std::string_view key) {
+    if (key.empty() || key.front() == ' ' || key.back() == ' ') return false;
+    for (char c : key) {
+      const char upper = FoldCase(c);
+      if (!((upper >= 'A' && upper <= 'Z') || IsDigit(c) || c == ' ')) return false;
+    }
+    return true;
+  }
+
+  void Flush() {
+    if (!in_block_) return;
+    in_block_ = false;
+    sink_(folder_ ? FolderEntry(path_) : std::move(path_));
+    path_.clear();
+  }
+
+  const NameSink& sink_;
+  bool members_ = false;
+  bool in_block_ = false;
+  bool folder_ = false;
+  std::string path_;
+};
+
+// One reader for every layout: lines in, names out to the sink, false once
+// a line shows that the text is not in the layout.
+class MemberReader {
+ public:
+  MemberReader(ListingLayout layout, const NameSink& sink)
+      : layout_(layout), zip_(sink), table_(sink), technical_(sink) {}
+  bool Line(std::string_view line) {
+    // Archivers on Windows end their lines with a carriage return too.
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    switch (layout_) {
+      case ListingLayout::kZipShortList:
+        return zip_.Line(line);
+      case ListingLayout::k7zTable:
+        return table_.Line(line);
+      case ListingLayout::k7zTechnical:
+        return technical_.Line(line);
+      case ListingLayout::kFields:
+        break;
+    }
+    return false;
+  }
+  bool End() const {
+    switch (layout_) {
+      case ListingLayout::kZipShortList:
+        return zip_.End();
+      case ListingLayout::k7zTable:
+        return table_.End();
+      case ListingLayout::k7zTechnical:
+        return technical_.End();
+      case ListingLayout::kFields:
+        break;
+    }
+    return false;
+  }
+
+ private:
+  ListingLayout layout_;
+  ZipShortList zip_;
+  SevenZipTable table_;
+  SevenZipTechnical technical_;
+};
+
+// A listing's last line ends with a line feed, as every archiver writes
+// it; without one it may have been cut short.
+bool ReadText(ListingLayout layout, std::string_view text, const NameSink& sink) {
+  if (!text.empty() && !text.ends_with('\n')) return false;
+  MemberReader reader(layout, sink);
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    if (!reader.Line(text.substr(0, end))) return false;
+    text.remove_prefix(end == text.npos ? text.size() : end + 1);
+  }
+  return reader.End();
+}
+
+bool ReadFile(ListingLayout layout, const std::string& path, const NameSink& sink, int place) {
+  OpenInputPath(path, place);
+  MemberReader reader(layout, sink);
+  std::string line;
+  bool read = true;
+  for (;;) {
+    const LineRead got = ReadLine(line, kLongestLine, place);
+    if (got == LineRead::kEnd) break;
+    if (got == LineRead::kTooLong || got == LineRead::kUnended || !reader.Line(line)) {
+      read = false;
+      break;
+    }
+  }
+  CloseFile();
+  return read && reader.End();
+}
+
+}  // namespace
+
+ListingLayout LayoutFor(std::string_view archiver, std::string_view list_switch) {
+  std::string_view name = OwnName(archiver);
+  if (name.size() > 4 && SameIgnoringCase(name.substr(name.size() - 4), ".exe")) {
+    name.remove_suffix(4);
+  }
+  // The interpreter splits the switch into words at blanks.
+  std::vector<std::string_view> words;
+  for (std::size_t at = 0; at < list_switch.size();) {
+    const std::size_t start = list_switch.find_first_not_of(" \t", at);
+    if (start == list_switch.npos) break;
+    const std::size_t end = list_switch.find_first_of(" \t", start);
+    words.push_back(list_switch.substr(start, end - start));
+    at = end == list_switch.npos ? list_switch.size() : end;
+  }
+  if (SameIgnoringCase(name, "zip")) {
+    // zip's options are case-sensitive.
+    if (words.size() == 1 && (words[0] == "-sf" || words[0] == "--show-files")) {
+      return ListingLayout::kZipShortList;
+    }
+    return ListingLayout::kFields;
+  }
+  // 7-Zip's commands and switches are not.
+  bool seven_zip = false;
+  for (std::string_view known : {"7z", "7za", "7zz", "7zr"}) seven_zip |= SameIgnoringCase(name, known);
+  if (!seven_zip || words.empty() || !SameIgnoringCase(words[0], "l")) return ListingLayout::kFields;
+  if (words.size() == 1) return ListingLayout::k7zTable;
+  if (words.size() == 2 && SameIgnoringCase(words[1], "-slt")) return ListingLayout::k7zTechnical;
+  return ListingLayout::kFields;
+}
+
+bool IsOldMember(std::string_view name) {
+  const std::string_view own = OwnName(name);
+  return own.size() >= 4 && SameIgnoringCase(own.substr(own.size() - 4), ".BRF");
+}
+
+bool IsNewMember(std::string_view name) {
+  return HoldsIgnoringCase(OwnName(name), "BRE") && !IsOldMember(name);
+}
+
+bool ReadMemberNames(ListingLayout layout, std::string_view text, std::vector<std::string>& names) {
+  names.clear();
+  const NameSink sink = [&](std::string&& name) { names.push_back(std::move(name)); };
+  if (ReadText(layout, text, sink)) return true;
+  names.clear();
+  return false;
+}
+
+bool ReadMemberNamesAt(ListingLayout layout, const std::string& path,
+                       std::vector<std::string>& names, int place) {
+  names.clear();
+  const NameSink sink = [&](std::string&& name) { names.push_back(std::move(name)); };
+  if (ReadFile(layout, path, sink, place)) return true;
+  names.clear();
+  return false;
+}
+
+bool ListingNamesNewMember(ListingLayout layout, const std::string& path, int place) {
+  bool any = false;
+  const NameSink sink = [&](std::string&& name) { any = any || IsNewMember(name); };
+  return ReadFile(layout, path, sink, place) && any;
+}

@@ -1,0 +1,302 @@
+#include "update/members.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "temp_folder.h"
+#include "tests/listings.h"
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+std::string_view Captured(std::string_view name) {
+  for (const CapturedListing& listing : kCapturedListings) {
+    if (listing.name == name) return listing.text;
+  }
+  ADD_FAILURE() << "no captured listing " << name;
+  return {};
+}
+
+bool AnyNew(const Names& names) {
+  for (const std::string& name : names) {
+    if (IsNewMember(name)) return true;
+  }
+  return false;
+}
+
+TEST(Members, LayoutByArchiverAndListSwitch) {
+  struct Case {
+    const char* archiver;
+    const char* list_switch;
+    ListingLayout layout;
+  };
+  const Case cases[] = {
+      {"zip", "-sf", ListingLayout::kZipShortList},
+      {"/usr/bin/zip", "-sf", ListingLayout::kZipShortList},
+      {"C:\\Tools\\ZIP.EXE", "--show-files", ListingLayout::kZipShortList},
+      {"zip", "-SF", ListingLayout::kFields},  // zip's options know case
+      {"zip", "-sf -v", ListingLayout::kFields},
+      {"zip", "-v", ListingLayout::kFields},
+      {"7z", "l", ListingLayout::k7zTable},
+      {"7za", "L", ListingLayout::k7zTable},
+      {"/opt/7zz", "l", ListingLayout::k7zTable},
+      {"7zr.exe", "l -slt", ListingLayout::k7zTechnical},
+      {"7Z", "l\t -SLT", ListingLayout::k7zTechnical},
+      {"7z", "l -ba", ListingLayout::kFields},
+      {"7z", "l -slt -ba", ListingLayout::kFields},
+      {"7z", "v", ListingLayout::kFields},
+      {"7z", "", ListingLayout::kFields},
+      {"p7zip", "l", ListingLayout::kFields},
+      {"zip7", "-sf", ListingLayout::kFields},
+      {"unzip", "-l", ListingLayout::kFields},
+      {"PKZIP", "-v", ListingLayout::kFields},
+      {"", "-sf", ListingLayout::kFields},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.layout, LayoutFor(c.archiver, c.list_switch))
+        << c.archiver << " " << c.list_switch;
+  }
+}
+
+TEST(Members, OldAndNewByTheMembersOwnName) {
+  struct Case {
+    const char* name;
+    bool old_member;
+    bool new_member;
+  };
+  const Case cases[] = {
+      {"CH1.BRE", false, true},
+      {"lower.bre", false, true},
+      {"BREW.TXT", false, true},
+      {"sub/Bread.txt", false, true},
+      {"BREAD.BRF", true, false},  // holds BRE, but is the old generation
+      {"ch3.brf", true, false},
+      {"BREVANTA/CH1.BRF", true, false},
+      {"Brevanta, old/ch2.brf", true, false},
+      {"BREVANTA\\CH1.TXT", false, false},  // the folder's name is no member's
+      {"BREVANTA/README.TXT", false, false},
+      {"BREVANTA/", false, false},  // a folder entry
+      {"a/BREVANTA/", false, false},
+      {"x\\BREAD.BRF", true, false},
+      {".BRF", true, false},
+      {"BREAD.BRF.OLD", false, true},
+      {"BREAD.BRF ", false, true},  // "*.BRF" takes no trailing space
+      {"BREADBRF", false, true},
+      {"README.TXT", false, false},
+      {"", false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.old_member, IsOldMember(c.name)) << c.name;
+    EXPECT_EQ(c.new_member, IsNewMember(c.name)) << c.name;
+  }
+}
+
+// The archives of tests/listings/capture, as zip and 7-Zip listed them.
+const Names kMixedZip = {"README.TXT",
+                         "CH1.BRE",
+                         "BREAD.BRF",
+                         "TOAST.BRF",
+                         "BREVANTA/",
+                         "BREVANTA/CH1.BRF",
+                         "Brevanta, old/",
+                         "Brevanta, old/ch2.brf",
+                         "a, b.txt",
+                         "tab\tname.bre",
+                         "  spaced.bre  ",
+                         "lower.bre",
+                         "ch3.brf"};
+// 7-Zip's own format keeps folders first and the rest in name order.
+const Names kMixed7z = {"BREVANTA/",
+                        "Brevanta, old/",
+                        "  spaced.bre  ",
+                        "BREAD.BRF",
+                        "BREVANTA/CH1.BRF",
+                        "Brevanta, old/ch2.brf",
+                        "CH1.BRE",
+                        "README.TXT",
+                        "TOAST.BRF",
+                        "a, b.txt",
+                        "ch3.brf",
+                        "lower.bre",
+                        "tab\tname.bre"};
+const Names kOldOnly = {"BREAD.BRF",        "TOAST.BRF",      "BREVANTA/",
+                        "BREVANTA/CH1.BRF", "Brevanta, old/", "Brevanta, old/ch2.brf",
+                        "README.TXT"};
+
+const Names kEscaped = {"\x02RE.TXT", "\xe0\xaa\xbbRE.TXT", "caf\xc3\xa9.bre", "CH1.BRF"};
+
+TEST(Members, NamesOfRealListings) {
+  struct Case {
+    const char* listing;
+    ListingLayout layout;
+    bool read;
+    Names names;
+  };
+  const Case cases[] = {
+      {"mixed.zip-sf.txt", ListingLayout::kZipShortList, true, kMixedZip},
+      {"mixed.7z-l.txt", ListingLayout::k7zTable, true, kMixedZip},
+      {"mixed.7z-slt.txt", ListingLayout::k7zTechnical, true, kMixedZip},
+      {"mixed-7z.7z-l.txt", ListingLayout::k7zTable, true, kMixed7z},
+      {"mixed-7z.7z-slt.txt", ListingLayout::k7zTechnical, true, kMixed7z},
+      {"old-only.zip-sf.txt", ListingLayout::kZipShortList, true, kOldOnly},
+      {"old-only.7z-l.txt", ListingLayout::k7zTable, true, kOldOnly},
+      {"old-only.7z-slt.txt", ListingLayout::k7zTechnical, true, kOldOnly},
+      // zip shows a line end in a name as "^J", 7-Zip as "_".
+      {"line-end.zip-sf.txt", ListingLayout::kZipShortList, true, {"new\nline.bre", "CH1.BRF"}},
+      {"line-end.7z-l.txt", ListingLayout::k7zTable, true, {"new_line.bre", "CH1.BRF"}},
+      {"line-end.7z-slt.txt", ListingLayout::k7zTechnical, true, {"new_line.bre", "CH1.BRF"}},
+      // A comment that forges a table and a member's block before the real
+      // ones: zip does not print it, 7-Zip's listing is then no listing of
+      // one archive.
+      {"forged.zip-sf.txt", ListingLayout::kZipShortList, true, {"CH1.BRF", "CH2.BRF"}},
+      {"forged.7z-l.txt", ListingLayout::k7zTable, false, {}},
+      {"forged.7z-slt.txt", ListingLayout::k7zTechnical, false, {}},
+      // zip's escapes taken back: no "BRE" in "^BRE.TXT" (a ^B first) nor in
+      // "#U0abbRE.TXT"; 7-Zip prints the names as they are.
+      {"escaped.zip-sf.txt", ListingLayout::kZipShortList, true, kEscaped},
+      {"escaped.7z-l.txt", ListingLayout::k7zTable, true, kEscaped},
+      {"escaped.7z-slt.txt", ListingLayout::k7zTechnical, true, kEscaped},
+      {"empty.zip-sf.txt", ListingLayout::kZipShortList, true, {}},
+      {"empty.7z-l.txt", ListingLayout::k7zTable, true, {}},
+      {"empty.7z-slt.txt", ListingLayout::k7zTechnical, true, {}},
+  };
+  for (const Case& c : cases) {
+    Names names = {"left over"};
+    EXPECT_EQ(c.read, ReadMemberNames(c.layout, Captured(c.listing), names)) << c.listing;
+    EXPECT_EQ(c.names, names) << c.listing;
+  }
+}
+
+// Every captured listing read in a layout that is not its own, and the
+// field layout, which has no names to read.
+TEST(Members, NoListingReadsInAnotherLayout) {
+  const ListingLayout layouts[] = {ListingLayout::kFields, ListingLayout::kZipShortList,
+                                   ListingLayout::k7zTable, ListingLayout::k7zTechnical};
+  for (const CapturedListing& listing : kCapturedListings) {
+    for (ListingLayout layout : layouts) {
+      const bool own = (layout == ListingLayout::kZipShortList && listing.name.ends_with(".zip-sf.txt")) ||
+                       (layout == ListingLayout::k7zTable && listing.name.ends_with(".7z-l.txt")) ||
+                       (layout == ListingLayout::k7zTechnical && listing.name.ends_with(".7z-slt.txt"));
+      if (own) continue;
+      Names names;
+      EXPECT_FALSE(ReadMemberNames(layout, listing.text, names))
+          << listing.name << " as layout " << static_cast<int>(layout);
+    }
+  }
+}
+
+// An archiver stopped while it lists leaves a listing cut anywhere. Cut at
+// any byte, it reads as no listing, or (7-Zip's blocks have no total) as
+// the whole members before the cut, never with a name cut short
+// ("BREAD.BR" would be a new member).
+TEST(Members, ACutListingIsNoListing) {
+  struct Case {
+    const char* listing;
+    ListingLayout layout;
+  };
+  const Case cases[] = {{"old-only.zip-sf.txt", ListingLayout::kZipShortList},
+                        {"old-only.7z-l.txt", ListingLayout::k7zTable},
+                        {"old-only.7z-slt.txt", ListingLayout::k7zTechnical}};
+  for (const Case& c : cases) {
+    const std::string_view text = Captured(c.listing);
+    for (std::size_t cut = 1; cut < text.size(); ++cut) {
+      Names names;
+      if (!ReadMemberNames(c.layout, text.substr(0, cut), names)) continue;
+      EXPECT_EQ(ListingLayout::k7zTechnical, c.layout) << c.listing << " cut at " << cut;
+      ASSERT_LE(names.size(), kOldOnly.size());
+      EXPECT_TRUE(std::equal(names.begin(), names.end(), kOldOnly.begin()))
+          << c.listing << " cut at " << cut;
+    }
+  }
+}
+
+// Lines that are no part of the layout, each put into a real listing.
+TEST(Members, ForeignLinesAreNoListing) {
+  struct Case {
+    const char* listing;
+    ListingLayout layout;
+    std::string_view after;  // the foreign line goes after this text
+    std::string_view line;
+  };
+  const Case cases[] = {
+      {"old-only.zip-sf.txt", ListingLayout::kZipShortList, "  BREAD.BRF\n", "zip warning: x\n"},
+      {"old-only.zip-sf.txt", ListingLayout::kZipShortList, "  README.TXT\n", "  BREW.TXT\n"},  // one more than the total
+      {"old-only.zip-sf.txt", ListingLayout::kZipShortList, "bytes)\n", "  BREW.TXT\n"},
+      {"old-only.7z-l.txt", ListingLayout::k7zTable, "README.TXT\n",
+       "2026-12-01 10:00:00 ....A           20           20  BREW.TXT\n"},  // the totals tell
+      {"old-only.7z-l.txt", ListingLayout::k7zTable, "README.TXT\n",
+       "2026-12-01 10:00:00 ....A 1234567890123           20  BREW.TXT\n"},
+      {"old-only.7z-l.txt", ListingLayout::k7zTable, "2 folders\n", "ERRORS:\n"},
+      {"old-only.7z-l.txt", ListingLayout::k7zTable, "Listing archive: old-only.zip\n",
+       "Listing archive: BREW.BRC\n"},
+      {"old-only.7z-slt.txt", ListingLayout::k7zTechnical, "Path = README.TXT\n",
+       "Path = BREW.TXT\n"},
+      {"old-only.7z-slt.txt", ListingLayout::k7zTechnical, "Offset = 0\n", "}\n"},
+      {"old-only.7z-slt.txt", ListingLayout::k7zTechnical, "Offset = 0\n\n", "Size = 3\n"},
+      {"old-only.7z-slt.txt", ListingLayout::k7zTechnical, "Offset = 0\n\n", "----------\n"},
+  };
+  for (const Case& c : cases) {
+    std::string text(Captured(c.listing));
+    const std::size_t at = text.find(c.after);
+    ASSERT_NE(std::string::npos, at) << c.after;
+    Names names;
+    ASSERT_TRUE(ReadMemberNames(c.layout, text, names)) << c.listing;
+    text.insert(at + c.after.size(), c.line);
+    EXPECT_FALSE(ReadMemberNames(c.layout, text, names)) << c.listing << " with " << c.line;
+  }
+}
+
+// Windows archivers end their lines with CR LF; the names stay the same.
+TEST(Members, CarriageReturnsBeforeLineFeeds) {
+  for (const char* name : {"mixed.zip-sf.txt", "mixed.7z-l.txt", "mixed.7z-slt.txt"}) {
+    std::string text;
+    for (char c : Captured(name)) {
+      if (c == '\n') text += '\r';
+      text += c;
+    }
+    const ListingLayout layout = std::string_view(name).ends_with("zip-sf.txt")
+                                     ? ListingLayout::kZipShortList
+                                     : std::string_view(name).ends_with("7z-l.txt")
+                                           ? ListingLayout::k7zTable
+                                           : ListingLayout::k7zTechnical;
+    Names names;
+    EXPECT_TRUE(ReadMemberNames(layout, text, names)) << name;
+    EXPECT_EQ(kMixedZip, names) << name;
+  }
+}
+
+// The listing file, read a line at a time in pieces of any size.
+TEST(Members, ListingFileReadsAsItsText) {
+  TempFolder folder;
+  for (const CapturedListing& listing : kCapturedListings) {
+    const std::string path = (folder.path / "listing").string();
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << listing.text;
+    for (ListingLayout layout : {ListingLayout::kZipShortList, ListingLayout::k7zTable,
+                                 ListingLayout::k7zTechnical}) {
+      Names from_text;
+      Names from_file;
+      const bool read = ReadMemberNames(layout, listing.text, from_text);
+      EXPECT_EQ(read, ReadMemberNamesAt(layout, path, from_file, 1)) << listing.name;
+      EXPECT_EQ(from_text, from_file) << listing.name;
+      EXPECT_EQ(read && AnyNew(from_text), ListingNamesNewMember(layout, path, 1)) << listing.name;
+    }
+  }
+}
+
+TEST(Members, OverlongLineIsNoListing) {
+  TempFolder folder;
+  const std::string path = (folder.path / "listing").string();
+  const std::string name(70 * 1024, 'x');
+  std::ofstream(path, std::ios::binary) << "Archive contains:\n  " << name
+                                        << ".BRE\nTotal 1 entries (1 bytes)\n";
+  Names names;
+  EXPECT_FALSE(ReadMemberNamesAt(ListingLayout::kZipShortList, path, names, 1));
+  EXPECT_TRUE(names.empty());
+}
+
+}  // namespace

@@ -1,0 +1,121 @@
+// What an update takes for the new generation, against the field rule it
+// started from: a field holding "BRE", in any case, is a new member.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "fault/fault.h"
+#include "system/command.h"
+#include "system/fields.h"
+#include "temp_folder.h"
+#include "tests/listings.h"
+#include "text/text.h"
+#include "update/update.h"
+
+namespace {
+
+std::string_view Captured(std::string_view name) {
+  for (const CapturedListing& listing : kCapturedListings) {
+    if (listing.name == name) return listing.text;
+  }
+  ADD_FAILURE() << "no captured listing " << name;
+  return {};
+}
+
+// Writes a given listing where the listing command redirects its output.
+struct ListingRunner : CommandRunner {
+  std::string listing;
+  int Run(std::string_view text, int) override {
+    std::string target(text.substr(text.rfind(" > ") + 3));
+    if (target.size() >= 2 && target.front() == '\'' && target.back() == '\'')
+      target = target.substr(1, target.size() - 2);
+    std::ofstream(target, std::ios::binary) << listing;
+    return 0;
+  }
+};
+
+// The field rule as first written: every field of the listing, read with
+// ReadField, that holds "BRE" once upper-cased.
+bool FieldRuleSeesNewMembers(const TempFolder& folder, std::string_view listing) {
+  const std::string path = (folder.path / "fields.txt").string();
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << listing;
+  OpenInputPath(path, 1);
+  bool seen = false;
+  while (!AtEndOfFile() && !OnlySpacesLeft()) seen = Contains(Upper(ReadField(1)), "BRE") || seen;
+  CloseFile();
+  return seen;
+}
+
+// Each case is a listing the archiver may write; the new rule may say "no
+// new members" where the field rule said there were, never the other way.
+TEST(NewGeneration, OnlyEverAddsTheQuestion) {
+  TempFolder folder;
+  std::filesystem::create_directory(folder.path / "tmp");
+#ifndef _WIN32
+  setenv("TMPDIR", (folder.path / "tmp").string().c_str(), 1);
+#endif
+  struct Case {
+    const char* archiver;
+    const char* list_switch;
+    std::string listing;
+    bool field_rule;  // what the field rule saw
+    bool names;       // what an update sees now
+    const char* archive = "shelf/BOOK.BRC";
+  };
+  const Case cases[] = {
+      // Both generations.
+      {"zip", "-sf", std::string(Captured("mixed.zip-sf.txt")), true, true},
+      {"7z", "l", std::string(Captured("mixed.7z-l.txt")), true, true},
+      {"7z", "l -slt", std::string(Captured("mixed.7z-slt.txt")), true, true},
+      {"7za", "l", std::string(Captured("mixed-7z.7z-l.txt")), true, true},
+      {"7zr", "l -slt", std::string(Captured("mixed-7z.7z-slt.txt")), true, true},
+      {"zip", "-sf", std::string(Captured("escaped.zip-sf.txt")), true, true},
+      {"7z", "l", std::string(Captured("line-end.7z-l.txt")), true, true},
+      // Only the old: "BRE" in BREAD.BRF, in BREVANTA/ and in the comment.
+      {"zip", "-sf", std::string(Captured("old-only.zip-sf.txt")), true, false},
+      {"7z", "l", std::string(Captured("old-only.7z-l.txt")), true, false},
+      {"7z", "l -slt", std::string(Captured("old-only.7z-slt.txt")), true, false},
+      // A comment that forges members, and zip's escapes.
+      {"7z", "l", std::string(Captured("forged.7z-l.txt")), true, false},
+      {"7z", "l -slt", std::string(Captured("forged.7z-slt.txt")), true, false},
+      {"zip", "-sf", std::string(Captured("forged.zip-sf.txt")), false, false},
+      {"zip", "-sf",
+       "Archive contains:\n  ^BRE.TXT\n  #U0abbRE.TXT\n  CH1.BRF\nTotal 3 entries (3 bytes)\n",
+       true, false},
+      // An archiver's error instead of a listing.
+      {"7z", "l", "\nERROR: shelf/BOOK.BRC\nCan not open the file as archive\n\nErrors: 1\n", false,
+       false},
+      {"zip", "-sf", "\n\nzip error: Zip file structure invalid (BREAD.BRC)\n", true, false},
+      {"zip", "-sf", "Archive contains:\n  CH1.BRE\n", true, false},  // cut short
+      {"7z", "l", std::string(Captured("empty.7z-l.txt")), false, false},
+      // The program's field rule takes the archive's own name in the
+      // listing for no member; that "none" stands, even where a member has
+      // the same name.
+      {"7z", "l", std::string(Captured("line-end.7z-l.txt")), true, false, "new_line.bre"},
+      // Layouts nobody here can run keep the field rule.
+      {"PKZIP", "-v", " Length  Name\r\n  100  CH1.BRE\r\n", true, true},
+      // There, a "BRE" inside an old member's name counts no more.
+      {"PKZIP", "-v", " Length  Name\r\n  100  BREAD.BRF\r\n", true, false},
+      {"7z", "l -ba", "2026-12-01 10:00:00 ....A  20  20  CH1.BRE\n", true, true},
+      {"zip", "-v", "  CH1.BRF\n", false, false},
+  };
+  ListingRunner runner;
+  for (const Case& c : cases) {
+    const std::string shown = std::string(c.archiver) + " " + c.list_switch + ": " +
+                              c.listing.substr(0, 60);
+    EXPECT_EQ(c.field_rule, FieldRuleSeesNewMembers(folder, c.listing)) << shown;
+    runner.listing = c.listing;
+    const bool seen = ListArchive(c.archiver, c.list_switch, c.archive, runner).new_members;
+    EXPECT_EQ(c.names, seen) << shown;
+    if (!c.field_rule) {
+      EXPECT_FALSE(seen) << shown;
+    }
+  }
+#ifndef _WIN32
+  unsetenv("TMPDIR");
+#endif
+}
+
+}  // namespace
