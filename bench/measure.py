@@ -1,13 +1,16 @@
 #!/usr/bin/env python3
 """Measuring helpers for bench/run.
 
-  measure.py race RUNS [--ratio A/B ...] NAME 'COMMAND' [NAME 'COMMAND' ...]
-      Runs the commands in turn (A B C A B C ...) RUNS times after one warm-up
-      round. Their output goes to a pipe that is read and dropped, unless the
-      command ends in '>/dev/null' (not for grep: it stops at the first match
-      when its output is /dev/null). Prints "time NAME min median cpu" in
-      milliseconds, and for each --ratio "ratio A/B median min max" of the
-      rounds' wall-time ratios.
+  measure.py race RUNS [--passes N] [--ratio A/B ...] NAME 'COMMAND' ...
+      Runs the commands in turn RUNS times after one warm-up round, each
+      round starting one later in the list (A B C, B C A, C A B ...), so that
+      none always runs after the same one; with --passes, N times RUNS
+      rounds. Their output goes to a pipe that is read and dropped, unless
+      the command ends in '>/dev/null' (not for grep: it stops at the first
+      match when its output is /dev/null). Prints "time NAME min median cpu"
+      in milliseconds, and for each --ratio of two commands raced "ratio A/B
+      median min max" of the rounds' wall-time ratios followed by the median
+      of each pass.
 
   measure.py screens RUNS BINARY FOLDER [CURSES_MENU]
       In turn, RUNS times: starts the program (in FOLDER) in a pseudo-terminal
@@ -38,8 +41,12 @@ TIMEOUT_S = 10.0    # a run that never settles is given up
 
 def race(runs, args):
     ratios = []
-    while args and args[0] == "--ratio":
-        ratios.append(args[1].split("/"))
+    passes = 1
+    while args and args[0] in ("--ratio", "--passes"):
+        if args[0] == "--passes":
+            passes = int(args[1])
+        else:
+            ratios.append(args[1].split("/"))
         args = args[2:]
     names = args[0::2]
     commands = []
@@ -49,8 +56,9 @@ def race(runs, args):
         commands.append((argv[:-1] if to_null else argv, to_null))
     walls = {n: [] for n in names}
     cpus = {n: [] for n in names}
-    for round_number in range(runs + 1):
-        for name, (argv, to_null) in zip(names, commands):
+    for round_number in range(runs * passes + 1):
+        turn = round_number % len(names)
+        for name, (argv, to_null) in list(zip(names, commands))[turn:] + list(zip(names, commands))[:turn]:
             out = subprocess.DEVNULL if to_null else subprocess.PIPE
             start = time.perf_counter()
             child = subprocess.Popen(argv, stdout=out)
@@ -70,11 +78,15 @@ def race(runs, args):
         print(f"time {name} {min(walls[name]) * 1000:.1f} "
               f"{statistics.median(walls[name]) * 1000:.1f} "
               f"{statistics.median(cpus[name]) * 1000:.1f}")
-    # Each round's pair ran back to back, so its ratio holds when the
+    # Each round's pair ran close together, so its ratio holds when the
     # machine's speed drifts between rounds.
     for a, b in ratios:
+        if a not in walls or b not in walls:
+            continue  # not raced this time
         pair = [x / y for x, y in zip(walls[a], walls[b])]
-        print(f"ratio {a}/{b} {statistics.median(pair):.2f} {min(pair):.2f} {max(pair):.2f}")
+        each = [statistics.median(pair[i * runs:(i + 1) * runs]) for i in range(passes)]
+        print(f"ratio {a}/{b} {statistics.median(pair):.2f} {min(pair):.2f} {max(pair):.2f} "
+              + " ".join(f"{m:.2f}" for m in each))
 
 
 def spawn(argv, folder, env):

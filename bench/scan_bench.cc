@@ -1,9 +1,18 @@
-// Bench driver for the listing scan: writes 7-Zip-like listings, and scans
-// one exactly as an update does, so it can be timed as a whole process
-// against grep and cat.
+// Bench driver for the listing scan: writes listings in the layouts and
+// shapes archivers give, and scans one exactly as an update does, so it can
+// be timed as a whole process against rg, grep and cat.
 //
-//   scan_bench generate FILE LINES lf|crlf [tenth|none|last]
-//       (new-generation members: every tenth line, none, or the last only)
+//   scan_bench generate FILE LINES [WORD...]
+//       line ends: lf (default) or crlf;
+//       new-generation members: tenth (every tenth line, the default), none,
+//         or last (the last line only);
+//       layout: 7z (`7z l`, the default), zip (`unzip -v`), re (7z with "RE"
+//         in every name: PREFACE0000001.BRF), quoted (7z with every name in
+//         quotes), tabbed (7z with a tab before every name), csv (comma-
+//         separated, every name a quoted field), old-bre (7z with "BRE" in
+//         every old member's name: BREVIARY0000001.BRF);
+//       4k: written 4 KB at a time, as a shell's redirection of an
+//         archiver's output is, instead of 1 MB at a time.
 //   scan_bench scan FILE [ARCHIVE]
 //   scan_bench fields FILE        (ReadField alone, every field built)
 
@@ -20,6 +29,14 @@
 namespace {
 
 enum class NewMembers { kTenth, kNone, kLast };
+enum class Layout { k7z, kZip, kRe, kQuoted, kTabbed, kCsv, kOldBre };
+
+struct Shape {
+  bool crlf = false;
+  NewMembers new_members = NewMembers::kTenth;
+  Layout layout = Layout::k7z;
+  bool small_pieces = false;
+};
 
 bool IsNew(long i, long lines, NewMembers new_members) {
   switch (new_members) {
@@ -33,34 +50,82 @@ bool IsNew(long i, long lines, NewMembers new_members) {
   return false;
 }
 
-// Writes a listing in the layout of `7z l`: banner, header, one line per
-// member, footer.
-int Generate(const char* path, long lines, bool crlf, NewMembers new_members) {
+// Reads the words after the line count; false on one it does not know.
+bool ParseShape(int argc, char** argv, Shape& shape) {
+  struct Word {
+    const char* text;
+    void (*apply)(Shape&);
+  } const words[] = {
+      {"lf", [](Shape& s) { s.crlf = false; }},
+      {"crlf", [](Shape& s) { s.crlf = true; }},
+      {"tenth", [](Shape& s) { s.new_members = NewMembers::kTenth; }},
+      {"none", [](Shape& s) { s.new_members = NewMembers::kNone; }},
+      {"last", [](Shape& s) { s.new_members = NewMembers::kLast; }},
+      {"7z", [](Shape& s) { s.layout = Layout::k7z; }},
+      {"zip", [](Shape& s) { s.layout = Layout::kZip; }},
+      {"re", [](Shape& s) { s.layout = Layout::kRe; }},
+      {"quoted", [](Shape& s) { s.layout = Layout::kQuoted; }},
+      {"tabbed", [](Shape& s) { s.layout = Layout::kTabbed; }},
+      {"csv", [](Shape& s) { s.layout = Layout::kCsv; }},
+      {"old-bre", [](Shape& s) { s.layout = Layout::kOldBre; }},
+      {"4k", [](Shape& s) { s.small_pieces = true; }},
+  };
+  for (int i = 0; i < argc; ++i) {
+    bool known = false;
+    for (const Word& w : words) {
+      if (std::strcmp(argv[i], w.text) == 0) {
+        w.apply(shape);
+        known = true;
+      }
+    }
+    if (!known) return false;
+  }
+  return true;
+}
+
+// Writes a listing: the archiver's banner and header, one line per member,
+// its footer.
+int Generate(const char* path, long lines, const Shape& shape) {
   std::FILE* out = std::fopen(path, "wb");
   if (out == nullptr) {
     std::perror(path);
     return 1;
   }
   static char buffer[1 << 20];
-  std::setvbuf(out, buffer, _IOFBF, sizeof buffer);
-  const char* eol = crlf ? "\r\n" : "\n";
+  std::setvbuf(out, buffer, _IOFBF, shape.small_pieces ? 4096 : sizeof buffer);
+  const char* eol = shape.crlf ? "\r\n" : "\n";
   auto line = [&](const char* text) { std::fprintf(out, "%s%s", text, eol); };
-  line("");
-  line("7-Zip [64] 16.02 : Copyright (c) 1999-2016 Igor Pavlov : 2016-05-21");
-  line("p7zip Version 16.02 (locale=C.UTF-8,Utf16=on,HugeFiles=on,64 bits,8 CPUs x64)");
-  line("");
-  line("Scanning the drives for archives:");
-  line("1 file, 207654321 bytes (199 MiB)");
-  line("");
-  line("Listing archive: BOOK.BRC");
-  line("");
-  line("--");
-  line("Path = BOOK.BRC");
-  line("Type = zip");
-  line("Physical Size = 207654321");
-  line("");
-  line("   Date      Time    Attr         Size   Compressed  Name");
-  line("------------------- ----- ------------ ------------  ------------------------");
+  const bool zip = shape.layout == Layout::kZip;
+  const bool csv = shape.layout == Layout::kCsv;
+  if (zip) {
+    line("Archive:  BOOK.BRC");
+    line(" Length   Method    Size  Cmpr    Date    Time   CRC-32   Name");
+    line("--------  ------  ------- ---- ---------- ----- --------  ----");
+  } else if (csv) {
+    line("Date,Time,Attr,Size,Compressed,Name");
+  } else {
+    line("");
+    line("7-Zip [64] 16.02 : Copyright (c) 1999-2016 Igor Pavlov : 2016-05-21");
+    line("p7zip Version 16.02 (locale=C.UTF-8,Utf16=on,HugeFiles=on,64 bits,8 CPUs x64)");
+    line("");
+    line("Scanning the drives for archives:");
+    line("1 file, 207654321 bytes (199 MiB)");
+    line("");
+    line("Listing archive: BOOK.BRC");
+    line("");
+    line("--");
+    line("Path = BOOK.BRC");
+    line("Type = zip");
+    line("Physical Size = 207654321");
+    line("");
+    line("   Date      Time    Attr         Size   Compressed  Name");
+    line("------------------- ----- ------------ ------------  ------------------------");
+  }
+  const char* stem = shape.layout == Layout::kRe       ? "PREFACE"
+                     : shape.layout == Layout::kOldBre ? "BREVIARY"
+                                                       : "CHAPTER";
+  const char* before = shape.layout == Layout::kTabbed ? "\t" : "  ";
+  const char* quote = shape.layout == Layout::kQuoted || csv ? "\"" : "";
   long long total = 0;
   long long packed = 0;
   for (long i = 0; i < lines; ++i) {
@@ -68,12 +133,30 @@ int Generate(const char* path, long lines, bool crlf, NewMembers new_members) {
     long comp = size / 2 + (i * 31) % 1000;
     total += size;
     packed += comp;
-    std::fprintf(out, "2026-12-01 10:%02ld:%02ld ....A %12ld %12ld  VOLUME%02ld/CHAPTER%07ld.%s%s",
-                 (i / 60) % 60, i % 60, size, comp, (i / 100000) % 100, i,
-                 IsNew(i, lines, new_members) ? "BRE" : "BRF", eol);
+    const char* kind = IsNew(i, lines, shape.new_members) ? "BRE" : "BRF";
+    if (zip) {
+      std::fprintf(out, "%8ld  Defl:N %8ld %3ld%% 2026-12-01 10:%02ld %08lx  VOLUME%02ld/%s%07ld.%s%s",
+                   size, comp, 100 - comp * 100 / size, i % 60,
+                   static_cast<unsigned long>(i * 2654435761UL) & 0xFFFFFFFFUL,
+                   (i / 100000) % 100, stem, i, kind, eol);
+    } else if (csv) {
+      std::fprintf(out, "2026-12-01,10:%02ld:%02ld,A,%ld,%ld,\"VOLUME%02ld/%s%07ld.%s\"%s",
+                   (i / 60) % 60, i % 60, size, comp, (i / 100000) % 100, stem, i, kind, eol);
+    } else {
+      std::fprintf(out, "2026-12-01 10:%02ld:%02ld ....A %12ld %12ld%s%sVOLUME%02ld/%s%07ld.%s%s%s",
+                   (i / 60) % 60, i % 60, size, comp, before, quote, (i / 100000) % 100, stem, i,
+                   kind, quote, eol);
+    }
   }
-  line("------------------- ----- ------------ ------------  ------------------------");
-  std::fprintf(out, "2026-12-01 10:59:59         %12lld %12lld  %ld files%s", total, packed, lines, eol);
+  if (zip) {
+    line("--------          -------  ---                            -------");
+    std::fprintf(out, "%8lld         %8lld  50%%                            %ld files%s", total,
+                 packed, lines, eol);
+  } else if (!csv) {
+    line("------------------- ----- ------------ ------------  ------------------------");
+    std::fprintf(out, "2026-12-01 10:59:59         %12lld %12lld  %ld files%s", total, packed, lines,
+                 eol);
+  }
   return std::fclose(out) == 0 ? 0 : 1;
 }
 
@@ -113,19 +196,16 @@ int Fields(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if ((argc == 5 || argc == 6) && std::strcmp(argv[1], "generate") == 0) {
-    const char* which = argc == 6 ? argv[5] : "tenth";
-    NewMembers new_members = NewMembers::kTenth;
-    if (std::strcmp(which, "none") == 0) new_members = NewMembers::kNone;
-    if (std::strcmp(which, "last") == 0) new_members = NewMembers::kLast;
-    if (new_members != NewMembers::kTenth || std::strcmp(which, "tenth") == 0)
-      return Generate(argv[2], std::atol(argv[3]), std::strcmp(argv[4], "crlf") == 0, new_members);
+  if (argc >= 4 && std::strcmp(argv[1], "generate") == 0) {
+    Shape shape;
+    if (ParseShape(argc - 4, argv + 4, shape)) return Generate(argv[2], std::atol(argv[3]), shape);
   }
   if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "scan") == 0)
     return Scan(argv[2], argc == 4 ? argv[3] : "BOOK.BRC");
   if (argc == 3 && std::strcmp(argv[1], "fields") == 0) return Fields(argv[2]);
   std::fprintf(stderr,
-               "usage: scan_bench generate FILE LINES lf|crlf [tenth|none|last]\n"
+               "usage: scan_bench generate FILE LINES [lf|crlf] [tenth|none|last]\n"
+               "           [7z|zip|re|quoted|tabbed|csv|old-bre] [4k]\n"
                "       scan_bench scan FILE [ARCHIVE]\n"
                "       scan_bench fields FILE\n");
   return 2;

@@ -1,7 +1,8 @@
 // The one-pass listing scan (ScanFields) against the field loop it stands
 // for, `while (!AtEndOfFile() && !OnlySpacesLeft()) ReadField()`, on the same
 // file read the same way: the fields offered to the test, its answer, and
-// the fault (number and place) must all agree, else the run aborts.
+// the fault (number and place) must all agree, else the run aborts; with
+// each of the scan's vector searches the processor has.
 //
 // Input: four bytes of settings (five with bit 7 of byte 0), then the
 // file's bytes.
@@ -34,6 +35,7 @@
 #include <vector>
 
 #include "scan_compare.h"
+#include "system/listing_scan.h"
 #include "scratch_file.h"
 
 namespace {
@@ -92,9 +94,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   WriteScratchFile(content);
 
   ScanOutcome loop = Scanned(g_scratch_path, key, hidden, yes_at, LoopPlan(plan), true);
-  ScanOutcome scan = Scanned(g_scratch_path, key, hidden, yes_at, plan, false);
-  const char* difference = ScanDifference(loop, scan);
-  Check(difference == nullptr, difference);
+  for (ScanVectors vectors : {ScanVectors::kWidest, ScanVectors::kAvx2, ScanVectors::kPortable}) {
+    g_scan_vectors = vectors;
+    ScanOutcome scan = Scanned(g_scratch_path, key, hidden, yes_at, plan, false);
+    g_scan_vectors = ScanVectors::kWidest;
+    const char* difference = ScanDifference(loop, scan);
+    Check(difference == nullptr, difference);
+  }
   Check(loop.fault == 0 || loop.fault == 15 || loop.fault == 57,
         "a fault other than 15 or a read error");
   return 0;

@@ -4,13 +4,23 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <cstdlib>
 #include <deque>
 #include <string>
 #include <vector>
 
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(_WIN32)
+#define VANTRY_X86_VECTORS 1
+#include <immintrin.h>
+#else
+#define VANTRY_X86_VECTORS 0
+#endif
+
 #include "fault/fault.h"
 #include "system/input.h"
 #include "text/text.h"
+
+ScanVectors g_scan_vectors = ScanVectors::kWidest;
 
 namespace {
 
@@ -31,13 +41,7 @@ std::uint64_t EndMarksOf(std::uint64_t word) {
 // ScanFields follows ReadField's rules byte for byte as a state machine over
 // the buffer. A field is copied only when a refill splits it or it holds
 // tabs, and looked at closely only when its bytes may hold the key. Plain
-// stretches of a listing (no quote, tab or ^Z in them) are passed in bulk,
-// where the key is looked for by its last two bytes, a block at a time.
-
-// A plain stretch with a separator in every chunk has no run of more than
-// 2 * kChunk - 2 bytes without one, so no field in it is too long.
-constexpr std::size_t kChunk = 8 * 1024;
-static_assert(2 * kChunk <= kMaxString);
+// stretches of a listing are passed in bulk (see PassPlain).
 
 // The 8 bytes at p with byte i in bits 8i to 8i+7, whatever the host's order.
 std::uint64_t LoadLittle(const unsigned char* p) {
@@ -112,92 +116,6 @@ std::uint64_t KeyStarts(const Key& key, const unsigned char* p, std::uint64_t wo
   return (miss - kEveryByte) & ~miss & ~kLowBits;
 }
 
-// What the bulk search passes over at a time: long enough that the check of
-// a block costs little beside its bytes, short enough that a false alarm
-// costs little too.
-constexpr std::size_t kBlock = 256;
-
-// How far ahead of the search for the pair its bytes are asked into the
-// cache, so that memory is read while the search is busy with the bytes
-// before: the processor's own prefetching stops at the end of each page of
-// a mapping. One span ahead: the span at hand and the next then fit in the
-// nearest cache of most processors (32 KB), where farther lines are pushed
-// out again before they are used.
-constexpr std::size_t kFetchAhead = 16 * 1024;
-
-// Asks for the cache line at p to be brought into the nearer caches. Only a
-// hint: nothing at all where the compiler has no way to give it.
-void FetchLine(const unsigned char* p) {
-#if defined(__GNUC__)
-  __builtin_prefetch(p, 0, 2);
-#else
-  static_cast<void>(p);
-#endif
-}
-
-// The first of at, at + kBlock, at + 2 * kBlock ... whose block of places
-// may hold the key's pair, or the first whose block would read past to.
-// Reads up to to, and asks for bytes up to fetch_to into the cache. Plain
-// byte lanes, so that the compiler turns the loop into vector code: each
-// lane keeps the smallest miss it has seen.
-std::size_t SkipBlocksWithoutPair(const Key& key, const unsigned char* b, std::size_t at,
-                                  std::size_t to, std::size_t fetch_to) {
-  unsigned char w0[16], w1[16], m[16];
-  for (std::size_t i = 0; i < 16; ++i) {
-    w0[i] = key.pair_want[0];
-    w1[i] = key.pair_want[1];
-    m[i] = key.pair_mask;
-  }
-  for (; at + kBlock <= to; at += kBlock) {
-    const unsigned char* p = b + at;
-    const unsigned char* q = p + key.pair_step;
-    // Two sets of lanes, so that the loop's own steps are shared by twice
-    // the bytes.
-    unsigned char least[16], more[16];
-    for (std::size_t i = 0; i < 16; ++i) least[i] = more[i] = 0xFF;
-    for (std::size_t from = 0; from < kBlock; from += 32) {
-      for (std::size_t i = 0; i < 16; ++i) {
-        const auto miss =
-            static_cast<unsigned char>(((p[from + i] ^ w0[i]) | (q[from + i] ^ w1[i])) & m[i]);
-        least[i] = least[i] < miss ? least[i] : miss;
-      }
-      for (std::size_t i = 0; i < 16; ++i) {
-        const auto miss = static_cast<unsigned char>(
-            ((p[from + 16 + i] ^ w0[i]) | (q[from + 16 + i] ^ w1[i])) & m[i]);
-        more[i] = more[i] < miss ? more[i] : miss;
-      }
-    }
-    for (std::size_t i = 0; i < 16; ++i) least[i] = least[i] < more[i] ? least[i] : more[i];
-    if (at + kFetchAhead + kBlock <= fetch_to) {
-      for (std::size_t line = 0; line < kBlock; line += 64) FetchLine(p + kFetchAhead + line);
-    }
-    std::uint64_t low, high;
-    std::memcpy(&low, least, 8);
-    std::memcpy(&high, least + 8, 8);
-    if ((((low - kEveryByte) & ~low) | ((high - kEveryByte) & ~high)) & ~kLowBits) break;
-  }
-  return at;
-}
-
-// The first place in [at, to) where the key's first bytes start, passing
-// over places where the whole key cannot start, else a place at or after
-// to. Reads up to to + 10; the piece is len bytes.
-std::size_t NextKeyStart(const Key& key, const unsigned char* b, std::size_t at, std::size_t to,
-                         std::size_t len) {
-  const Key k = key;  // in registers for the loop
-  while (at < to) {
-    // A block of places from at + pair_at without the pair: no key starts
-    // in the block from at.
-    if (to - at >= k.pair_at + kBlock)
-      at = SkipBlocksWithoutPair(k, b + k.pair_at, at, to - k.pair_at, len - k.pair_at);
-    for (const std::size_t limit = std::min(to, at + kBlock); at < limit; at += 8) {
-      const std::uint64_t marks = KeyStarts(k, b + at, LoadLittle(b + at));
-      if (marks != 0) return at + FirstMarkedLittle(marks);
-    }
-  }
-  return at;
-}
-
 // Whether text holds the whole key in any ASCII case.
 bool HoldsKey(const Key& key, std::string_view text) {
   const std::string_view k = key.text;
@@ -220,21 +138,346 @@ enum class Phase {
   kEnded,        // at a ^Z outside quotes
 };
 
-// How far a plain stretch is looked for at a time: the bytes are searched
-// for a quote, tab or ^Z and then for the key while they are in the nearest
-// cache, and the file's pieces may be megabytes.
-constexpr std::size_t kSpan = 16 * 1024;
+// --- Plain stretches in bulk ---------------------------------------------
+// Most of a listing is unquoted fields without the key. There the scan only
+// has to know that nothing happens, so it looks at 64 bytes at a time for
+// what may make something happen: a place where the key may start (its
+// first byte, and its last of up to three, in any case), a tab right after
+// one of the key's first bytes (a dropped tab may join a key), a ^Z, and a
+// quote that opens a quoted field. A quote inside a field is an ordinary
+// byte, and all quotes of a stretch in which none opens a field are. The
+// fields where something may happen are then read closely one by one.
 
-// The first quote, tab or ^Z in [at, to), else to. The C library's search
-// for a byte is the fastest portable one there is; the bytes are then in
-// the nearest cache for the search for the key.
-std::size_t NextSpecial(const unsigned char* b, std::size_t at, std::size_t to) {
-  for (const unsigned char c : {static_cast<unsigned char>('"'), static_cast<unsigned char>('\t'),
-                                static_cast<unsigned char>(kEndOfText)}) {
-    if (const void* hit = std::memchr(b + at, c, to - at))
-      to = static_cast<std::size_t>(static_cast<const unsigned char*>(hit) - b);
+// What the bulk search looks for, a byte compared with its bit 5 set when
+// the key's byte is a letter (to match either case) and exactly otherwise.
+struct Filter {
+  unsigned char first = 0, first_or = 0;  // the key's first byte
+  unsigned char next = 0, next_or = 0;    // its second, any byte when none
+  unsigned char last = 0, last_or = 0;    // its last of the first three ...
+  std::size_t last_at = 0;                // ... and where that stands
+  unsigned char second = 0, second_or = 0;  // its second, of three
+  bool splits = false;                      // whether a tab can split the key
+};
+
+Filter MakeFilter(std::string_view key) {
+  auto letter = [](unsigned c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; };
+  auto set = [&](unsigned char& want, unsigned char& with, char c) {
+    const auto u = static_cast<unsigned char>(c);
+    with = letter(u) ? 0x20 : 0;
+    want = static_cast<unsigned char>(u | with);
+  };
+  Filter f;
+  if (key.empty()) return f;
+  const std::size_t m = std::min<std::size_t>(key.size(), 3);
+  set(f.first, f.first_or, key[0]);
+  if (m > 1) set(f.next, f.next_or, key[1]);
+  else f.next = f.next_or = 0xFF;
+  set(f.last, f.last_or, key[m - 1]);
+  f.last_at = m - 1;
+  set(f.second, f.second_or, key[m == 3 ? 1 : 0]);
+  f.splits = m > 1;
+  return f;
+}
+
+bool Matches(unsigned char c, unsigned char want, unsigned char with) {
+  return static_cast<unsigned char>(c | with) == want;
+}
+
+// Whether the quote at b[at] opens a quoted field: only spaces stand between
+// it and a separator or from, where a field starts.
+inline bool QuoteOpens(const unsigned char* b, std::size_t at, std::size_t from) {
+  while (at > from && b[at - 1] == ' ') --at;
+  return at == from || IsSeparator(b[at - 1]);
+}
+
+// A stretch this long without a line feed may hold a field too long for a
+// string: it is read field by field, which counts.
+constexpr unsigned kQuietBlocks = 16 * 1024 / 64;
+static_assert(kQuietBlocks * 64 + 128 < kMaxString);
+
+// The search over [at, to) in blocks of 64 bytes, from which reading 66
+// bytes past is allowed. Returns the first block whose events (bit i: byte
+// i of the block) are not none, with them; else where the blocks end or a
+// long stretch without a line feed begins to be too long, with none. With
+// looking false only ^Z and opening quotes are events. The stretch began at
+// from, before a field.
+struct Search {
+  std::size_t at;
+  std::uint64_t events;
+};
+using SearchFunction = Search (*)(const Filter&, const unsigned char*, std::size_t, std::size_t,
+                                  std::size_t, bool);
+
+// The events of the 64 bytes at b + at, one by one.
+std::uint64_t EventsOfBlock(const Filter& f, const unsigned char* b, std::size_t at,
+                            std::size_t from, bool looking) {
+  std::uint64_t events = 0;
+  for (std::size_t i = 0; i < 64; ++i) {
+    const unsigned char* p = b + at + i;
+    bool event = *p == kEndOfText || (*p == '"' && QuoteOpens(b, at + i, from));
+    if (looking) {
+      const bool first = Matches(p[0], f.first, f.first_or);
+      event = event ||
+              (first && Matches(p[1], f.next, f.next_or) && Matches(p[f.last_at], f.last, f.last_or)) ||
+              (f.splits && p[1] == '\t' && (first || Matches(p[0], f.second, f.second_or)));
+    }
+    if (event) events |= std::uint64_t{1} << i;
   }
-  return to;
+  return events;
+}
+
+// Plain byte lanes, which the compiler turns into whatever vectors the
+// build allows; a block that may hold an event is then looked at byte by byte.
+Search SearchPortable(const Filter& f, const unsigned char* b, std::size_t at, std::size_t to,
+                      std::size_t from, bool looking) {
+  const unsigned char on = looking ? 0xFF : 0;
+  const unsigned char split_on = looking && f.splits ? 0xFF : 0;
+  unsigned quiet = 0;
+  for (; at + 64 <= to; at += 64) {
+    const unsigned char* p = b + at;
+    unsigned char any = 0, line_feeds = 0;
+    for (std::size_t i = 0; i < 64; ++i) {
+      const unsigned char first = (p[i] | f.first_or) == f.first ? 0xFF : 0;
+      const unsigned char key =
+          (p[i + 1] | f.next_or) == f.next && (p[i + f.last_at] | f.last_or) == f.last ? first : 0;
+      const unsigned char second = (p[i] | f.second_or) == f.second ? 0xFF : 0;
+      const unsigned char split = p[i + 1] == '\t' ? static_cast<unsigned char>(first | second) : 0;
+      const unsigned char other = (p[i] == kEndOfText || p[i] == '"') ? 0xFF : 0;
+      any |= static_cast<unsigned char>((key & on) | (split & split_on) | other);
+      line_feeds |= p[i] == '\n' ? 1 : 0;
+    }
+    quiet = line_feeds != 0 ? 0 : quiet + 1;
+    if (any != 0) {
+      const std::uint64_t events = EventsOfBlock(f, b, at, from, looking);
+      if (events != 0) return {at, events};
+    }
+    if (quiet > kQuietBlocks) break;
+  }
+  return {at, 0};
+}
+
+#if VANTRY_X86_VECTORS
+// The opening quotes among quotes (bit i: b[at + i]).
+inline std::uint64_t OpeningQuotes(const unsigned char* b, std::size_t at, std::size_t from,
+                                   std::uint64_t quotes) {
+  std::uint64_t opening = 0;
+  for (; quotes != 0; quotes &= quotes - 1) {
+    const int i = std::countr_zero(quotes);
+    if (QuoteOpens(b, at + static_cast<std::size_t>(i), from)) opening |= std::uint64_t{1} << i;
+  }
+  return opening;
+}
+
+// How far ahead of the search its bytes are asked into the cache: the
+// processor's own fetching ahead stops at the end of each page of a mapping.
+static const std::size_t kFetchAhead = std::getenv("FETCH") ? std::strtoul(std::getenv("FETCH"), nullptr, 0) : 2048;
+
+// The top bits of the 64 bytes of low and high, one bit each.
+__attribute__((target("avx2"))) inline std::uint64_t BitsOf(__m256i low, __m256i high) {
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(low)) |
+         std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(high))} << 32;
+}
+
+// A quote opens a field only after a separator and spaces, so most quotes
+// of a listing (after a name, or after the spaces that follow a number) are
+// told apart by the three bytes before them. The bits of the 64 places at p
+// where those bytes allow it: each of them a separator or a space back to
+// the first separator, with anything up to "," standing for a separator.
+// Reads from p - 3.
+__attribute__((target("avx2"))) inline std::uint64_t MayOpenAvx2(const unsigned char* p) {
+  const __m256i up_to_comma = _mm256_set1_epi8(',');
+  const __m256i space = _mm256_set1_epi8(' ');
+  __m256i may[2];
+  for (int h = 0; h < 2; ++h) {
+    __m256i low[3], other[3];
+    for (int k = 0; k < 3; ++k) {
+      const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * h - 1 - k));
+      low[k] = _mm256_cmpeq_epi8(_mm256_min_epu8(x, up_to_comma), x);
+      other[k] = _mm256_andnot_si256(_mm256_cmpeq_epi8(x, space), low[k]);
+    }
+    may[h] = _mm256_and_si256(
+        low[0], _mm256_or_si256(other[0], _mm256_and_si256(low[1], _mm256_or_si256(other[1], low[2]))));
+  }
+  return BitsOf(may[0], may[1]);
+}
+
+__attribute__((target("avx2"))) Search SearchAvx2(const Filter& f, const unsigned char* b,
+                                                  std::size_t at, std::size_t to,
+                                                  std::size_t from, bool looking) {
+  const __m256i first = _mm256_set1_epi8(static_cast<char>(f.first));
+  const __m256i first_or = _mm256_set1_epi8(static_cast<char>(f.first_or));
+  const __m256i last = _mm256_set1_epi8(static_cast<char>(f.last));
+  const __m256i last_or = _mm256_set1_epi8(static_cast<char>(f.last_or));
+  const __m256i next_byte = _mm256_set1_epi8(static_cast<char>(f.next));
+  const __m256i next_or = _mm256_set1_epi8(static_cast<char>(f.next_or));
+  const __m256i second = _mm256_set1_epi8(static_cast<char>(f.second));
+  const __m256i second_or = _mm256_set1_epi8(static_cast<char>(f.second_or));
+  const __m256i on = _mm256_set1_epi8(looking ? -1 : 0);
+  const __m256i split_on = _mm256_set1_epi8(looking && f.splits ? -1 : 0);
+  const __m256i tab = _mm256_set1_epi8('\t');
+  const __m256i end_of_text = _mm256_set1_epi8(kEndOfText);
+  const __m256i quote = _mm256_set1_epi8('"');
+  const __m256i line_feed = _mm256_set1_epi8('\n');
+  unsigned quiet = 0;
+  for (; at + 64 <= to; at += 64) {
+    if (at + kFetchAhead < to) _mm_prefetch(reinterpret_cast<const char*>(b + at + kFetchAhead), _MM_HINT_T0);
+    __m256i events[2], quotes[2];
+    __m256i line_feeds = _mm256_setzero_si256();
+    for (int h = 0; h < 2; ++h) {
+      const unsigned char* p = b + at + 32 * h;
+      const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+      const __m256i z = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + f.last_at));
+      const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
+      const __m256i k0 = _mm256_cmpeq_epi8(_mm256_or_si256(a, first_or), first);
+      const __m256i key = _mm256_and_si256(
+          _mm256_and_si256(k0, _mm256_cmpeq_epi8(_mm256_or_si256(z, last_or), last)),
+          _mm256_cmpeq_epi8(_mm256_or_si256(next, next_or), next_byte));
+      const __m256i k1 = _mm256_cmpeq_epi8(_mm256_or_si256(a, second_or), second);
+      const __m256i split = _mm256_and_si256(_mm256_cmpeq_epi8(next, tab), _mm256_or_si256(k0, k1));
+      quotes[h] = _mm256_cmpeq_epi8(a, quote);
+      events[h] = _mm256_or_si256(
+          _mm256_or_si256(_mm256_and_si256(key, on), _mm256_and_si256(split, split_on)),
+          _mm256_cmpeq_epi8(a, end_of_text));
+      line_feeds = _mm256_or_si256(line_feeds, _mm256_cmpeq_epi8(a, line_feed));
+    }
+    quiet = _mm256_testz_si256(line_feeds, line_feeds) ? quiet + 1 : 0;
+    const __m256i any = _mm256_or_si256(_mm256_or_si256(events[0], events[1]),
+                                        _mm256_or_si256(quotes[0], quotes[1]));
+    if (!_mm256_testz_si256(any, any)) {
+      std::uint64_t quoted = BitsOf(quotes[0], quotes[1]);
+      if (quoted != 0 && at >= from + 3) quoted &= MayOpenAvx2(b + at);
+      const std::uint64_t found = BitsOf(events[0], events[1]) | OpeningQuotes(b, at, from, quoted);
+      if (found != 0) return {at, found};
+    }
+    if (quiet > kQuietBlocks) break;
+  }
+  return {at, 0};
+}
+
+// As MayOpenAvx2.
+__attribute__((target("avx512bw"), always_inline)) inline std::uint64_t MayOpenAvx512(const unsigned char* p) {
+  const __m512i up_to_comma = _mm512_set1_epi8(',');
+  const __m512i space = _mm512_set1_epi8(' ');
+  const __m512i x1 = _mm512_loadu_si512(p - 1);
+  const __m512i x2 = _mm512_loadu_si512(p - 2);
+  const __m512i x3 = _mm512_loadu_si512(p - 3);
+  const __mmask64 low1 = _mm512_cmple_epu8_mask(x1, up_to_comma);
+  const __mmask64 low2 = _mm512_cmple_epu8_mask(x2, up_to_comma);
+  const __mmask64 low3 = _mm512_cmple_epu8_mask(x3, up_to_comma);
+  const __mmask64 other1 = _mm512_mask_cmpneq_epi8_mask(low1, x1, space);
+  const __mmask64 other2 = _mm512_mask_cmpneq_epi8_mask(low2, x2, space);
+  return low1 & (other1 | (low2 & (other2 | low3)));
+}
+
+// The search's bytes for AVX-512, made once for a search.
+struct Avx512Key {
+  __m512i first, first_or, next, next_or, last, last_or, second, second_or;
+  __m512i key_off, split_off;  // all ones when not looked for
+  std::size_t last_at;
+};
+
+// What a block of 64 bytes at p holds: bit i of happens where something
+// happens at p[i] apart from a quote, of quotes where a quote stands.
+struct Avx512Block {
+  std::uint64_t happens;
+  std::uint64_t quotes;
+  bool line_feed;
+};
+
+__attribute__((target("avx512bw"), always_inline)) inline Avx512Block LookAvx512(
+    const Avx512Key& k, const unsigned char* p) {
+  constexpr int kOrThenXor = 0x56;  // (x | y) ^ z
+  constexpr int kOr = 0xFE;         // x | y | z
+  const __m512i a = _mm512_loadu_si512(p);
+  const __m512i next = _mm512_loadu_si512(p + 1);
+  const __m512i first_miss = _mm512_ternarylogic_epi32(a, k.first_or, k.first, kOrThenXor);
+  const __m512i next_miss = _mm512_ternarylogic_epi32(next, k.next_or, k.next, kOrThenXor);
+  const __m512i last_miss =
+      _mm512_ternarylogic_epi32(_mm512_loadu_si512(p + k.last_at), k.last_or, k.last, kOrThenXor);
+  const __m512i second_miss = _mm512_ternarylogic_epi32(a, k.second_or, k.second, kOrThenXor);
+  const __m512i key =
+      _mm512_ternarylogic_epi32(first_miss, last_miss, _mm512_or_si512(next_miss, k.key_off), kOr);
+  const __m512i split = _mm512_ternarylogic_epi32(_mm512_min_epu8(first_miss, second_miss),
+                                                  _mm512_xor_si512(next, _mm512_set1_epi8('\t')),
+                                                  k.split_off, kOr);
+  const __m512i events =
+      _mm512_min_epu8(key, _mm512_min_epu8(split, _mm512_xor_si512(a, _mm512_set1_epi8(kEndOfText))));
+  const __m512i quotes = _mm512_xor_si512(a, _mm512_set1_epi8('"'));
+  return {_mm512_testn_epi8_mask(events, events), _mm512_testn_epi8_mask(quotes, quotes),
+          _mm512_cmpeq_epi8_mask(a, _mm512_set1_epi8('\n')) != 0};
+}
+
+// Bytes are compared by exclusive or, a zero byte meaning a match, and the
+// tests joined by or and minimum: vector operations that the processor runs
+// several at a time, where comparisons into masks queue for fewer units.
+// Two blocks at a time, so that in a listing with a quoted name on every
+// line nearly every step holds a quote and the branch to look at them is
+// foreseen.
+__attribute__((target("avx512bw"))) Search SearchAvx512(const Filter& f, const unsigned char* b,
+                                                        std::size_t at, std::size_t to,
+                                                        std::size_t from, bool looking) {
+  const auto all = [](unsigned char c) { return static_cast<char>(c); };
+  const Avx512Key k{_mm512_set1_epi8(all(f.first)),  _mm512_set1_epi8(all(f.first_or)),
+                    _mm512_set1_epi8(all(f.next)),   _mm512_set1_epi8(all(f.next_or)),
+                    _mm512_set1_epi8(all(f.last)),   _mm512_set1_epi8(all(f.last_or)),
+                    _mm512_set1_epi8(all(f.second)), _mm512_set1_epi8(all(f.second_or)),
+                    _mm512_set1_epi8(looking ? 0 : -1),
+                    _mm512_set1_epi8(looking && f.splits ? 0 : -1),
+                    f.last_at};
+  unsigned quiet = 0;
+  for (; at + 128 <= to; at += 128) {
+    const unsigned char* p = b + at;
+    if (at + kFetchAhead + 128 <= to) {
+      _mm_prefetch(reinterpret_cast<const char*>(p + kFetchAhead), _MM_HINT_T0);
+      _mm_prefetch(reinterpret_cast<const char*>(p + kFetchAhead + 64), _MM_HINT_T0);
+    }
+    Avx512Block low = LookAvx512(k, p);
+    Avx512Block high = LookAvx512(k, p + 64);
+    quiet = low.line_feed || high.line_feed ? 0 : quiet + 2;
+    if ((low.quotes | high.quotes) != 0) {
+      if (at >= from + 3) low.quotes &= MayOpenAvx512(p);
+      high.quotes &= MayOpenAvx512(p + 64);
+    }
+    if ((low.happens | low.quotes) != 0) {
+      const std::uint64_t found = low.happens | OpeningQuotes(b, at, from, low.quotes);
+      if (found != 0) return {at, found};
+    }
+    if ((high.happens | high.quotes) != 0) {
+      const std::uint64_t found = high.happens | OpeningQuotes(b, at + 64, from, high.quotes);
+      if (found != 0) return {at + 64, found};
+    }
+    if (quiet > kQuietBlocks) return {at, 0};
+  }
+  if (at + 64 <= to) {
+    Avx512Block last = LookAvx512(k, b + at);
+    if (last.quotes != 0 && at >= from + 3) last.quotes &= MayOpenAvx512(b + at);
+    const std::uint64_t found = last.happens | OpeningQuotes(b, at, from, last.quotes);
+    if (found != 0) return {at, found};
+    at += 64;
+  }
+  return {at, 0};
+}
+#endif
+
+// The widest search the processor runs, or the one asked for where it can.
+SearchFunction ChooseSearch() {
+#if VANTRY_X86_VECTORS
+  __builtin_cpu_init();
+  const bool avx512 = __builtin_cpu_supports("avx512bw");
+  const bool avx2 = __builtin_cpu_supports("avx2");
+  switch (g_scan_vectors) {
+    case ScanVectors::kWidest:
+      if (avx512) return SearchAvx512;
+      if (avx2) return SearchAvx2;
+      break;
+    case ScanVectors::kAvx2:
+      if (avx2) return SearchAvx2;
+      break;
+    case ScanVectors::kPortable:
+      break;
+  }
+#endif
+  return SearchPortable;
 }
 
 // The hidden texts, folded; with none, every field is shown as it reads.
@@ -293,6 +536,8 @@ struct Scan {
   std::size_t origin = 0;  // where the scan began in the buffer at hand
   // For this piece: where the bulk pass may start again.
   std::size_t bulk_from = 0;
+  Filter filter;
+  SearchFunction search = nullptr;
 };
 
 void Offer(Scan& s, std::string_view field, std::string_view shown) {
@@ -489,55 +734,97 @@ std::size_t ScanQuoted(Scan& s, const unsigned char* b, std::size_t len, std::si
   return stop + 1;
 }
 
-// Offers each field of the plain stretch [from, to) whose bytes hold the
-// key's first bytes. The stretch starts before a field and ends after a
-// separator.
-void FindKeyInPlain(Scan& s, const unsigned char* b, std::size_t len, std::size_t from,
-                    std::size_t to) {
-  std::size_t at = from;
-  while (!s.found) {
-    const std::size_t hit = NextKeyStart(s.key, b, at, to, len);
-    if (hit >= to) break;
-    at = hit + 1;
-    if (IsSeparator(b[hit])) continue;
-    std::size_t begin = hit;
-    while (begin > from && !IsSeparator(b[begin - 1])) --begin;
-    while (begin < hit && b[begin] == ' ') ++begin;
-    if (b[begin] == ' ') continue;  // among the spaces before a field
-    std::size_t end = hit;
-    while (!IsSeparator(b[end])) ++end;
-    OfferRaw(s, b, len, begin, end, false, false, View(b + begin, end - begin));
-    at = end + 1;
-  }
+// How far a quoted field read in bulk may reach: well within the longest
+// string.
+constexpr std::size_t kQuotedInBulk = 16 * 1024;
+static_assert(kQuotedInBulk < kMaxString);
+
+// The first quote in [from, to), else to.
+std::size_t ClosingQuote(const unsigned char* b, std::size_t from, std::size_t to) {
+  const void* hit = std::memchr(b + from, '"', to - from);
+  return hit != nullptr ? static_cast<std::size_t>(static_cast<const unsigned char*>(hit) - b) : to;
 }
 
-// Passes in bulk from a (before a field) to just after the last separator
-// before the next quote, tab or ^Z. There every field is unquoted, ends at a
-// comma or line end, and holds the key only if its bytes do as they stand;
-// a separator in every chunk keeps each field short enough. Returns where
-// the scan goes on, field by field.
+// Passes in bulk from a (before a field) over unquoted fields, offering
+// those that may hold the key, up to just after the separator before the
+// first ^Z, opening quote, stretch too long or the buffer's last bytes.
+// Returns where the scan goes on, field by field.
 std::size_t PassPlain(Scan& s, const unsigned char* b, std::size_t len, std::size_t a) {
   if (!s.found && s.key.text.empty()) {
     s.bulk_from = len;  // every field is offered: none can be passed over
     return a;
   }
-  const std::size_t stop = NextSpecial(b, a, std::min(len, a + kSpan));
+  std::size_t at = a;
+  std::size_t stop = a;  // the bulk ends at the separator before it
+  for (;;) {
+    const Search found = s.search(s.filter, b, at, len, a, !s.found);
+    if (found.events == 0) {
+      stop = found.at;
+      break;
+    }
+    std::uint64_t events = found.events;
+    std::size_t resume = found.at + 64;
+    bool stopped = false;
+    while (events != 0) {
+      const std::size_t e = found.at + static_cast<std::size_t>(std::countr_zero(events));
+      events &= events - 1;
+      if (b[e] == kEndOfText) {
+        stop = e;
+        stopped = true;
+        break;
+      }
+      if (b[e] == '"' && QuoteOpens(b, e, a)) {
+        // A quoted field closed soon after, then a separator: read here
+        // too; any other is left to be read field by field.
+        const std::size_t reach = std::min(len, e + 1 + kQuotedInBulk);
+        const std::size_t close = ClosingQuote(b, e + 1, reach);
+        std::size_t after = close + 1;
+        while (after < len && (b[after] == ' ' || b[after] == '\t')) ++after;
+        if (close == reach || after >= len || !IsSeparator(b[after])) {
+          stop = e;
+          stopped = true;
+          break;
+        }
+        // The key may start inside only where the search saw a place for it.
+        const std::size_t inside = close - found.at;
+        if (!s.found && (inside >= 64 || (events & ((std::uint64_t{1} << inside) - 1)) != 0))
+          OfferRaw(s, b, len, e + 1, close, true, false, View(b + e + 1, close - e - 1));
+        const std::size_t done = after - found.at;
+        events = done >= 63 ? 0 : events & ~((std::uint64_t{2} << done) - 1);
+        resume = std::max(resume, after + 1);
+        continue;
+      }
+      if (s.found || IsSeparator(b[e])) continue;
+      std::size_t from = e;
+      while (from > a && !IsSeparator(b[from - 1])) --from;
+      std::size_t begin = from;
+      while (begin < e && b[begin] == ' ') ++begin;
+      if (b[begin] == ' ') continue;  // among the spaces before a field
+      std::size_t end = begin;
+      bool tabs = false;
+      while (end < len && !IsSeparator(b[end]) && b[end] != kEndOfText) tabs |= b[end++] == '\t';
+      if (end == len || b[end] == kEndOfText) {  // left to be read field by field
+        stop = from;
+        stopped = true;
+        break;
+      }
+      if (tabs) {
+        std::string field;
+        KeepWithoutTabs(field, b + begin, b + end);
+        OfferRaw(s, b, len, begin, end, false, false, field);
+      } else {
+        OfferRaw(s, b, len, begin, end, false, false, View(b + begin, end - begin));
+      }
+      const std::size_t done = end - found.at;  // the events up to the field's end are its own
+      events = done >= 63 ? 0 : events & ~((std::uint64_t{2} << done) - 1);
+      resume = std::max(resume, end + 1);
+    }
+    if (stopped) break;
+    at = resume;
+  }
   std::size_t end = stop;
   while (end > a && !IsSeparator(b[end - 1])) --end;
-  for (std::size_t from = a; from < end; from += kChunk) {
-    const std::size_t to = std::min(from + kChunk, end);
-    const std::size_t n = to - from;
-    if (std::memchr(b + from, '\n', n) || std::memchr(b + from, '\r', n) ||
-        std::memchr(b + from, ',', n))
-      continue;
-    // A long run: field by field from the separator before it until past it.
-    s.bulk_from = to;
-    end = from;
-    while (end > a && !IsSeparator(b[end - 1])) --end;
-    break;
-  }
   if (end == a) return a;
-  if (!s.found) FindKeyInPlain(s, b, len, a, end);
   s.phase = b[end - 1] == '\r' ? Phase::kAfterReturn : Phase::kBetween;
   return end;
 }
@@ -614,6 +901,8 @@ bool ScanFields(std::string_view key, std::span<const std::string_view> hidden, 
   InputFile& f = g_input;
   Scan s;
   s.key = MakeKey(key);
+  s.filter = MakeFilter(key);
+  s.search = ChooseSearch();
   s.hidden = MakeHidden(hidden);
   s.test = &test;
   s.place = place;

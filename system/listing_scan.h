@@ -44,3 +44,9 @@ class FieldTest {
 // shown, until test says yes; the result is whether it did.
 bool ScanFields(std::string_view key, std::span<const std::string_view> hidden, FieldTest test,
                 int place);
+
+// Which vectors the scan's bulk search uses: the widest the processor has,
+// or narrower ones where it has them, so that tests can hold each against
+// the others.
+enum class ScanVectors { kWidest, kAvx2, kPortable };
+extern ScanVectors g_scan_vectors;

@@ -140,6 +140,33 @@ TEST_F(ListingScanTest, ReadsAsTheFieldLoopInLongPlainStretches) {
       {"  bre  ", "BRE"},
       {"b", "b"},
       {"E,B", "e,b"},
+      // Tabs are dropped from an unquoted field, so they may join a key.
+      {"BR\t\tE", "BRE"},
+      {"x\tB\tR\tE\ty", "BRE"},
+      {"\tbre\t", "BRE"},
+      {"R\tE", "rE"},
+      {"B\t,RE", "BRE"},
+      // A quote inside a field is a byte like any other; one after a
+      // separator and spaces opens a field that commas do not split.
+      {"x \"BRE\"", "BRE"},
+      {"x\"y,BRE\",z", "BRE"},
+      {"  \"a,BRE\"  \t,", "BRE"},
+      {",\"a\"BRE,", "BRE"},
+      {"\t\"a,BRE\"", "BRE"},
+      {",\"xb\" ,", "b"},
+      {",\"a\"\r\n\"b\"\r\n", "b"},
+      {",\"a\"x,BRE", "BRE"},
+      {",\"a\"  \"BRE\"", "BRE"},
+      {",\"" + std::string(20000, 'x') + "BRE\",", "BRE"},
+      {"PREFACE0000001.BRF", "BRE"},
+      {"x\x1a,BRE", "BRE"},
+      // No line feed for longer than the bulk search goes without one.
+      {[] {
+         std::string lines;
+         while (lines.size() < 24000) lines += "a,b\r";
+         return lines + "BRE";
+       }(),
+       "BRE"},
       {longest + "BRE", "BRE"},
       {longest + "0BRE", "BRE"},
   };
@@ -179,11 +206,13 @@ TEST_F(ListingScanTest, MatchesTheFieldLoopOnRandomListings) {
   };
   const std::string alphabet = std::string("xxxxxxxxbBrReE,,\"  \t\r\n\n\x01\xe2`@") + '\0';
   const std::string plain = "xxxxxxxxbBrReE,,  \r\n\n";  // as most listings are
+  const std::string tabbed = "xxxxxxxxxxxxbBrReE,  \t\t\"\r\n\n";  // tabs and quotes in fields
   const char* const keys[] = {"BRE", "BRE", "BRE", "BRE", "b", "rE", "e,b", " b", "\"b", ""};
   for (int round = 0; round < 3000; ++round) {
     const bool big = round % 200 == 0;
     const std::size_t size = big ? 70000 + below(130000) : below(round % 10 == 0 ? 3000 : 200);
-    const std::string& bytes = below(2) == 0 ? alphabet : plain;
+    const std::size_t which = below(3);
+    const std::string& bytes = which == 0 ? alphabet : which == 1 ? plain : tabbed;
     std::string content;
     while (content.size() < size) {
       const std::size_t kind = below(100);

@@ -7,9 +7,11 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "scan_compare.h"
 #include "system/fields.h"
+#include "system/listing_scan.h"
 #include "temp_folder.h"
 
 // The scan against the field loop it stands for, on the same files.
@@ -28,8 +30,19 @@ inline testing::AssertionResult ScansAlike(const std::string& content, std::stri
     out << content;
   }
   ScanOutcome loop = Scanned("scan.txt", key, hidden, yes_at, LoopPlan(plan), true);
-  ScanOutcome scan = Scanned("scan.txt", key, hidden, yes_at, plan, false);
-  const char* difference = ScanDifference(loop, scan);
+  ScanOutcome scan;
+  const char* difference = nullptr;
+  const char* vectors = "";
+  for (const auto& [v, name] : {std::pair{ScanVectors::kWidest, "the widest vectors"},
+                                std::pair{ScanVectors::kAvx2, "AVX2 vectors"},
+                                std::pair{ScanVectors::kPortable, "portable code"}}) {
+    g_scan_vectors = v;
+    scan = Scanned("scan.txt", key, hidden, yes_at, plan, false);
+    g_scan_vectors = ScanVectors::kWidest;
+    difference = ScanDifference(loop, scan);
+    vectors = name;
+    if (difference != nullptr) break;
+  }
   if (difference == nullptr) return testing::AssertionSuccess();
   auto show = [](const ScanOutcome& o) {
     std::string text = "fault " + std::to_string(o.fault) + " at " + std::to_string(o.place) +
@@ -40,7 +53,7 @@ inline testing::AssertionResult ScansAlike(const std::string& content, std::stri
     return text;
   };
   return testing::AssertionFailure()
-         << difference << ": key '" << key << "', yes at " << yes_at << ", " << content.size()
+         << difference << " (" << vectors << "): key '" << key << "', yes at " << yes_at << ", " << content.size()
          << " bytes, fail on read " << plan.fail_on << ", " << plan.caps.size() << " caps, window "
          << plan.window << ", " << hidden.size() << " hidden"
          << "\n  loop: " << show(loop) << "\n  scan: " << show(scan);
