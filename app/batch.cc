@@ -196,6 +196,8 @@ std::vector<std::string> SwitchWords(const std::string& text) {
 
 ArchiveResult UpdateArchive(const BatchJob& job, const std::string& path, ArchiverRunner& runner) {
   const std::string target = ArchiverPath(path);
+  if (const std::string problem = NameProblem(target); !problem.empty())
+    return Result(path, Outcome::kFailed, "cannot be handed to the archiver as it is: " + problem);
   bool new_members = false;
   try {
     ListingGuard guard;
@@ -258,12 +260,12 @@ int RunBatch(const BatchOptions& options, int& ending_signal) {
     progress.Show(ProgressLine(i + 1, archives.size(), archives[i]));
     results.push_back(UpdateArchive(job, archives[i], runner));
     progress.Clear();
-    std::fputs(ReportLine(results.back()).c_str(), stdout);
+    WriteText(stdout, ReportLine(results.back()));
     std::fflush(stdout);
     if (results.back().outcome == Outcome::kInterrupted) break;
   }
   progress.Clear();
-  std::fputs(SummaryLine(results, archives.size()).c_str(), stdout);
+  WriteText(stdout, SummaryLine(results, archives.size()));
   std::fflush(stdout);
   ending_signal = CaughtEndingSignal();
   for (const ArchiveResult& result : results) {

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "system/files.h"
+
 const char kUsage[] =
     "Usage: vantry-update\n"
     "       vantry-update [OPTION]... ARCHIVE...\n"
@@ -45,8 +47,8 @@ const char kUsage[] =
 #endif
 
 int UsageError(const std::string& error) {
-  std::fprintf(stderr, "vantry-update: %s\nTry 'vantry-update --help' for more information.\n",
-               error.c_str());
+  WriteText(stderr, Utf8FromName("vantry-update: " + error +
+                                 "\nTry 'vantry-update --help' for more information.\n"));
   return 2;
 }
 

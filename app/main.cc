@@ -14,6 +14,7 @@
 #include "console/console.h"
 #include "console/terminal.h"
 #include "system/command.h"
+#include "system/files.h"
 #include "system/signals.h"
 #include "system/tempfile.h"
 
@@ -56,7 +57,7 @@ int Batch(const BatchOptions& options) {
 
 int main(int argc, char** argv) {
   SetSignalCleanup(&CleanUpFromSignal);
-  const CommandLine line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  const CommandLine line = ParseCommandLine(ProgramArguments(argc, argv));
   switch (line.invocation) {
     case Invocation::kVersion:
       std::printf("vantry-update (Vantry Update) Ver %s\n", kVersion);
@@ -108,7 +109,7 @@ int main(int argc, char** argv) {
   // terminal is itself again.
   if (failed) {
     try {
-      std::fprintf(stderr, "%s\n", FaultInWords(*failed).c_str());
+      WriteText(stderr, Utf8FromName(FaultInWords(*failed) + "\n"));
     } catch (const std::bad_alloc&) {
       std::fprintf(stderr, "vantry-update: error %d: %s\n", failed->number, ErrorMeaning(failed->number));
     }

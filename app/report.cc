@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "system/files.h"
+
 namespace {
 
 constexpr std::size_t kProgressWidth = 79;
@@ -43,8 +45,8 @@ std::string Escaped(std::string_view text) {
 }
 
 std::string ReportLine(const ArchiveResult& result) {
-  return Escaped(result.path) + "\t" + OutcomeWord(result.outcome) + "\t" + Escaped(result.detail) +
-         "\n";
+  return Escaped(Utf8FromName(result.path)) + "\t" + OutcomeWord(result.outcome) + "\t" +
+         Escaped(Utf8FromName(result.detail)) + "\n";
 }
 
 std::string SummaryLine(const std::vector<ArchiveResult>& results, std::size_t archives_named) {
@@ -67,7 +69,7 @@ std::string SummaryLine(const std::vector<ArchiveResult>& results, std::size_t a
 
 std::string ProgressLine(std::size_t index, std::size_t total, const std::string& path) {
   const std::string counter = "[" + std::to_string(index) + "/" + std::to_string(total) + "] ";
-  std::string name = Escaped(path);
+  std::string name = Escaped(Utf8FromName(path));
   if (counter.size() + name.size() > kProgressWidth) {
     const std::size_t room = kProgressWidth - counter.size() - 3;
     std::size_t from = name.size() - room;
@@ -82,7 +84,7 @@ void Progress::Show(const std::string& line) {
   if (!shown_) return;
   std::string text = "\r" + line;
   if (line.size() < width_) text.append(width_ - line.size(), ' ');
-  std::fputs(text.c_str(), stderr);
+  WriteText(stderr, text);
   width_ = line.size();
 }
 

@@ -15,3 +15,9 @@ std::wstring Widen(std::string_view text);
 // UTF-8, so that no name is lost on its way from a directory search to the
 // archiver.
 std::string Narrow(std::wstring_view wide);
+
+// UTF-16 as UTF-8; a lone surrogate as U+FFFD.
+std::string ToUtf8(std::wstring_view wide);
+
+// UTF-8 as UTF-16; a byte that starts no character as U+FFFD.
+std::wstring FromUtf8(std::string_view text);

@@ -15,6 +15,10 @@
 // folder.
 std::string CreateListingFile(int place);
 
+// The environment variable that names the folder the listing's folder is
+// made in: "TMPDIR", or "TMP" on Windows.
+extern const char kTempFolderVariable[];
+
 // Removes the file and its folder if they were created and not removed yet.
 void RemoveListingFile();
 

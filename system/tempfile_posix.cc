@@ -90,6 +90,8 @@ class SignalsHeld {
 
 }  // namespace
 
+const char kTempFolderVariable[] = "TMPDIR";
+
 std::string CreateListingFile(int place) {
   RemoveListingFile();
   std::string given = "/tmp";

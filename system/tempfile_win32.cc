@@ -78,6 +78,8 @@ class OwnerOnly {
 
 }  // namespace
 
+const char kTempFolderVariable[] = "TMP";
+
 std::string CreateListingFile(int place) {
   RemoveListingFile();
   wchar_t temp[MAX_PATH + 1];
