@@ -1,9 +1,13 @@
 #include "app/batch.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 #include <utility>
 
+#include "app/archive_paths.h"
 #include "app/fault_words.h"
 #include "app/settings.h"
 #include "fault/fault.h"
@@ -11,6 +15,7 @@
 #include "system/command.h"
 #include "system/fields.h"
 #include "system/files.h"
+#include "system/shelf.h"
 #include "system/signals.h"
 #include "system/tempfile.h"
 #include "update/update.h"
@@ -20,18 +25,42 @@ namespace {
 // More archives than this get a progress line.
 constexpr std::size_t kFewArchives = 3;
 
-// The switches of the archivers the program knows, and the exit status
-// with which one says a deletion found nothing to delete (-1: none).
+// More old members than this, or longer names together, go to the
+// archiver in a list file rather than as arguments, which a command line
+// (cmd.exe's: 8191 characters) has no room for.
+constexpr std::size_t kMostNamedMembers = 64;
+constexpr std::size_t kMostNamedBytes = 4000;
+
+// What the program knows of an archiver: its usual switches, the exit
+// status with which it says a deletion found nothing to delete (-1: none),
+// how it is made to take names as they are, and how it writes a changed
+// archive.
 struct KnownArchiver {
   const char* name;
   const char* list_switch;
   const char* delete_switch;
-  int nothing_to_delete = -1;
+  int nothing_to_delete;
+  // Added to a listing so that a "*" or "?" in the archive's name is not
+  // expanded to other archives: "" when it never is, nullptr when no switch
+  // is known.
+  const char* literal_archive;
+  // Added to a deletion by name, so that the names are taken as they are,
+  // case included.
+  const char* literal_members;
+  // Whether a deletion writes a new file and renames it over the archive,
+  // leaving the old file whole under any other name it has. zip does not:
+  // when the archive has a second name it copies the new archive into it.
+  bool renames_new_file;
+  bool list_file_on_input;  // the names of a list file on standard input (zip -@), else @file
 };
 
 constexpr KnownArchiver kKnownArchivers[] = {
-    {"zip", "-sf", "-d", 12}, {"7z", "l", "d"},  {"7za", "l", "d"},
-    {"7zz", "l", "d"},        {"7zr", "l", "d"}, {"pkzip", "-v", "-d"},
+    {"zip", "-sf", "-d", 12, "", "-nw", false, true},
+    {"7z", "l", "d", -1, "-spd", "-spd -ssc", true, false},
+    {"7za", "l", "d", -1, "-spd", "-spd -ssc", true, false},
+    {"7zz", "l", "d", -1, "-spd", "-spd -ssc", true, false},
+    {"7zr", "l", "d", -1, "-spd", "-spd -ssc", true, false},
+    {"pkzip", "-v", "-d", -1, nullptr, nullptr, false, false},
 };
 
 // The archiver's name without its folder and without ".exe".
@@ -73,6 +102,7 @@ class InterpreterRunner : public ArchiverRunner {
       if (!text.empty()) text += ' ';
       text += QuoteWord(word);
     }
+    if (!call.input_path.empty()) text += " < " + QuoteWord(call.input_path);
     if (!call.output_path.empty()) text += " > " + QuoteWord(call.output_path);
     ArchiverDone done;
     try {
@@ -100,15 +130,6 @@ struct ListingGuard {
   }
 };
 
-ArchiverCall ArchiverCallFor(const BatchJob& job, const std::string& switch_text,
-                             const std::string& target) {
-  ArchiverCall call;
-  call.argv.push_back(job.archiver);
-  for (std::string& word : SwitchWords(switch_text)) call.argv.push_back(std::move(word));
-  call.argv.push_back(target);
-  return call;
-}
-
 // "exit 3", and the archiver's last words when it said any.
 std::string ExitDetail(const ArchiverDone& done) {
   std::string detail = "exit " + std::to_string(done.status);
@@ -128,6 +149,312 @@ ArchiveResult Interrupted(const std::string& path, int signal, const char* durin
                 "interrupted by " + SignalName(signal) + " during the " + during, signal);
 }
 
+std::string Plural(std::size_t count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// A few names for a detail: "(CH1.BRF, ch1.brf, ...)".
+std::string SomeNames(const std::vector<std::string>& names) {
+  std::string text = " (";
+  for (std::size_t i = 0; i < names.size() && i < 3; ++i) text += (i ? ", " : "") + names[i];
+  return text + (names.size() > 3 ? ", ...)" : ")");
+}
+
+std::vector<std::string> SortedDifference(const std::vector<std::string>& a,
+                                          const std::vector<std::string>& b) {
+  std::vector<std::string> difference;
+  std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(difference));
+  return difference;
+}
+
+// What differs between the members a deletion should have left and the
+// ones it did, both sorted; "" when nothing does.
+std::string Differences(const std::vector<std::string>& expected,
+                        const std::vector<std::string>& after) {
+  const std::vector<std::string> gone = SortedDifference(expected, after);
+  std::vector<std::string> old, appeared;
+  for (std::string& name : SortedDifference(after, expected))
+    (IsOldMember(name) ? old : appeared).push_back(std::move(name));
+  std::vector<std::string> parts;
+  if (!old.empty()) parts.push_back(Plural(old.size(), "old member", "old members") +
+                                    " still there" + SomeNames(old));
+  if (!gone.empty()) parts.push_back(Plural(gone.size(), "other member", "other members") +
+                                     " gone" + SomeNames(gone));
+  if (!appeared.empty()) parts.push_back(Plural(appeared.size(), "member", "members") +
+                                         " not there before" + SomeNames(appeared));
+  std::string text;
+  for (const std::string& part : parts) text += (text.empty() ? "" : "; ") + part;
+  return text;
+}
+
+bool SameBytes(const std::string& a, const std::string& b) {
+  int error = 0;
+  std::FILE* fa = OpenHostFile(a, false, error);
+  std::FILE* fb = fa ? OpenHostFile(b, false, error) : nullptr;
+  bool same = fa && fb;
+  static char ba[16 * 1024], bb[16 * 1024];
+  while (same) {
+    const std::size_t na = std::fread(ba, 1, sizeof ba, fa);
+    const std::size_t nb = std::fread(bb, 1, sizeof bb, fb);
+    same = na == nb && std::memcmp(ba, bb, na) == 0 && !std::ferror(fa) && !std::ferror(fb);
+    if (na < sizeof ba) break;
+  }
+  if (fa) std::fclose(fa);
+  if (fb) std::fclose(fb);
+  return same;
+}
+
+// One archive's run: the archiver's calls for it and what they leave.
+class ArchiveRun {
+ public:
+  ArchiveRun(const BatchJob& job, const std::string& path, ArchiverRunner& runner)
+      : job_(job), path_(path), target_(ArchiverPath(path)), runner_(runner),
+        known_(FindKnownArchiver(job.archiver)) {}
+
+  ArchiveResult Update();
+
+ private:
+  ArchiverCall Call(const std::string& switch_text, const char* extra) const {
+    ArchiverCall call;
+    call.argv.push_back(job_.archiver);
+    for (std::string& word : SwitchWords(switch_text)) call.argv.push_back(std::move(word));
+    if (extra != nullptr) {
+      for (std::string& word : SwitchWords(extra)) call.argv.push_back(std::move(word));
+    }
+    call.argv.push_back(target_);
+    return call;
+  }
+  // Lists the archive into the listing file; "" or why it failed.
+  std::string List(ArchiverDone& done) {
+    ArchiverCall call = Call(job_.list_switch, known_ ? known_->literal_archive : nullptr);
+    call.output_path = listing_;
+    done = runner_.Run(call);
+    if (done.signal == 0 && CaughtEndingSignal() != 0) done.signal = CaughtEndingSignal();
+    return RunFailure(done);
+  }
+  ArchiveResult ByFieldRule();
+  ArchiveResult ByNames();
+  ArchiverCall DeletionByName(const std::vector<std::string>& old, std::string& failure);
+  void DropBackupIfUnchanged(bool nothing_deleted);
+  ArchiveResult Failed(std::string detail) const {
+    return Result(path_, Outcome::kFailed, std::move(detail));
+  }
+
+  const BatchJob& job_;
+  const std::string& path_;
+  const std::string target_;
+  ArchiverRunner& runner_;
+  const KnownArchiver* known_;
+  std::string listing_;
+  std::string backup_;  // made, or ""
+};
+
+ArchiveResult ArchiveRun::Update() {
+  if (const std::string problem = NameProblem(target_); !problem.empty())
+    return Failed("cannot be handed to the archiver as it is: " + problem);
+  const bool wildcard = path_.find_first_of("*?") != std::string::npos;
+  if (wildcard && (known_ == nullptr || known_->literal_archive == nullptr))
+    return Failed("its name holds a wildcard (* or ?), which the archiver may expand: left alone");
+  try {
+    ListingGuard guard;
+    listing_ = CreateListingFile(kListingFile);
+    return job_.layout == ListingLayout::kFields || known_ == nullptr ? ByFieldRule() : ByNames();
+  } catch (const Fault& fault) {
+    const char* during = backup_.empty() ? "listing failed: " : "deletion failed: ";
+    DropBackupIfUnchanged(false);
+    return Failed(during + FaultSaid(fault));
+  }
+}
+
+// A layout nobody here can read: "BRE" in a field, and the archiver's own
+// pattern for the old members, unchecked.
+ArchiveResult ArchiveRun::ByFieldRule() {
+  ArchiverDone done;
+  if (std::string failure = List(done); done.signal != 0) {
+    return Interrupted(path_, done.signal, "listing");
+  } else if (!failure.empty()) {
+    return Failed("listing failed: " + failure);
+  }
+  OpenInputPath(listing_, kListingOpen);
+  const bool new_members = ListingShowsNewMembers(target_, kListingRead);
+  CloseFile();
+  if (!new_members && !job_.yes) return Result(path_, Outcome::kSkipped, "no new members: skipped");
+  const std::string seen = new_members ? "new members: " : "no new members: ";
+  const std::string because = new_members ? "" : " (--yes)";
+  if (job_.dry_run)
+    return Result(path_, Outcome::kWouldDelete, seen + "would delete old members" + because);
+  // The archiver expands the pattern; a "*" in the archive's name would be
+  // expanded too where a switch keeps it literal.
+  if (path_.find_first_of("*?") != std::string::npos && std::strlen(known_->literal_archive) != 0)
+    return Failed("its name holds a wildcard (* or ?), which the archiver may expand: left alone");
+  if (job_.backup) {
+    backup_ = path_ + job_.suffix;
+    if (int number = MakeBackup(path_, backup_, known_ != nullptr && known_->renames_new_file);
+        number != 0) {
+      backup_.clear();
+      return Failed(std::string("backup failed: ") + ErrorMeaning(number));
+    }
+  }
+  ArchiverCall deletion = Call(job_.delete_switch, nullptr);
+  deletion.argv.push_back("*.BRF");
+  if (int signal = CaughtEndingSignal()) {
+    DropBackupIfUnchanged(true);
+    return Interrupted(path_, signal, "listing");
+  }
+  done = runner_.Run(deletion);
+  if (done.signal != 0) {
+    DropBackupIfUnchanged(false);
+    return Interrupted(path_, done.signal, "deletion");
+  }
+  // A second run over a shelf already done must not read as a failure.
+  if (done.status != 0 && known_ != nullptr && done.status == known_->nothing_to_delete) {
+    DropBackupIfUnchanged(true);
+    return Result(path_, Outcome::kSkipped, seen + "no old members to delete");
+  }
+  if (std::string failure = RunFailure(done); !failure.empty()) {
+    DropBackupIfUnchanged(false);
+    return Failed("deletion failed: " + failure);
+  }
+  return Result(path_, Outcome::kDeleted, seen + "deleted old members" + because);
+}
+
+ArchiveResult ArchiveRun::ByNames() {
+  ArchiverDone done;
+  if (std::string failure = List(done); done.signal != 0) {
+    return Interrupted(path_, done.signal, "listing");
+  } else if (!failure.empty()) {
+    return Failed("listing failed: " + failure);
+  }
+  std::vector<std::string> before;
+  if (!ReadMemberNamesAt(job_.layout, listing_, before, kListingRead))
+    return Failed("listing failed: not the layout this archiver's listing has: left alone");
+  bool new_members = false;
+  std::vector<std::string> old, others;
+  for (std::string& name : before) {
+    if (IsOldMember(name)) {
+      old.push_back(std::move(name));
+    } else {
+      new_members = new_members || IsNewMember(name);
+      others.push_back(std::move(name));
+    }
+  }
+  before.clear();
+  const std::string seen = new_members ? "new members: " : "no new members: ";
+  const std::string because = new_members ? "" : " (--yes)";
+  if (!new_members && !job_.yes) return Result(path_, Outcome::kSkipped, "no new members: skipped");
+  if (old.empty()) return Result(path_, Outcome::kSkipped, seen + "no old members to delete");
+  const std::string count = Plural(old.size(), "old member", "old members");
+  if (job_.dry_run) return Result(path_, Outcome::kWouldDelete, seen + "would delete " + count + because);
+
+  std::string failure;
+  ArchiverCall deletion = DeletionByName(old, failure);
+  if (!failure.empty()) return Failed(failure);
+  if (job_.backup) {
+    backup_ = path_ + job_.suffix;
+    if (int number = MakeBackup(path_, backup_, known_->renames_new_file); number != 0) {
+      backup_.clear();
+      return Failed(std::string("backup failed: ") + ErrorMeaning(number));
+    }
+  }
+  if (int signal = CaughtEndingSignal()) {
+    DropBackupIfUnchanged(true);
+    return Interrupted(path_, signal, "listing");
+  }
+  const ArchiverDone deleted = runner_.Run(deletion);
+  if (deleted.signal != 0) {
+    DropBackupIfUnchanged(false);
+    return Interrupted(path_, deleted.signal, "deletion");
+  }
+  if (deleted.status == -1) {
+    DropBackupIfUnchanged(false);
+    return Failed("deletion failed: " + deleted.error);
+  }
+
+  // What the archiver's exit status cannot tell (7-Zip's is 0 when no name
+  // matched): whether the old members are gone, and only they.
+  if (std::string relisting = List(done); done.signal != 0) {
+    DropBackupIfUnchanged(false);
+    return Interrupted(path_, done.signal, "listing after the deletion");
+  } else if (!relisting.empty()) {
+    return Failed("deletion not checked: listing failed: " + relisting);
+  }
+  std::vector<std::string> after;
+  if (!ReadMemberNamesAt(job_.layout, listing_, after, kListingRead))
+    return Failed("deletion not checked: the listing after it is not of its layout");
+  std::sort(after.begin(), after.end());
+  std::sort(others.begin(), others.end());
+  const std::string differences = Differences(others, after);
+  if (deleted.status != 0 || !differences.empty()) {
+    const bool nothing_deleted =
+        std::all_of(old.begin(), old.end(), [&after](const std::string& name) {
+          return std::binary_search(after.begin(), after.end(), name);
+        });
+    DropBackupIfUnchanged(nothing_deleted);
+    std::string detail = "deletion failed: ";
+    if (deleted.status != 0) detail += ExitDetail(deleted) + (differences.empty() ? "" : "; ");
+    return Failed(detail + differences);
+  }
+  return Result(path_, Outcome::kDeleted, seen + "deleted " + count + because);
+}
+
+ArchiverCall ArchiveRun::DeletionByName(const std::vector<std::string>& old, std::string& failure) {
+  ArchiverCall call = Call(job_.delete_switch, known_->literal_members);
+  std::size_t bytes = 0;
+  for (const std::string& name : old) bytes += name.size() + 1;
+  if (old.size() <= kMostNamedMembers && bytes <= kMostNamedBytes) {
+    call.argv.push_back("--");
+    call.argv.insert(call.argv.end(), old.begin(), old.end());
+    return call;
+  }
+  // The listing is read; its file holds the names now. A line end cannot
+  // be in a list, and 7-Zip drops a name's leading blanks there: such
+  // names, few in any real archive, go as arguments.
+  int error = 0;
+  std::FILE* file = OpenHostFile(listing_, true, error);
+  if (file == nullptr) {
+    failure = std::string("deletion failed: cannot write the list of names: ") + ErrorMeaning(error);
+    return call;
+  }
+  std::vector<std::string> as_arguments;
+  bool written = true;
+  for (const std::string& name : old) {
+    if (name.find_first_of("\r\n") != std::string::npos || name.starts_with(' ') ||
+        name.starts_with('\t')) {
+      as_arguments.push_back(name);
+      continue;
+    }
+    written = written && std::fputs((name + "\n").c_str(), file) >= 0;
+  }
+  written = std::fclose(file) == 0 && written;
+  if (!written) failure = "deletion failed: cannot write the list of names";
+  if (known_->list_file_on_input) {
+    call.argv.push_back("-@");
+    call.input_path = listing_;
+  } else {
+    call.argv.push_back("-scsUTF-8");
+    call.argv.push_back("@" + listing_);
+  }
+  if (!as_arguments.empty()) {
+    call.argv.push_back("--");
+    for (std::string& name : as_arguments) call.argv.push_back(std::move(name));
+  }
+  return call;
+}
+
+// The backup goes when the archive was left as it was.
+void ArchiveRun::DropBackupIfUnchanged(bool nothing_deleted) {
+  if (backup_.empty()) return;
+  if (nothing_deleted || SameHostFile(path_, backup_) || SameBytes(path_, backup_))
+    RemoveHostFile(backup_);
+  backup_.clear();
+}
+
+// Where the report goes: standard output, each line flushed at once, so
+// that a script reading it sees each archive as it is done.
+bool WriteReport(const std::string& text) {
+  return WriteText(stdout, text) && std::fflush(stdout) == 0;
+}
+
 }  // namespace
 
 bool MakeJob(const BatchOptions& options, const std::string& settings_archiver, BatchJob& job,
@@ -135,6 +462,8 @@ bool MakeJob(const BatchOptions& options, const std::string& settings_archiver, 
   job.archiver = options.archiver.empty() ? settings_archiver : options.archiver;
   job.dry_run = options.dry_run;
   job.yes = options.yes;
+  job.backup = options.backup;
+  job.suffix = options.suffix;
   if (job.archiver.empty()) {
     error = "no archiver: the archive command in VANTRY.DEF has no first word";
     return false;
@@ -147,38 +476,7 @@ bool MakeJob(const BatchOptions& options, const std::string& settings_archiver, 
   }
   job.list_switch = options.list_switch ? *options.list_switch : known->list_switch;
   job.delete_switch = options.delete_switch ? *options.delete_switch : known->delete_switch;
-  return true;
-}
-
-bool ExpandArchives(const std::vector<std::string>& arguments, std::vector<std::string>& archives,
-                    std::string& error) {
-  archives.clear();
-  for (const std::string& argument : arguments) {
-    switch (KindOfPath(argument)) {
-      case PathKind::kFile:
-        archives.push_back(argument);
-        break;
-      case PathKind::kFolder: {
-        std::vector<std::string> names;
-        if (int number = FilesMatching(argument, "*.BRC", names); number != 0) {
-          error = "cannot read the folder '" + argument + "': " + ErrorMeaning(number);
-          return false;
-        }
-        if (names.empty()) {
-          error = "no archives (*.BRC) in the folder '" + argument + "'";
-          return false;
-        }
-        for (const std::string& name : names) archives.push_back(JoinPath(argument, name));
-        break;
-      }
-      case PathKind::kMissing:
-        error = "no such archive or folder: '" + argument + "'";
-        return false;
-      case PathKind::kOther:
-        error = "neither an archive nor a folder: '" + argument + "'";
-        return false;
-    }
-  }
+  job.layout = known == nullptr ? ListingLayout::kFields : LayoutFor(job.archiver, job.list_switch);
   return true;
 }
 
@@ -195,42 +493,7 @@ std::vector<std::string> SwitchWords(const std::string& text) {
 }
 
 ArchiveResult UpdateArchive(const BatchJob& job, const std::string& path, ArchiverRunner& runner) {
-  const std::string target = ArchiverPath(path);
-  if (const std::string problem = NameProblem(target); !problem.empty())
-    return Result(path, Outcome::kFailed, "cannot be handed to the archiver as it is: " + problem);
-  bool new_members = false;
-  try {
-    ListingGuard guard;
-    const std::string listing_path = CreateListingFile(kListingFile);
-    ArchiverCall call = ArchiverCallFor(job, job.list_switch, target);
-    call.output_path = listing_path;
-    const ArchiverDone done = runner.Run(call);
-    if (done.signal != 0) return Interrupted(path, done.signal, "listing");
-    if (const std::string failure = RunFailure(done); !failure.empty())
-      return Result(path, Outcome::kFailed, "listing failed: " + failure);
-    OpenInputPath(listing_path, kListingOpen);
-    new_members = ListingShowsNewMembers(target, kListingRead);
-  } catch (const Fault& fault) {
-    return Result(path, Outcome::kFailed, "listing failed: " + FaultSaid(fault));
-  }
-  if (!new_members && !job.yes)
-    return Result(path, Outcome::kSkipped, "no new members: skipped");
-
-  const std::string seen = new_members ? "new members: " : "no new members: ";
-  const std::string because = new_members ? "" : " (--yes)";
-  if (job.dry_run)
-    return Result(path, Outcome::kWouldDelete, seen + "would delete old members" + because);
-  ArchiverCall deletion = ArchiverCallFor(job, job.delete_switch, target);
-  deletion.argv.push_back("*.BRF");
-  const ArchiverDone done = runner.Run(deletion);
-  if (done.signal != 0) return Interrupted(path, done.signal, "deletion");
-  // A second run over a shelf already done must not read as a failure.
-  const KnownArchiver* known = FindKnownArchiver(job.archiver);
-  if (done.status != 0 && known != nullptr && done.status == known->nothing_to_delete)
-    return Result(path, Outcome::kSkipped, seen + "no old members to delete");
-  if (const std::string failure = RunFailure(done); !failure.empty())
-    return Result(path, Outcome::kFailed, "deletion failed: " + failure);
-  return Result(path, Outcome::kDeleted, seen + "deleted old members" + because);
+  return ArchiveRun(job, path, runner).Update();
 }
 
 int RunBatch(const BatchOptions& options, int& ending_signal) {
@@ -245,31 +508,54 @@ int RunBatch(const BatchOptions& options, int& ending_signal) {
     settings_archiver = ArchiverOf(ArchiveCommand);
   }
   BatchJob job;
-  std::vector<std::string> archives;
   std::string error;
   if (!MakeJob(options, settings_archiver, job, error)) return UsageError(error);
-  if (!ExpandArchives(options.archives, archives, error)) return UsageError(error);
+  if (!ProgramFound(job.archiver))
+    return UsageError("the archiver '" + job.archiver + "' is not found" +
+                      (job.archiver.find_first_of("/\\") == std::string::npos
+                           ? " on PATH"
+                           : " or may not be run"));
+  std::vector<std::string> paths = options.archives;
+  if (options.files_from) {
+    const bool standard_input = *options.files_from == "-";
+    int number = 0;
+    std::FILE* list = standard_input ? stdin : OpenHostFile(*options.files_from, false, number);
+    if (list == nullptr)
+      return UsageError("cannot read the list '" + *options.files_from + "': " + ErrorMeaning(number));
+    const std::size_t given = paths.size();
+    const bool read = ReadPathList(list, options.null_separated, paths, error);
+    if (!standard_input) std::fclose(list);
+    // A list holds UTF-8, whatever the host's names are.
+    for (std::size_t i = given; i < paths.size(); ++i) paths[i] = NameFromUtf8(paths[i]);
+    if (!read) return UsageError("cannot read the list '" + *options.files_from + "': " + error);
+  }
+  const std::vector<ArchiveEntry> archives = ExpandArchives(std::move(paths), options.recursive);
+  paths.clear();
 
   CatchEndingSignals();
   BatchConsole console;
   DetachedRunner commands(console);
   InterpreterRunner runner(commands);
   Progress progress(archives.size() > kFewArchives && StandardErrorIsTerminal());
-  std::vector<ArchiveResult> results;
+  Tally tally;
+  bool written = true;
   for (std::size_t i = 0; i < archives.size() && CaughtEndingSignal() == 0; ++i) {
-    progress.Show(ProgressLine(i + 1, archives.size(), archives[i]));
-    results.push_back(UpdateArchive(job, archives[i], runner));
+    const ArchiveEntry& entry = archives[i];
+    progress.Show(ProgressLine(i + 1, archives.size(), entry.path));
+    const ArchiveResult result = entry.problem.empty()
+                                     ? UpdateArchive(job, entry.path, runner)
+                                     : Result(entry.path, Outcome::kFailed, entry.problem);
     progress.Clear();
-    WriteText(stdout, ReportLine(results.back()));
-    std::fflush(stdout);
-    if (results.back().outcome == Outcome::kInterrupted) break;
+    tally.Add(result.outcome);
+    // A script that cannot be told what was done is told nothing more is.
+    written = WriteReport(ReportLine(result));
+    if (!written || result.outcome == Outcome::kInterrupted) break;
   }
   progress.Clear();
-  WriteText(stdout, SummaryLine(results, archives.size()));
-  std::fflush(stdout);
-  ending_signal = CaughtEndingSignal();
-  for (const ArchiveResult& result : results) {
-    if (result.outcome == Outcome::kFailed) return 1;
+  if (written) written = WriteReport(SummaryLine(tally, archives.size()));
+  if (!written) {
+    std::fprintf(stderr, "vantry-update: cannot write the report: %s\n", std::strerror(errno));
   }
-  return 0;
+  ending_signal = CaughtEndingSignal();
+  return written && tally.Count(Outcome::kFailed) == 0 ? 0 : 1;
 }

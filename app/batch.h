@@ -9,6 +9,7 @@
 #include "app/command_line.h"
 #include "app/report.h"
 #include "system/archiver_runner.h"
+#include "update/members.h"
 
 // What a batch run does to every archive.
 struct BatchJob {
@@ -17,6 +18,11 @@ struct BatchJob {
   std::string delete_switch;
   bool dry_run = false;
   bool yes = false;
+  bool backup = false;
+  std::string suffix = "~";
+  // Where the layout is known, the decision is made from member names and
+  // the old members are deleted by name; else by the field rule and "*.BRF".
+  ListingLayout layout = ListingLayout::kFields;
 };
 
 // The job for the options and the archiver (the options' own, else
@@ -26,26 +32,22 @@ struct BatchJob {
 bool MakeJob(const BatchOptions& options, const std::string& settings_archiver, BatchJob& job,
              std::string& error);
 
-// The archives the arguments name: a file as given, a folder as every
-// *.BRC directly inside it (any case, regular files only) in name order.
-// false with error set for a missing path, a folder without archives, or
-// anything else that is neither.
-bool ExpandArchives(const std::vector<std::string>& arguments, std::vector<std::string>& archives,
-                    std::string& error);
-
 // The words of a switch as the archiver gets them: split at spaces, none
 // for a switch of spaces only.
 std::vector<std::string> SwitchWords(const std::string& text);
 
-// Lists one archive, scans the listing and has the old members deleted as
-// the job says. An archiver that fails or cannot be started, and a fault,
-// are a kFailed result; a signal that asks the program to end is
-// kInterrupted.
+// Lists one archive and decides from its listing; where the layout is
+// known, deletes exactly the old members listed, by name, and lists the
+// archive again to see that they, and only they, are gone. An archiver
+// that fails or cannot be started, a deletion that did not do what it was
+// asked, and a fault are a kFailed result; a signal that asks the program
+// to end is kInterrupted, and nothing is run after it.
 ArchiveResult UpdateArchive(const BatchJob& job, const std::string& path, ArchiverRunner& runner);
 
-// Runs the batch for the options: checks them and every archive first
-// (a usage error is reported on standard error with status 2 before
-// anything runs), then updates each archive in turn. Returns the exit
-// status: 0 when no archive failed, 1 when any did. ending_signal is set
-// when a signal stopped the run; the caller then ends by it.
+// Runs the batch for the options: checks them, VANTRY.DEF and the
+// archiver first (a usage error is reported on standard error with status
+// 2 before anything runs), then updates each archive in turn, reporting
+// as it goes. Returns the exit status: 0 when no archive failed and the
+// report was written, else 1. ending_signal is set when a signal stopped
+// the run; the caller then ends by it.
 int RunBatch(const BatchOptions& options, int& ending_signal);

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -20,49 +21,6 @@
 namespace {
 
 using Words = std::vector<std::string>;
-
-TEST(Batch, ExpandArchivesTakesFilesAsGivenAndEachFoldersArchivesInNameOrder) {
-  TempFolder folder;
-  for (const char* name : {"shelf/b.brc", "shelf/BOOK.BRC", "shelf/Mixed.Brc", "shelf/a b;$(x).brc",
-                           "shelf/notes.txt", "shelf/.hidden.brc", "shelf/inner/deep.brc",
-                           "shelf/brc", "notes.txt", "empty/readme"})
-    folder.Write(name, "archive");
-  std::filesystem::create_directory("shelf/folder.brc");
-  ASSERT_EQ(0, mkfifo("shelf/pipe.brc", 0644));
-  ASSERT_EQ(0, mkfifo("pipe", 0644));
-  ASSERT_EQ(0, symlink("BOOK.BRC", "shelf/link.brc"));
-  ASSERT_EQ(0, symlink("nowhere", "shelf/dead.brc"));
-
-  const Words shelf = {"shelf/BOOK.BRC", "shelf/Mixed.Brc", "shelf/a b;$(x).brc", "shelf/b.brc",
-                       "shelf/link.brc"};
-  Words slash_shelf;
-  for (const std::string& path : shelf) slash_shelf.push_back("shelf/" + path.substr(6));
-  struct Case {
-    Words arguments;
-    Words archives;
-    std::string error;
-  };
-  const Case cases[] = {
-      {{"shelf"}, shelf, ""},
-      {{"shelf/"}, slash_shelf, ""},
-      {{"notes.txt", "shelf/inner"}, {"notes.txt", "shelf/inner/deep.brc"}, ""},
-      {{"shelf/inner/../inner"}, {"shelf/inner/../inner/deep.brc"}, ""},
-      {{"shelf/book.brc"}, {}, "no such archive or folder: 'shelf/book.brc'"},
-      {{"shelf", "empty"}, {}, "no archives (*.BRC) in the folder 'empty'"},
-      {{"pipe"}, {}, "neither an archive nor a folder: 'pipe'"},
-      {{"shelf/dead.brc"}, {}, "no such archive or folder: 'shelf/dead.brc'"},
-  };
-  for (const Case& c : cases) {
-    Words archives;
-    std::string error;
-    const bool expanded = ExpandArchives(c.arguments, archives, error);
-    EXPECT_EQ(c.error.empty(), expanded) << c.arguments[0];
-    EXPECT_EQ(c.error, error) << c.arguments[0];
-    if (expanded) {
-      EXPECT_EQ(c.archives, archives) << c.arguments[0];
-    }
-  }
-}
 
 // Stands in for the archiver: records the argument vectors, writes the
 // scripted listing where the listing goes, answers with the scripted exit
@@ -185,7 +143,7 @@ TEST(Batch, UpdateArchiveGivesTheArchiverThePathAsTheInteractiveProgramDoes) {
   dash.listing = "Listing archive: ./-r it's.brc\n  CH1.BRE\n";
   EXPECT_EQ(Outcome::kDeleted, UpdateArchive(job, "-r it's.brc", dash).outcome);
   ASSERT_EQ(2u, dash.calls.size());
-  EXPECT_EQ((Words{"7z", "l", "./-r it's.brc"}), dash.calls[0]);
+  EXPECT_EQ((Words{"7z", "l", "-spd", "./-r it's.brc"}), dash.calls[0]);
   EXPECT_EQ((Words{"7z", "d", "./-r it's.brc", "*.BRF"}), dash.calls[1]);
 
   ScriptedRunner own;
@@ -193,6 +151,245 @@ TEST(Batch, UpdateArchiveGivesTheArchiverThePathAsTheInteractiveProgramDoes) {
   const ArchiveResult result = UpdateArchive(job, "bremen/BREAKS.BRC", own);
   EXPECT_EQ(Outcome::kSkipped, result.outcome) << result.detail;
   EXPECT_EQ(1u, own.calls.size());
+  unsetenv("TMPDIR");
+}
+
+// Answers each call of the archiver with the next scripted step, writing
+// its listing where the listing goes; records each call, and the list of
+// names a call reads from a file.
+struct SequenceRunner : ArchiverRunner {
+  struct Step {
+    std::string listing;
+    int status = 0;
+    int signal = 0;
+    std::string last_words = {};
+  };
+  std::vector<Step> steps;
+  std::vector<Words> calls;
+  std::string names_read;  // from the input or an @file
+
+  ArchiverDone Run(const ArchiverCall& call) override {
+    calls.push_back(call.argv);
+    std::string from = call.input_path;
+    for (const std::string& word : call.argv) {
+      if (word.starts_with("@")) from = word.substr(1);
+    }
+    if (!from.empty()) {
+      std::ifstream in(from, std::ios::binary);
+      names_read.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ArchiverDone done;
+    if (calls.size() > steps.size()) {
+      done.status = -1;
+      done.error = "not scripted";
+      return done;
+    }
+    const Step& step = steps[calls.size() - 1];
+    if (!call.output_path.empty()) std::ofstream(call.output_path, std::ios::binary) << step.listing;
+    done.status = step.signal != 0 ? 128 + step.signal : step.status;
+    done.signal = step.signal;
+    done.last_words = step.last_words;
+    return done;
+  }
+};
+
+// A listing as 7z l writes it, every member a file of 10 bytes.
+std::string SevenZipTable(const Words& names) {
+  const std::string rule =
+      "------------------- ----- ------------ ------------  ------------------------\n";
+  std::string text = "\n7-Zip [64] 16.02\n\nListing archive: BOOK.BRC\n\n--\nPath = BOOK.BRC\n"
+                     "Type = 7z\n\n   Date      Time    Attr         Size   Compressed  Name\n" + rule;
+  for (const std::string& name : names)
+    text += "2026-01-01 00:00:00 ....A           10           10  " + name + "\n";
+  const std::string size = std::to_string(10 * names.size());
+  return text + rule + "2026-01-01 00:00:00       " + std::string(12 - size.size(), ' ') + size +
+         " " + std::string(12 - size.size(), ' ') + size + "  " + std::to_string(names.size()) +
+         " files\n";
+}
+
+std::string ZipListing(const Words& names) {
+  std::string text = "Archive contains:\n";
+  for (const std::string& name : names) text += "  " + name + "\n";
+  return text + "Total " + std::to_string(names.size()) + " entries (100 bytes)\n";
+}
+
+// From member names: the traps of the field rule skip, and a deletion is
+// reported done only when the listing after it shows it done.
+TEST(Batch, UpdateArchiveDecidesFromMemberNamesAndChecksTheDeletion) {
+  const Words kBook = {"CH1.BRE", "CH1.BRF", "DATA/", "DATA/CH1.BRF", "README.TXT", "ch1.brf"};
+  const Words kBookAfter = {"CH1.BRE", "DATA/", "README.TXT"};
+  const Words kOld = {"CH1.BRF", "DATA/CH1.BRF", "ch1.brf"};
+  using Step = SequenceRunner::Step;
+  const Step kListed{ZipListing(kBook)};
+  const Step kDeleted{""};
+  const Step kRelisted{ZipListing(kBookAfter)};
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    bool dry_run, yes;
+    Outcome outcome;
+    std::string detail;
+  };
+  const std::string kStill = "3 old members still there (CH1.BRF, DATA/CH1.BRF, ch1.brf)";
+  const Case cases[] = {
+      {"new members", {kListed, kDeleted, kRelisted}, false, false, Outcome::kDeleted,
+       "new members: deleted 3 old members"},
+      {"dry run", {kListed}, true, false, Outcome::kWouldDelete,
+       "new members: would delete 3 old members"},
+      // The old members' own names do not count, nor their folders.
+      {"only old members", {{ZipListing({"BREAD.BRF", "TOAST.BRF"})}}, false, false,
+       Outcome::kSkipped, "no new members: skipped"},
+      {"old members in BREVANTA/", {{ZipListing({"BREVANTA/", "BREVANTA/CH1.BRF", "READ.ME"})}},
+       false, false, Outcome::kSkipped, "no new members: skipped"},
+      {"a folder BREVANTA/ alone", {{ZipListing({"BREVANTA/", "CH1.BRF"})}}, false, false,
+       Outcome::kSkipped, "no new members: skipped"},
+      {"only old members, --yes", {{ZipListing({"BREAD.BRF", "TOAST.BRF"})}, kDeleted,
+       {ZipListing({})}}, false, true, Outcome::kDeleted,
+       "no new members: deleted 2 old members (--yes)"},
+      {"only old members, --yes --dry-run", {{ZipListing({"BREAD.BRF"})}}, true, true,
+       Outcome::kWouldDelete, "no new members: would delete 1 old member (--yes)"},
+      {"new members, no old ones", {{ZipListing({"CH1.BRE", "README.TXT"})}}, false, false,
+       Outcome::kSkipped, "new members: no old members to delete"},
+      {"nothing, --yes", {{ZipListing({})}}, false, true, Outcome::kSkipped,
+       "no new members: no old members to delete"},
+      // 7-Zip's exit status 0 for a deletion that matched nothing.
+      {"nothing deleted", {kListed, kDeleted, kListed}, false, false, Outcome::kFailed,
+       "deletion failed: " + kStill},
+      {"one left", {kListed, kDeleted, {ZipListing({"CH1.BRE", "DATA/", "README.TXT", "ch1.brf"})}},
+       false, false, Outcome::kFailed,
+       "deletion failed: 1 old member still there (ch1.brf)"},
+      {"too much deleted", {kListed, kDeleted, {ZipListing({"CH1.BRE", "DATA/"})}}, false, false,
+       Outcome::kFailed, "deletion failed: 1 other member gone (README.TXT)"},
+      {"something new", {kListed, kDeleted, {ZipListing({"CH1.BRE", "DATA/", "README.TXT", "X"})}},
+       false, false, Outcome::kFailed, "deletion failed: 1 member not there before (X)"},
+      {"deletion exit 2", {kListed, {"", 2, 0, "zip error: Out of memory"}, kListed}, false, false,
+       Outcome::kFailed, "deletion failed: exit 2: zip error: Out of memory; " + kStill},
+      {"deletion exit 2, yet done", {kListed, {"", 2}, kRelisted}, false, false, Outcome::kFailed,
+       "deletion failed: exit 2"},
+      {"listing exit 3", {{"", 3, 0, "zip error: Zip file structure invalid (BOOK.BRC)"}}, false,
+       false, Outcome::kFailed,
+       "listing failed: exit 3: zip error: Zip file structure invalid (BOOK.BRC)"},
+      {"listing not understood", {{"  CH1.BRE\n  CH1.BRF\n"}}, false, true, Outcome::kFailed,
+       "listing failed: not the layout this archiver's listing has: left alone"},
+      {"listing after it fails", {kListed, kDeleted, {"", 9}}, false, false, Outcome::kFailed,
+       "deletion not checked: listing failed: exit 9"},
+      {"signal in the listing", {{ZipListing(kBook), 0, 15}}, false, false, Outcome::kInterrupted,
+       "interrupted by SIGTERM during the listing"},
+      {"signal in the deletion", {kListed, {"", 0, 1}}, false, false, Outcome::kInterrupted,
+       "interrupted by SIGHUP during the deletion"},
+      {"signal in the listing after it", {kListed, kDeleted, {ZipListing(kBookAfter), 0, 2}}, false,
+       false, Outcome::kInterrupted, "interrupted by SIGINT during the listing after the deletion"},
+  };
+  TempFolder folder;
+  std::filesystem::create_directory("tmp");
+  setenv("TMPDIR", (folder.path / "tmp").c_str(), 1);
+  for (const Case& c : cases) {
+    SequenceRunner runner;
+    runner.steps = c.steps;
+    BatchJob job{"zip", "-sf", "-d", c.dry_run, c.yes};
+    job.layout = ListingLayout::kZipShortList;
+    const ArchiveResult result = UpdateArchive(job, "shelf/BOOK.BRC", runner);
+    EXPECT_EQ(OutcomeWord(c.outcome), std::string(OutcomeWord(result.outcome))) << c.name;
+    EXPECT_EQ(c.detail, result.detail) << c.name;
+    // Every step scripted is taken, and no more.
+    EXPECT_EQ(c.steps.size(), runner.calls.size()) << c.name;
+    const Words listing = {"zip", "-sf", "shelf/BOOK.BRC"};
+    for (std::size_t i = 0; i < runner.calls.size(); i += 2) {
+      EXPECT_EQ(listing, runner.calls[i]) << c.name << ": call " << i;
+    }
+    if (runner.calls.size() >= 2 && c.steps[0].listing == kListed.listing) {
+      EXPECT_EQ((Words{"zip", "-d", "-nw", "shelf/BOOK.BRC", "--", "CH1.BRF", "DATA/CH1.BRF",
+                       "ch1.brf"}),
+                runner.calls[1])
+          << c.name;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(folder.path / "tmp")) << c.name << ": listing file left";
+  }
+  unsetenv("TMPDIR");
+}
+
+// Many old members go to the archiver in a list: zip reads it from its
+// standard input, 7-Zip from the file named after "@".
+TEST(Batch, UpdateArchiveNamesManyOldMembersInAList) {
+  Words members = {"CH1.BRE", "-dash.BRF", "@at.BRF", "a*b.BRF"};
+  for (int i = 0; i < 100; ++i) members.push_back("PART" + std::to_string(i) + ".BRF");
+  std::string names;
+  for (const std::string& name : members) {
+    if (name != "CH1.BRE") names += name + "\n";
+  }
+  TempFolder folder;
+  std::filesystem::create_directory("tmp");
+  setenv("TMPDIR", (folder.path / "tmp").c_str(), 1);
+  struct Case {
+    const char* archiver;
+    const char* list_switch;
+    ListingLayout layout;
+    std::string listing, after;
+    Words deletion;  // the call's words but the first two
+  };
+  const std::string seven = SevenZipTable(members);
+  const std::string seven_after = SevenZipTable({"CH1.BRE"});
+  const Case cases[] = {
+      {"zip", "-sf", ListingLayout::kZipShortList, ZipListing(members), ZipListing({"CH1.BRE"}),
+       {"-nw", "BOOK.BRC", "-@"}},
+      {"7z", "l", ListingLayout::k7zTable, seven, seven_after,
+       {"-spd", "-ssc", "BOOK.BRC", "-scsUTF-8", "@"}},
+  };
+  for (const Case& c : cases) {
+    SequenceRunner runner;
+    runner.steps = {{c.listing}, {""}, {c.after}};
+    BatchJob job{c.archiver, c.list_switch, "d", false, false};
+    job.layout = c.layout;
+    const ArchiveResult result = UpdateArchive(job, "BOOK.BRC", runner);
+    EXPECT_EQ("new members: deleted 103 old members", result.detail) << c.archiver;
+    ASSERT_EQ(3u, runner.calls.size()) << c.archiver;
+    Words deletion(runner.calls[1].begin() + 2, runner.calls[1].end());
+    if (deletion.back().starts_with("@")) deletion.back() = "@";
+    EXPECT_EQ(c.deletion, deletion) << c.archiver;
+    EXPECT_EQ(names, runner.names_read) << c.archiver;
+    EXPECT_TRUE(std::filesystem::is_empty(folder.path / "tmp")) << c.archiver;
+  }
+  unsetenv("TMPDIR");
+}
+
+// Only an archiver known to take it as it is gets a name with a wildcard.
+TEST(Batch, UpdateArchiveKeepsWildcardsInArchiveNamesFromTheArchiver) {
+  TempFolder folder;
+  std::filesystem::create_directory("tmp");
+  setenv("TMPDIR", (folder.path / "tmp").c_str(), 1);
+  struct Case {
+    BatchJob job;
+    Words listing;  // the listing call, "" when none is made
+    std::string detail;
+  };
+  const std::string refused =
+      "its name holds a wildcard (* or ?), which the archiver may expand: left alone";
+  BatchJob zip{"zip", "-sf", "-d"};
+  zip.layout = ListingLayout::kZipShortList;
+  BatchJob seven{"7z", "l", "d"};
+  seven.layout = ListingLayout::k7zTable;
+  const Case cases[] = {
+      {zip, {"zip", "-sf", "?.BRC"}, "listing failed: exit 9"},
+      {seven, {"7z", "l", "-spd", "?.BRC"}, "listing failed: exit 9"},
+      {BatchJob{"7z", "l -ba", "d"}, {"7z", "l", "-ba", "-spd", "?.BRC"}, "listing failed: exit 9"},
+      {BatchJob{"PKZIP", "-v", "-d"}, {}, refused},
+      {BatchJob{"arj", "l", "d"}, {}, refused},
+  };
+  for (const Case& c : cases) {
+    SequenceRunner runner;
+    runner.steps = {{"", 9}};
+    const ArchiveResult result = UpdateArchive(c.job, "?.BRC", runner);
+    EXPECT_EQ(c.detail, result.detail) << c.job.archiver;
+    EXPECT_EQ(c.listing.empty() ? 0u : 1u, runner.calls.size()) << c.job.archiver;
+    if (!c.listing.empty() && !runner.calls.empty()) {
+      EXPECT_EQ(c.listing, runner.calls[0]) << c.job.archiver;
+    }
+  }
+  // The field rule's deletion by pattern cannot keep both literal for 7-Zip.
+  SequenceRunner runner;
+  runner.steps = {{"  CH1.BRE\n"}};
+  EXPECT_EQ(refused, UpdateArchive(BatchJob{"7z", "l -ba", "d"}, "a*.BRC", runner).detail);
+  EXPECT_EQ(1u, runner.calls.size());
   unsetenv("TMPDIR");
 }
 

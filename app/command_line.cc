@@ -1,8 +1,10 @@
 #include "app/command_line.h"
 
 #include <cstdio>
+#include <string_view>
 #include <utility>
 
+#include "app/report.h"
 #include "system/files.h"
 
 const char kUsage[] =
@@ -13,30 +15,52 @@ const char kUsage[] =
     "containing BRE). Without arguments it is the interactive program: it runs\n"
     "in a terminal and asks for one archive at a time.\n"
     "\n"
-    "With ARCHIVEs it needs no terminal. An ARCHIVE is a file, or a folder\n"
-    "meaning every *.BRC directly inside it (any case), in name order. An\n"
-    "archive with new members loses its *.BRF members; one without is skipped.\n"
+    "With ARCHIVEs it needs no terminal. An ARCHIVE is a file named *.BRC, or a\n"
+    "folder meaning every *.BRC directly inside it (any case), in name order.\n"
+    "An archive with new members loses its *.BRF members; one without is\n"
+    "skipped. For zip and 7-Zip the members' names decide, read from the\n"
+    "listing; exactly the old members listed are deleted, by name, and the\n"
+    "archive is listed again to see that they and only they are gone.\n"
     "  --archiver WORD        the archiver (else the first word of the second\n"
     "                         field of VANTRY.DEF in the current folder, PKZIP\n"
-    "                         without one)\n"
+    "                         without one); it must be found on PATH\n"
     "  --list-switch S        its switch that lists an archive\n"
     "  --delete-switch S      its switch that deletes members; without these\n"
     "                         two: zip -sf, -d; 7z, 7za, 7zz, 7zr l, d; PKZIP -v, -d\n"
-    "  --dry-run              list and scan only; never delete\n"
-    "  --yes                  delete also where no new member is seen\n"
-    "  --help, --version      print this text or the version, and exit\n"
+    "                         (a switch is split at spaces)\n"
+    "  -n, --dry-run          list and decide only; report what would be done\n"
+    "  -y, --yes              delete also where no new member is seen\n"
+    "  -b, --backup           keep each archive the run changes as it was, as\n"
+    "                         NAME.BRC~, made before the deletion starts\n"
+    "      --suffix S         the backup's suffix instead of ~\n"
+    "  -r, --recursive        a folder means every *.BRC in it and below, in\n"
+    "                         byte order of the paths\n"
+    "      --files-from FILE  also the archives named in FILE (- for standard\n"
+    "                         input), one path a line\n"
+    "  -0, --null             paths in FILE end in NUL, as find -print0 writes\n"
+    "  -j, --jobs N           up to N archives at once (default 1)\n"
+    "  -q, --quiet            keep the archivers' messages off standard error\n"
+    "  -h, --help             print this text and exit\n"
+    "  -V, --version          print the version and exit\n"
+    "Short options may be given together (-ny); a value follows the option as\n"
+    "the next argument or after = (--jobs=4, -j4); -- ends the options.\n"
     "\n"
     "Report on standard output, one line per archive, fields separated by tabs:\n"
     "  PATH  OUTCOME  DETAIL\n"
-    "OUTCOME is deleted, would-delete (--dry-run), skipped, failed (the\n"
-    "archiver's exit status was not 0, or it could not be run) or interrupted;\n"
-    "in PATH and DETAIL, backslashes, tabs, line ends and other control\n"
-    "characters are escaped (\\\\ \\t \\n \\r \\xHH). Then one summary line with\n"
-    "an empty PATH:\n"
+    "OUTCOME is deleted, would-delete (--dry-run), skipped, failed or\n"
+    "interrupted. failed: the path is missing, no *.BRC file or an empty\n"
+    "folder; the archiver could not be run or its exit status was not 0\n"
+    "(DETAIL ends with its last words); the listing after the deletion shows\n"
+    "old members left or other members gone; or the archive's name holds a\n"
+    "* or ? that the archiver could expand. In PATH and DETAIL, backslashes,\n"
+    "tabs, line ends and other control characters are escaped (\\\\ \\t \\n \\r\n"
+    "\\xHH). Then one summary line with an empty PATH:\n"
     "  <TAB>summary<TAB>3 archives: 1 deleted, 0 would-delete, 1 skipped, 1 failed\n"
     "The archivers' own messages go to standard error, and so does a progress\n"
     "line when it is a terminal. Exit status: 0 when no archive failed, 1 when\n"
-    "any did, 2 for a usage error (nothing is run then). Ctrl+C, SIGTERM or\n"
+    "any did or the report could not be written (no archive is started after\n"
+    "that), 2 for a usage error (nothing is run then): a bad option, an\n"
+    "archiver not found, a VANTRY.DEF that is refused. Ctrl+C, SIGTERM or\n"
     "SIGHUP stop the archiver at work, start no further archive, and end the\n"
     "program by that signal after the summary.\n"
     "\n"
@@ -46,9 +70,88 @@ const char kUsage[] =
     "Commands run through $COMSPEC, else /bin/sh. See vantry-update(1).\n";
 #endif
 
+namespace {
+
+// The options, long and short; a value is the next argument, or follows
+// "=" (long) or the letter itself (short).
+struct Option {
+  const char* name;
+  char letter;  // 0: none
+  bool takes_value;
+};
+
+constexpr Option kOptions[] = {
+    {"archiver", 0, true},      {"list-switch", 0, true}, {"delete-switch", 0, true},
+    {"dry-run", 'n', false},    {"yes", 'y', false},      {"jobs", 'j', true},
+    {"files-from", 0, true},    {"null", '0', false},     {"recursive", 'r', false},
+    {"quiet", 'q', false},      {"backup", 'b', false},   {"suffix", 0, true},
+    {"help", 'h', false},       {"version", 'V', false},
+};
+
+constexpr int kMostJobs = 1024;
+
+const Option* FindOption(std::string_view name) {
+  for (const Option& option : kOptions) {
+    if (name == option.name) return &option;
+  }
+  return nullptr;
+}
+
+const Option* FindLetter(char letter) {
+  for (const Option& option : kOptions) {
+    if (option.letter != 0 && letter == option.letter) return &option;
+  }
+  return nullptr;
+}
+
+// Takes one option into line; "" or what is wrong with it.
+std::string Take(const Option& option, const std::string& value, CommandLine& line) {
+  BatchOptions& options = line.options;
+  const std::string_view name = option.name;
+  if (name == "help") line.invocation = Invocation::kHelp;
+  if (name == "version") line.invocation = Invocation::kVersion;
+  if (name == "dry-run") options.dry_run = true;
+  if (name == "yes") options.yes = true;
+  if (name == "null") options.null_separated = true;
+  if (name == "recursive") options.recursive = true;
+  if (name == "quiet") options.quiet = true;
+  if (name == "backup") options.backup = true;
+  if (name == "list-switch") options.list_switch = value;
+  if (name == "delete-switch") options.delete_switch = value;
+  if (name == "archiver") {
+    if (value.empty()) return "an empty --archiver";
+    options.archiver = value;
+  }
+  if (name == "files-from") {
+    if (value.empty()) return "an empty --files-from";
+    options.files_from = value;
+  }
+  if (name == "suffix") {
+    // The backup would be the archive itself, or in another folder.
+    if (value.empty() || value.find_first_of("/\\") != std::string::npos)
+      return "a --suffix must be a name's end, not '" + value + "'";
+    options.suffix = value;
+  }
+  if (name == "jobs") {
+    int jobs = 0;
+    bool number = !value.empty() && value.size() <= 4;
+    for (char c : value) {
+      number = number && c >= '0' && c <= '9';
+      jobs = jobs * 10 + (c - '0');
+    }
+    if (!number || jobs < 1 || jobs > kMostJobs)
+      return "--jobs takes a number from 1 to " + std::to_string(kMostJobs) + ", not '" + value +
+             "'";
+    options.jobs = jobs;
+  }
+  return "";
+}
+
+}  // namespace
+
 int UsageError(const std::string& error) {
-  WriteText(stderr, Utf8FromName("vantry-update: " + error +
-                                 "\nTry 'vantry-update --help' for more information.\n"));
+  WriteText(stderr, "vantry-update: " + Escaped(Utf8FromName(error)) +
+                        "\nTry 'vantry-update --help' for more information.\n");
   return 2;
 }
 
@@ -62,6 +165,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     line.error = std::move(error);
     return line;
   };
+  auto answered = [&line] {
+    return line.invocation == Invocation::kHelp || line.invocation == Invocation::kVersion;
+  };
   bool options_end = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
@@ -71,43 +177,52 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     }
     if (argument == "--") {
       options_end = true;
-    } else if (argument == "--help") {
-      line.invocation = Invocation::kHelp;
-      return line;
-    } else if (argument == "--version") {
-      line.invocation = Invocation::kVersion;
-      return line;
-    } else if (argument == "--dry-run") {
-      options.dry_run = true;
-    } else if (argument == "--yes") {
-      options.yes = true;
-    } else {
+      continue;
+    }
+    if (argument.starts_with("--")) {
       const std::size_t equals = argument.find('=');
-      const std::string name = argument.substr(0, equals);
-      std::string* target = nullptr;
-      if (name == "--archiver") {
-        target = &options.archiver;
-      } else if (name == "--list-switch") {
-        target = &options.list_switch.emplace();
-      } else if (name == "--delete-switch") {
-        target = &options.delete_switch.emplace();
-      } else {
-        return usage("unknown option '" + argument + "'");
-      }
-      if (equals != std::string::npos) {
-        *target = argument.substr(equals + 1);
+      const std::string name = argument.substr(2, equals == std::string::npos ? equals : equals - 2);
+      const Option* option = FindOption(name);
+      if (option == nullptr) return usage("unknown option '" + argument + "'");
+      std::string value;
+      if (!option->takes_value) {
+        if (equals != std::string::npos)
+          return usage("option '--" + name + "' takes no value");
+      } else if (equals != std::string::npos) {
+        value = argument.substr(equals + 1);
       } else if (i + 1 < arguments.size()) {
-        *target = arguments[++i];
+        value = arguments[++i];
       } else {
-        return usage("option '" + name + "' needs a value");
+        return usage("option '--" + name + "' needs a value");
       }
-      if (name == "--archiver" && target->empty()) return usage("an empty --archiver");
+      if (std::string error = Take(*option, value, line); !error.empty()) return usage(error);
+      if (answered()) return line;
+      continue;
+    }
+    // Short options, any number in one argument ("-ny"); one that takes a
+    // value takes the rest of the argument, else the next one ("-j4", "-j 4").
+    for (std::size_t at = 1; at < argument.size(); ++at) {
+      const Option* option = FindLetter(argument[at]);
+      if (option == nullptr)
+        return usage("unknown option '-" + std::string(1, argument[at]) + "'");
+      std::string value;
+      if (option->takes_value) {
+        if (at + 1 < argument.size()) {
+          value = argument.substr(at + 1);
+        } else if (i + 1 < arguments.size()) {
+          value = arguments[++i];
+        } else {
+          return usage("option '-" + std::string(1, option->letter) + "' needs a value");
+        }
+        at = argument.size();
+      }
+      if (std::string error = Take(*option, value, line); !error.empty()) return usage(error);
+      if (answered()) return line;
     }
   }
-  if (options.archives.empty()) return usage("no archive named");
+  if (options.archives.empty() && !options.files_from) return usage("no archive named");
   for (const std::string& archive : options.archives) {
     if (archive.empty()) return usage("an empty archive name");
   }
   return line;
 }
-

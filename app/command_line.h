@@ -13,6 +13,13 @@ struct BatchOptions {
   std::optional<std::string> delete_switch;  // --delete-switch
   bool dry_run = false;                      // --dry-run: list and scan only
   bool yes = false;                          // --yes: delete without new members
+  int jobs = 1;                              // --jobs: archives at once
+  std::optional<std::string> files_from;     // --files-from: "-" standard input
+  bool null_separated = false;               // --null: its paths end in NUL
+  bool recursive = false;                    // --recursive: folders and below
+  bool quiet = false;                        // --quiet: no archivers' words
+  bool backup = false;                       // --backup: NAME.BRC + suffix
+  std::string suffix = "~";                  // --suffix
   std::vector<std::string> archives;         // files and folders, as given
 };
 
@@ -25,12 +32,16 @@ struct CommandLine {
 };
 
 // Reads the arguments that follow the program's name. None at all is the
-// interactive program; --help and --version answer at once.
+// interactive program; --help and --version answer at once. Long options
+// take a value as the next argument or after "="; short ones may share an
+// argument ("-ny"), a value then following the letter ("-j4"). "--" ends
+// the options; "-" alone is an archive's name.
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 
 // What --help prints.
 extern const char kUsage[];
 
-// Reports a usage error on standard error, with a pointer to --help, and
-// returns the exit status for it, 2.
+// Reports a usage error on standard error, control characters escaped as
+// in the report, with a pointer to --help, and returns the exit status for
+// it, 2.
 int UsageError(const std::string& error);

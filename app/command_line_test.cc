@@ -9,46 +9,83 @@ namespace {
 
 using Words = std::vector<std::string>;
 
+// The options in one line, only those that differ from the defaults, and
+// the archives in brackets.
+std::string Described(const BatchOptions& o) {
+  std::string text;
+  auto add = [&text](const std::string& word) { text += (text.empty() ? "" : " ") + word; };
+  if (!o.archiver.empty()) add("archiver=" + o.archiver);
+  if (o.list_switch) add("list=" + *o.list_switch);
+  if (o.delete_switch) add("delete=" + *o.delete_switch);
+  if (o.dry_run) add("dry-run");
+  if (o.yes) add("yes");
+  if (o.jobs != 1) add("jobs=" + std::to_string(o.jobs));
+  if (o.files_from) add("files-from=" + *o.files_from);
+  if (o.null_separated) add("null");
+  if (o.recursive) add("recursive");
+  if (o.quiet) add("quiet");
+  if (o.backup) add("backup");
+  if (o.suffix != "~") add("suffix=" + o.suffix);
+  for (const std::string& archive : o.archives) add("[" + archive + "]");
+  return text;
+}
+
 TEST(CommandLine, ParseCommandLine) {
   struct Case {
     Words arguments;
     Invocation invocation;
-    std::string archiver;
-    const char* list_switch;    // nullptr: not given
-    const char* delete_switch;  // nullptr: not given
-    bool dry_run;
-    bool yes;
-    Words archives;
+    std::string options;  // as Described, for kBatch
     std::string error;
   };
   const Invocation kB = Invocation::kBatch, kE = Invocation::kUsageError;
   const Case cases[] = {
-      {{}, Invocation::kInteractive, "", nullptr, nullptr, false, false, {}, ""},
-      {{"shelf"}, kB, "", nullptr, nullptr, false, false, {"shelf"}, ""},
-      {{"--dry-run", "a.brc", "--yes", "shelf"}, kB, "", nullptr, nullptr, true, true,
-       {"a.brc", "shelf"}, ""},
+      {{}, Invocation::kInteractive, "", ""},
+      {{"shelf"}, kB, "[shelf]", ""},
+      {{"--dry-run", "a.brc", "--yes", "shelf"}, kB, "dry-run yes [a.brc] [shelf]", ""},
       // Values may start with "-", in either form.
-      {{"--archiver", "zip", "--list-switch", "-sf", "--delete-switch=-d", "x"}, kB, "zip", "-sf",
-       "-d", false, false, {"x"}, ""},
-      {{"--archiver=/opt/7z/7zz", "--list-switch=", "x"}, kB, "/opt/7z/7zz", "", nullptr, false,
-       false, {"x"}, ""},
+      {{"--archiver", "zip", "--list-switch", "-sf", "--delete-switch=-d", "x"}, kB,
+       "archiver=zip list=-sf delete=-d [x]", ""},
+      {{"--archiver=/opt/7z/7zz", "--list-switch=", "x"}, kB, "archiver=/opt/7z/7zz list= [x]", ""},
+      {{"--list-switch", "l -slt", "--suffix=.old", "x"}, kB, "list=l -slt suffix=.old [x]", ""},
       // After "--" everything is an archive; "-" alone is one too.
-      {{"--", "--yes", "-x.brc"}, kB, "", nullptr, nullptr, false, false, {"--yes", "-x.brc"}, ""},
-      {{"-", "--dry-run"}, kB, "", nullptr, nullptr, true, false, {"-"}, ""},
-      {{"--help"}, Invocation::kHelp, "", nullptr, nullptr, false, false, {}, ""},
-      {{"shelf", "--version", "--frobnicate"}, Invocation::kVersion, "", nullptr, nullptr, false,
-       false, {}, ""},
-      {{"--frobnicate", "--help"}, kE, "", nullptr, nullptr, false, false, {},
-       "unknown option '--frobnicate'"},
-      {{"-y", "shelf"}, kE, "", nullptr, nullptr, false, false, {}, "unknown option '-y'"},
-      {{"--dry-run=1", "shelf"}, kE, "", nullptr, nullptr, false, false, {},
-       "unknown option '--dry-run=1'"},
-      {{"shelf", "--list-switch"}, kE, "", nullptr, nullptr, false, false, {},
-       "option '--list-switch' needs a value"},
-      {{"--archiver=", "shelf"}, kE, "", nullptr, nullptr, false, false, {}, "an empty --archiver"},
-      {{"--dry-run"}, kE, "", nullptr, nullptr, false, false, {}, "no archive named"},
-      {{"--"}, kE, "", nullptr, nullptr, false, false, {}, "no archive named"},
-      {{"a.brc", ""}, kE, "", nullptr, nullptr, false, false, {}, "an empty archive name"},
+      {{"--", "--yes", "-x.brc"}, kB, "[--yes] [-x.brc]", ""},
+      {{"-", "--dry-run"}, kB, "dry-run [-]", ""},
+      // Short options, alone, together, with a value attached or next.
+      {{"-n", "-y", "-q", "-r", "-0", "-b", "x"}, kB, "dry-run yes null recursive quiet backup [x]",
+       ""},
+      {{"-nyqr0b", "x"}, kB, "dry-run yes null recursive quiet backup [x]", ""},
+      {{"-j", "4", "x", "-j8"}, kB, "jobs=8 [x]", ""},
+      {{"-nj", "16", "x"}, kB, "dry-run jobs=16 [x]", ""},
+      {{"--jobs=3", "--jobs", "1024", "x"}, kB, "jobs=1024 [x]", ""},
+      {{"-j-1"}, kE, "", "--jobs takes a number from 1 to 1024, not '-1'"},
+      {{"--jobs", "0", "x"}, kE, "", "--jobs takes a number from 1 to 1024, not '0'"},
+      {{"--jobs=1025", "x"}, kE, "", "--jobs takes a number from 1 to 1024, not '1025'"},
+      {{"-j", "four", "x"}, kE, "", "--jobs takes a number from 1 to 1024, not 'four'"},
+      {{"--jobs=", "x"}, kE, "", "--jobs takes a number from 1 to 1024, not ''"},
+      // Names from a file need no archive on the command line.
+      {{"--files-from", "-", "--null"}, kB, "files-from=- null", ""},
+      {{"--files-from=list", "-r", "shelf"}, kB, "files-from=list recursive [shelf]", ""},
+      {{"--files-from="}, kE, "", "an empty --files-from"},
+      {{"-0"}, kE, "", "no archive named"},
+      {{"-b", "--suffix", "", "x"}, kE, "", "a --suffix must be a name's end, not ''"},
+      {{"--suffix=/tmp/x", "x"}, kE, "", "a --suffix must be a name's end, not '/tmp/x'"},
+      {{"--help"}, Invocation::kHelp, "", ""},
+      {{"-h", "--frobnicate"}, Invocation::kHelp, "", ""},
+      {{"shelf", "--version", "--frobnicate"}, Invocation::kVersion, "", ""},
+      {{"-nV"}, Invocation::kVersion, "", ""},
+      {{"--frobnicate", "--help"}, kE, "", "unknown option '--frobnicate'"},
+      {{"-x", "shelf"}, kE, "", "unknown option '-x'"},
+      {{"-nxy", "shelf"}, kE, "", "unknown option '-x'"},
+      {{"--dry-run=1", "shelf"}, kE, "", "option '--dry-run' takes no value"},
+      {{"--dry", "shelf"}, kE, "", "unknown option '--dry'"},
+      {{"shelf", "--list-switch"}, kE, "", "option '--list-switch' needs a value"},
+      {{"shelf", "-j"}, kE, "", "option '-j' needs a value"},
+      {{"--archiver=", "shelf"}, kE, "", "an empty --archiver"},
+      {{"--dry-run"}, kE, "", "no archive named"},
+      {{"--"}, kE, "", "no archive named"},
+      {{"a.brc", ""}, kE, "", "an empty archive name"},
+      // The error holds the argument as given; UsageError escapes it.
+      {{"--a\x1b[2J"}, kE, "", "unknown option '--a\x1b[2J'"},
   };
   for (const Case& c : cases) {
     std::string where;
@@ -56,20 +93,18 @@ TEST(CommandLine, ParseCommandLine) {
     const CommandLine line = ParseCommandLine(c.arguments);
     EXPECT_EQ(c.invocation, line.invocation) << where;
     EXPECT_EQ(c.error, line.error) << where;
-    if (c.invocation != kB) continue;
-    EXPECT_EQ(c.archiver, line.options.archiver) << where;
-    EXPECT_EQ(c.list_switch != nullptr, line.options.list_switch.has_value()) << where;
-    if (c.list_switch && line.options.list_switch) {
-      EXPECT_EQ(c.list_switch, *line.options.list_switch) << where;
+    if (c.invocation == kB) {
+      EXPECT_EQ(c.options, Described(line.options)) << where;
     }
-    EXPECT_EQ(c.delete_switch != nullptr, line.options.delete_switch.has_value()) << where;
-    if (c.delete_switch && line.options.delete_switch) {
-      EXPECT_EQ(c.delete_switch, *line.options.delete_switch) << where;
-    }
-    EXPECT_EQ(c.dry_run, line.options.dry_run) << where;
-    EXPECT_EQ(c.yes, line.options.yes) << where;
-    EXPECT_EQ(c.archives, line.options.archives) << where;
   }
+}
+
+TEST(CommandLine, UsageErrorsEscapeControlCharacters) {
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(2, UsageError("unknown option '--a\x1b[2J\tb\n'"));
+  EXPECT_EQ("vantry-update: unknown option '--a\\x1b[2J\\tb\\n'\n"
+            "Try 'vantry-update --help' for more information.\n",
+            testing::internal::GetCapturedStderr());
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "console/terminal.h"
 #include "system/command.h"
 #include "system/files.h"
+#include "system/shelf.h"
 #include "system/signals.h"
 #include "system/tempfile.h"
 
@@ -37,6 +38,7 @@ class ConsoleHandover : public CommandConsole {
 
 // Many archives from the command line, no terminal needed.
 int Batch(const BatchOptions& options) {
+  OpenMissingStandardFiles();
   int signal_number = 0;
   int status = 1;
   try {

@@ -49,18 +49,22 @@ std::string ReportLine(const ArchiveResult& result) {
          Escaped(Utf8FromName(result.detail)) + "\n";
 }
 
-std::string SummaryLine(const std::vector<ArchiveResult>& results, std::size_t archives_named) {
-  std::size_t counts[5] = {};
-  for (const ArchiveResult& result : results) ++counts[static_cast<int>(result.outcome)];
-  auto count = [&counts](Outcome outcome) {
-    return std::to_string(counts[static_cast<int>(outcome)]) + " " + OutcomeWord(outcome);
+std::size_t Tally::Started() const {
+  std::size_t started = 0;
+  for (std::size_t count : counts_) started += count;
+  return started;
+}
+
+std::string SummaryLine(const Tally& tally, std::size_t archives_named) {
+  auto count = [&tally](Outcome outcome) {
+    return std::to_string(tally.Count(outcome)) + " " + OutcomeWord(outcome);
   };
   std::string line = "\tsummary\t" + std::to_string(archives_named) +
                      (archives_named == 1 ? " archive: " : " archives: ") +
                      count(Outcome::kDeleted) + ", " + count(Outcome::kWouldDelete) + ", " +
                      count(Outcome::kSkipped) + ", " + count(Outcome::kFailed);
-  const std::size_t started = results.size();
-  if (counts[static_cast<int>(Outcome::kInterrupted)] != 0 || started < archives_named) {
+  const std::size_t started = tally.Started();
+  if (tally.Count(Outcome::kInterrupted) != 0 || started < archives_named) {
     line += ", " + count(Outcome::kInterrupted) + ", " +
             std::to_string(archives_named - started) + " not started";
   }
@@ -82,6 +86,7 @@ std::string ProgressLine(std::size_t index, std::size_t total, const std::string
 
 void Progress::Show(const std::string& line) {
   if (!shown_) return;
+  std::lock_guard<std::mutex> lock(mutex_);
   std::string text = "\r" + line;
   if (line.size() < width_) text.append(width_ - line.size(), ' ');
   WriteText(stderr, text);
@@ -89,6 +94,19 @@ void Progress::Show(const std::string& line) {
 }
 
 void Progress::Clear() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ClearLocked();
+}
+
+void Progress::Say(std::string_view words) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ClearLocked();
+  std::string text(words);
+  text += '\n';
+  std::fwrite(text.data(), 1, text.size(), stderr);
+}
+
+void Progress::ClearLocked() {
   if (!shown_ || width_ == 0) return;
   std::fputs(("\r" + std::string(width_, ' ') + "\r").c_str(), stderr);
   width_ = 0;

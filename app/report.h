@@ -3,9 +3,9 @@
 #pragma once
 
 #include <cstddef>
+#include <mutex>
 #include <string>
 #include <string_view>
-#include <vector>
 
 enum class Outcome { kDeleted, kWouldDelete, kSkipped, kFailed, kInterrupted };
 
@@ -29,24 +29,41 @@ std::string Escaped(std::string_view text);
 // the end.
 std::string ReportLine(const ArchiveResult& result);
 
+// How many archives ended how: all the summary needs, however many there are.
+class Tally {
+ public:
+  void Add(Outcome outcome) { ++counts_[static_cast<int>(outcome)]; }
+  std::size_t Count(Outcome outcome) const { return counts_[static_cast<int>(outcome)]; }
+  std::size_t Started() const;
+
+ private:
+  std::size_t counts_[5] = {};
+};
+
 // The last line of the report: an empty first field, "summary", and the
 // counts ("3 archives: 1 deleted, 0 would-delete, 1 skipped, 1 failed");
 // archives named but never started are counted as not started.
-std::string SummaryLine(const std::vector<ArchiveResult>& results, std::size_t archives_named);
+std::string SummaryLine(const Tally& tally, std::size_t archives_named);
 
 // The progress line for the index-th (from 1) of total archives, at most
 // 79 bytes: "[12/240] shelf/BOOK.BRC", a long path cut at the front.
 std::string ProgressLine(std::size_t index, std::size_t total, const std::string& path);
 
 // The progress line on standard error, rewritten in place; nothing when
-// not shown.
+// not shown. Safe to call from several threads: the archivers' words go
+// through Say, so that they never land in the middle of the line.
 class Progress {
  public:
   explicit Progress(bool shown) : shown_(shown) {}
   void Show(const std::string& line);
   void Clear();
+  // One line of words on standard error, the progress line cleared first.
+  void Say(std::string_view words);
 
  private:
-  bool shown_;
+  void ClearLocked();
+
+  std::mutex mutex_;
+  const bool shown_;
   std::size_t width_ = 0;  // of the line on the terminal now
 };

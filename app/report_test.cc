@@ -38,9 +38,9 @@ TEST(Report, ReportLinesKeepTheirThreeFieldsWhateverThePath) {
 
 TEST(Report, SummaryLineCountsEveryOutcome) {
   auto results = [](std::vector<Outcome> outcomes) {
-    std::vector<ArchiveResult> list;
-    for (Outcome outcome : outcomes) list.push_back(ArchiveResult{"a.brc", outcome, "", 0});
-    return list;
+    Tally tally;
+    for (Outcome outcome : outcomes) tally.Add(outcome);
+    return tally;
   };
   using O = Outcome;
   EXPECT_EQ("\tsummary\t4 archives: 2 deleted, 0 would-delete, 1 skipped, 1 failed\n",
@@ -53,7 +53,7 @@ TEST(Report, SummaryLineCountsEveryOutcome) {
   // A signal before the first archive: nothing started.
   EXPECT_EQ("\tsummary\t2 archives: 0 deleted, 0 would-delete, 0 skipped, 0 failed, "
             "0 interrupted, 2 not started\n",
-            SummaryLine({}, 2));
+            SummaryLine(Tally(), 2));
 }
 
 TEST(Report, ProgressLineFitsOneLine) {

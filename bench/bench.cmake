@@ -4,3 +4,14 @@
 add_executable(scan_bench bench/scan_bench.cc)
 target_link_libraries(scan_bench PRIVATE vantry_update)
 set_target_properties(scan_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+
+# Start to first frame, timed over a pseudo-terminal without an interpreter
+# in between, and the same menu drawn by ncurses to race the program against.
+add_executable(first_frame bench/first_frame.cc)
+set_target_properties(first_frame PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+find_library(VANTRY_BENCH_CURSES NAMES ncursesw ncurses)
+if(VANTRY_BENCH_CURSES)
+  add_executable(curses_menu bench/curses_menu.cc)
+  target_link_libraries(curses_menu PRIVATE ${VANTRY_BENCH_CURSES})
+  set_target_properties(curses_menu PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+endif()

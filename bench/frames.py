@@ -1,13 +1,13 @@
 #!/usr/bin/env python3
-"""Bytes of every screen of an update against its bound, and the time to the
-first frame, through a pseudo-terminal of 80x25.
+"""Bytes of every screen of an update against its bounds, through a
+pseudo-terminal of 80x25.
 
-  frames.py RUNS BINARY FOLDER
+  frames.py BINARY FOLDER
 
 In FOLDER (made empty for it) an archive BOOK.BRC, a VANTRY.DEF naming a
 quiet archiver (it lists one old member and prints nothing on the terminal),
-and the program started RUNS times, answering its cursor-position requests
-or not. One update is typed: '1' Enter, the archive, both switches, a key at
+and the program started in it, answering its cursor-position requests. One
+update is typed: '1' Enter, the archive, both switches, a key at
 the last chance, 'y' Enter at the confirmation. Then, in FOLDER/zip, one
 update by Info-ZIP zip itself, which prints its "deleting:" lines on the
 terminal before the menu comes back. For each screen the bytes the program
@@ -32,7 +32,6 @@ Prints, one a line:
                                       NAME with leading _: the screen shown
                                       while the command ran, and the one
                                       after it, each on its own)
-  first_frame_ms ANSWER MEDIAN MIN MAX   (ANSWER: answered or unanswered)
   first_frame_bytes TERM BYTES           (xterm erases in colour, screen not)
 """
 
@@ -41,7 +40,6 @@ import os
 import pty
 import re
 import select
-import statistics
 import struct
 import sys
 import termios
@@ -449,9 +447,9 @@ def update_screens(binary, folder, steps=QUIET_STEPS):
 
 
 def main(argv):
-    if len(argv) != 4:
+    if len(argv) != 3:
         sys.exit(__doc__)
-    runs, binary, folder = int(argv[1]), os.path.abspath(argv[2]), argv[3]
+    binary, folder = os.path.abspath(argv[1]), argv[2]
     prepare(folder)
     results = update_screens(binary, folder)
     zip_folder = os.path.join(folder, "zip")
@@ -459,16 +457,6 @@ def main(argv):
     results += update_screens(binary, zip_folder, ZIP_STEPS)
     for name, size, limit, handover, strict in results:
         print(f"screen {name.replace(' ', '_')} {size} {limit} {handover} {strict}")
-    for answer in (True, False):
-        times = []
-        for _ in range(runs):
-            start = time.perf_counter()
-            pid, master = spawn(binary, folder, "xterm")
-            out, last = read_screen(master, answer, b"Enter your selection: ")
-            finish(pid, master)
-            times.append((last - start) * 1000)
-        label = "answered" if answer else "unanswered"
-        print(f"first_frame_ms {label} {statistics.median(times):.1f} {min(times):.1f} {max(times):.1f}")
     for term in ("xterm", "screen"):
         pid, master = spawn(binary, folder, term)
         out, _ = read_screen(master, True, b"Enter your selection: ")

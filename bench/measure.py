@@ -9,13 +9,13 @@
       milliseconds, and for each --ratio "ratio A/B median min max" of the
       rounds' wall-time ratios.
 
-  measure.py screens RUNS BINARY FOLDER
+  measure.py screens RUNS BINARY FOLDER [CURSES_MENU]
       In turn, RUNS times: starts the program (in FOLDER) in a pseudo-terminal
       of 80x25, answering its cursor position request, until the menu screen
-      stands, then types one key; `dialog --msgbox` until its first frame;
-      /bin/echo, the floor of spawning anything. Prints "NAME median min max"
-      for the bytes and milliseconds to each first frame, the bytes echoing
-      the key, and the program/dialog time ratio of each round.
+      stands, then types one key; the same menu drawn by the small ncurses
+      program CURSES_MENU, when given; `dialog --msgbox`, when installed.
+      Prints "NAME median min max" for the bytes of each first frame and the
+      bytes echoing the key. (Times to the first frame: bench/first_frame.)
 """
 
 import fcntl
@@ -23,6 +23,7 @@ import os
 import pty
 import select
 import shlex
+import shutil
 import signal
 import statistics
 import struct
@@ -156,42 +157,40 @@ def first_frame(argv, folder, want=None):
     return out, last - start, pid, master
 
 
-def screens(runs, binary, folder):
-    """The program, dialog and a floor (/bin/echo through the same
-    pseudo-terminal) in turn, runs times."""
+def screens(runs, binary, folder, curses_menu=None):
+    """The program, the ncurses menu and dialog in turn, runs times."""
     binary = os.path.abspath(binary)
-    figures = {k: [] for k in ("menu_bytes", "menu_ms", "key_bytes", "dialog_bytes",
-                               "dialog_ms", "floor_ms", "ratio_ms")}
+    others = []
+    if curses_menu:
+        others.append(("curses_bytes", [os.path.abspath(curses_menu)], PROMPT))
+    if shutil.which(DIALOG[0]):
+        others.append(("dialog_bytes", DIALOG, None))
+    figures = {k: [] for k in ["menu_bytes", "key_bytes"] + [name for name, _, _ in others]}
+    samples = {}
     for _ in range(runs):
-        menu_out, menu_s, pid, master = first_frame([binary], folder, PROMPT)
+        menu_out, _, pid, master = first_frame([binary], folder, PROMPT)
         os.write(master, b"3")
         echo, _ = read_until_quiet(master, True, time.perf_counter() + 2.0)
         finish(pid, master)
-        dialog_out, dialog_s, pid, master = first_frame(DIALOG, "/")
-        finish(pid, master)
-        _, floor_s, pid, master = first_frame(["/bin/echo", "x"], "/")
-        finish(pid, master)
         figures["menu_bytes"].append(len(menu_out))
-        figures["menu_ms"].append(menu_s * 1000)
         figures["key_bytes"].append(len(echo))
-        figures["dialog_bytes"].append(len(dialog_out))
-        figures["dialog_ms"].append(dialog_s * 1000)
-        figures["floor_ms"].append(floor_s * 1000)
-        figures["ratio_ms"].append(menu_s / dialog_s)
+        samples["menu"], samples["key"] = menu_out, echo
+        for name, argv, want in others:
+            out, _, pid, master = first_frame(argv, "/", want)
+            finish(pid, master)
+            figures[name].append(len(out))
+            samples[name.replace("_bytes", "")] = out
     for name, values in figures.items():
-        digits = 0 if name.endswith("_bytes") else 2
-        print(f"{name} {statistics.median(values):.{digits}f} {min(values):.{digits}f} "
-              f"{max(values):.{digits}f}")
-    print("menu_sample " + repr(menu_out))
-    print("key_sample " + repr(echo))
-    print("dialog_sample " + repr(dialog_out))
+        print(f"{name} {statistics.median(values):.0f} {min(values):.0f} {max(values):.0f}")
+    for name, sample in samples.items():
+        print(f"{name}_sample {sample!r}")
 
 
 def main(argv):
     if len(argv) >= 5 and argv[1] == "race":
         race(int(argv[2]), argv[3:])
-    elif len(argv) == 5 and argv[1] == "screens":
-        screens(int(argv[2]), argv[3], argv[4])
+    elif len(argv) in (5, 6) and argv[1] == "screens":
+        screens(int(argv[2]), argv[3], argv[4], argv[5] if len(argv) == 6 else None)
     else:
         sys.exit(__doc__)
 

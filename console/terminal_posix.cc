@@ -234,9 +234,12 @@ bool TooSmall(const TerminalView& view) {
   return view.rows < kLeastRows || view.columns < kLeastColumns;
 }
 
-// After a command: a terminal whose cursor is where the command got it is
-// taken to show what it showed then, colours and character set included,
-// as the command printed nothing; otherwise nothing on it is known.
+// After a command, its cursor tells where it can have printed: text moves
+// the cursor only on and down, and scrolls only from the last row. Where
+// the command got it: nothing was printed, colours and character set
+// included. Further down, above the last row: the rows from the hand-over's
+// to the cursor's hold the command's text, the others what they held.
+// Anywhere else nothing on the terminal is known.
 void CheckAfterCommand() {
   Terminal& t = g_tty;
   if (!t.child_check_pending) return;
@@ -244,12 +247,24 @@ void CheckAfterCommand() {
   int row = 0;
   int column = 0;
   if (!AwaitReport(row, column)) return;
-  if (row != t.before_child.cursor_row || column != t.before_child.cursor_column) return;
+  const TerminalView& before = t.before_child;
+  const bool unmoved = row == before.cursor_row && column == before.cursor_column;
+  if (!unmoved && !(before.cursor_row > 0 && row >= before.cursor_row && row < t.view.rows)) {
+    return;
+  }
   const int rows = t.view.rows;
   const int columns = t.view.columns;
-  t.view = t.before_child;
+  t.view = before;
   t.view.rows = rows;
   t.view.columns = columns;
+  if (unmoved) return;
+  for (int r = before.cursor_row; r <= std::min(row, kRows); ++r) {
+    std::fill(std::begin(t.view.state[r - 1]), std::end(t.view.state[r - 1]), kUnknown);
+  }
+  t.view.cursor_row = row;
+  t.view.cursor_column = column;
+  t.view.attr = -1;
+  t.view.charset = -1;
 }
 
 // notice: a terminal too small for the screen shows what it lacks instead.

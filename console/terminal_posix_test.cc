@@ -553,6 +553,63 @@ TEST(Terminal, AfterACommandTheCursorTellsWhetherItPrinted) {
   }
 }
 
+// A command that printed lines on and down from where it got the cursor
+// changed those rows only: the rows above and below them are not sent
+// again. Anywhere a scroll or a move up may have taken it, everything is.
+TEST(Terminal, AfterACommandOnlyTheRowsItPrintedOnAreDrawnAgain) {
+  struct Case {
+    const char* what;
+    const char* child;   // what the command prints, from row 3 column 1
+    const char* answer;  // where the terminal then says the cursor is
+    bool top_again;      // "top" on row 1 sent again
+    bool low_again;      // "low" on row 8 sent again
+    bool erased;         // a row the command printed on is erased
+  };
+  const Case cases[] = {
+      {"two lines", "one\r\ntwo\r\n", "\x1b[5;1R", false, false, true},
+      {"a line without its end", "one", "\x1b[3;4R", false, false, true},
+      {"lines over the text below", "1\r\n2\r\n3\r\n4\r\n5\r\n6", "\x1b[8;2R", false, true, true},
+      {"on the last row, perhaps scrolled", "", "\x1b[25;1R", true, true, true},
+      {"above where it started", "", "\x1b[2;1R", true, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string child = c.child;
+    Outcome o = Converse(
+        [child](int) {
+          Screen& screen = TheScreen();
+          if (!StartTerminal(screen)) return 1;
+          Host& host = TerminalHost();
+          SetHost(&host);
+          host.FindPrintPosition(screen);
+          auto draw = [] {
+            ClearScreen();
+            // Long enough that erasing it all and drawing it again costs more.
+            PrintText("top of the screen, which the command leaves alone");
+            MoveCursor(8, 1, 0);
+            PrintText("low");
+            MoveCursor(3, 1, 0);
+          };
+          draw();
+          host.Release(screen);
+          Report(1, child);
+          host.Reclaim(screen);
+          draw();
+          PrintText("mid");
+          host.Present(screen);
+          EndTerminal(screen);
+          return 0;
+        },
+        {{"\x1b[6n", "\x1b[1;1R"}, {"\x1b[?7l\x1b[6n", c.answer}});
+    std::string last = o.output.substr(o.output.rfind("\x1b[6n") + 4);
+    EXPECT_EQ(c.top_again, last.find("top") != std::string::npos) << last;
+    EXPECT_EQ(c.low_again, last.find("low") != std::string::npos) << last;
+    EXPECT_NE(std::string::npos, last.find("mid")) << last;
+    EXPECT_EQ(c.erased, last.find("\x1b[K") != std::string::npos || last.find("\x1b[J") != std::string::npos)
+        << last;
+  }
+}
+
 // A terminal whose description has no cursor addressing is refused before
 // anything is sent to it; an unknown type is taken for ANSI.
 TEST(Terminal, RefusesATerminalThatCannotPlaceTheCursor) {

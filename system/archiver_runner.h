@@ -11,6 +11,9 @@ struct ArchiverCall {
   // "": the archiver's standard output is its words, as its standard error
   // is; else its standard output goes to this file (the listing).
   std::string output_path;
+  // "": the archiver's standard input is the null device; else this file
+  // (the names for zip -@).
+  std::string input_path;
 };
 
 struct ArchiverDone {

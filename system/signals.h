@@ -48,5 +48,5 @@ bool TakeInterrupt();
 // Never leaves a core dump.
 void DieOfSignal(int signal_number);
 
-// "SIGINT", "SIGTERM", ...; "signal N" for others.
+// "SIGINT", "SIGTERM", "SIGUSR1", ...: every signal by its name.
 std::string SignalName(int signal_number);

@@ -109,7 +109,11 @@ TEST(Signals, SignalName) {
   EXPECT_EQ("SIGTERM", SignalName(SIGTERM));
   EXPECT_EQ("SIGHUP", SignalName(SIGHUP));
   EXPECT_EQ("SIGQUIT", SignalName(SIGQUIT));
-  EXPECT_EQ("signal " + std::to_string(SIGUSR1), SignalName(SIGUSR1));
+  EXPECT_EQ("SIGUSR1", SignalName(SIGUSR1));
+  EXPECT_EQ("SIGPIPE", SignalName(SIGPIPE));
+  EXPECT_EQ("SIGXCPU", SignalName(SIGXCPU));
+  EXPECT_EQ("SIGALRM", SignalName(SIGALRM));
+  EXPECT_EQ("SIGRTMIN+1", SignalName(SIGRTMIN + 1));
 }
 
 }  // namespace

@@ -136,6 +136,10 @@ std::string SignalName(int signal_number) {
     case SIGTERM: return "SIGTERM";
     case SIGBREAK: return "SIGBREAK";
     case kHangUp: return "SIGHUP";
-    default: return "signal " + std::to_string(signal_number);
+    case SIGABRT: return "SIGABRT";
+    case SIGFPE: return "SIGFPE";
+    case SIGILL: return "SIGILL";
+    case SIGSEGV: return "SIGSEGV";
+    default: return "SIG" + std::to_string(signal_number);
   }
 }

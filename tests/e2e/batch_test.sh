@@ -20,12 +20,13 @@ make_book() {
   local members
   members=$(mktemp -d "$E2E_DIR/members.XXXXXX") || fail "cannot make a folder"
   for member in "$@"; do
+    mkdir -p "$(dirname "$members/$member")"
     printf 'This is %s.\n%s\n' "$member" "$(repeat "$member " 40)" >"$members/$member"
   done
   mkdir -p "$(dirname "$path")"
   case $kind in
-    zip) (cd "$members" && zip -q "$path" "$@") ;;
-    7z) (cd "$members" && 7z a -t7z "$path" "$@" >/dev/null) ;;
+    zip) (cd "$members" && zip -q "$path" -- "$@") ;;
+    7z) (cd "$members" && 7z a -t7z -spd "$path" -- "$@" >/dev/null) ;;
   esac || fail "could not build $path"
   rm -rf "$members"
 }
@@ -33,17 +34,14 @@ make_book() {
 # members KIND PATH: the member names, sorted.
 members() {
   case $1 in
-    zip) unzip -Z1 "$2" | sort ;;
-    7z) 7z l -slt -- "$2" | sed -n 's/^Path = //p' | tail -n +2 | sort ;;
+    zip) zip -sf "$2" | sed -n 's/^  //p' | sort ;;  # unzip would expand a "?" in the name
+    7z) 7z l -slt -spd -- "$2" | sed -n 's/^Path = //p' | tail -n +2 | sort ;;
   esac
 }
 
 expect_members() {
   assert_eq "$3" "$(members "$1" "$2")" "members of $2"
-  case $1 in
-    zip) unzip -tq "$2" >/dev/null ;;
-    7z) 7z t -- "$2" >/dev/null ;;
-  esac || fail "$2 fails the archiver's own test"
+  7z t -spd -- "$2" >/dev/null || fail "$2 fails 7-Zip's test"
 }
 
 # new_shelf KIND: a case folder CASE with shelf/ (archives with and without
@@ -96,7 +94,7 @@ no_command_ran() {
 
 # The report of a real run over new_shelf's folder, in name order.
 shelf_report() {
-  local deleted="deleted${TAB}new members: deleted old members"
+  local deleted="deleted${TAB}new members: deleted 2 old members"
   local skipped="skipped${TAB}no new members: skipped"
   cat <<EOF
 shelf/-r.brc$TAB$deleted
@@ -163,7 +161,7 @@ DRY_REPORT="s/${TAB}deleted${TAB}new members: deleted/${TAB}would-delete${TAB}ne
 run_case "zip: --dry-run changes nothing" dry_run_case zip --archiver zip
 run_case "7z: --dry-run changes nothing" dry_run_case 7z --archiver 7z
 DRY_REPORT="$DRY_REPORT
-  s/${TAB}skipped${TAB}no new members: skipped/${TAB}would-delete${TAB}no new members: would delete old members (--yes)/
+  s/${TAB}skipped${TAB}no new members: skipped/${TAB}would-delete${TAB}no new members: would delete 2 old members (--yes)/
   s/0 deleted, 4 would-delete, 2 skipped/0 deleted, 6 would-delete, 0 skipped/"
 run_case "zip: --dry-run --yes changes nothing either" dry_run_case zip --archiver zip --yes
 
@@ -173,8 +171,8 @@ yes_case() {
   new_shelf zip
   batch --archiver zip --yes shelf/OLD.BRC shelf/BOOK.BRC
   assert_eq 0 "$STATUS" "exit status"
-  assert_report "shelf/OLD.BRC${TAB}deleted${TAB}no new members: deleted old members (--yes)
-shelf/BOOK.BRC${TAB}deleted${TAB}new members: deleted old members
+  assert_report "shelf/OLD.BRC${TAB}deleted${TAB}no new members: deleted 2 old members (--yes)
+shelf/BOOK.BRC${TAB}deleted${TAB}new members: deleted 2 old members
 ${TAB}summary${TAB}2 archives: 2 deleted, 0 would-delete, 0 skipped, 0 failed"
   expect_members zip "$CASE/shelf/OLD.BRC" "$OLD_BOOK_AFTER"
   expect_members zip "$CASE/shelf/BOOK.BRC" "$NEW_BOOK_AFTER"
@@ -183,7 +181,7 @@ ${TAB}summary${TAB}2 archives: 2 deleted, 0 would-delete, 0 skipped, 0 failed"
 run_case "--yes: old members go also without new ones" yes_case
 
 # A listing that fails leaves the archive alone, whatever it printed.
-missing_archiver_case() {
+failed_listing_case() {
   new_shelf zip
   batch "$@" shelf/BOOK.BRC shelf/OLD.BRC
   assert_eq 1 "$STATUS" "exit status"
@@ -193,9 +191,6 @@ ${TAB}summary${TAB}2 archives: 0 deleted, 0 would-delete, 0 skipped, 2 failed"
   assert_unchanged "an archive after a failed listing"
   assert_empty_dir "$E2E_TMP" "the temporary folder after the run"
 }
-EXPECTED='exit 127'
-run_case "an archiver that is not installed: failed, exit 1, nothing changed" \
-  missing_archiver_case --archiver "$E2E_DIR/no/zip"
 # zip refuses to list a 7z archive: its status is not 0.
 wrong_archiver_case() {
   new_shelf 7z
@@ -209,7 +204,7 @@ run_case "an archiver that cannot read the archive: failed" wrong_archiver_case
 EXPECTED="error 53: no such command interpreter: $E2E_DIR/no/sh (COMSPEC)"
 no_interpreter_case() {
   export COMSPEC=$E2E_DIR/no/sh
-  missing_archiver_case --archiver zip
+  failed_listing_case --archiver zip
 }
 run_case "an interpreter that cannot be started: failed" no_interpreter_case
 
@@ -221,7 +216,7 @@ done_before_case() {
   make_book zip "$CASE/shelf/BOOK.BRC" "${NEW_BOOK[@]}"
   batch --archiver zip shelf
   assert_eq 0 "$STATUS" "exit status"
-  assert_report "shelf/BOOK.BRC${TAB}deleted${TAB}new members: deleted old members
+  assert_report "shelf/BOOK.BRC${TAB}deleted${TAB}new members: deleted 2 old members
 shelf/DONE.BRC${TAB}skipped${TAB}new members: no old members to delete
 ${TAB}summary${TAB}2 archives: 1 deleted, 0 would-delete, 1 skipped, 0 failed"
   expect_members zip "$CASE/shelf/DONE.BRC" "$NEW_BOOK_AFTER"
@@ -266,10 +261,16 @@ usage_case() {
 }
 R=(--archiver RECORDER --list-switch l --delete-switch d)
 run_case "usage: an unknown option" usage_case "unknown option '--frobnicate'" "${R[@]}" --frobnicate shelf
-run_case "usage: a missing archive after good ones" usage_case \
-  "no such archive or folder: 'shelf/nosuch.brc'" "${R[@]}" shelf shelf/nosuch.brc
-run_case "usage: a folder without archives" usage_case \
-  "no archives (*.BRC) in the folder 'empty'" "${R[@]}" shelf empty
+run_case "usage: an archiver that is not installed" usage_case \
+  "the archiver '$E2E_DIR/no/zip' is not found or may not be run" --archiver "$E2E_DIR/no/zip" shelf
+run_case "usage: an archiver not on PATH" usage_case \
+  "the archiver 'nosuchzip' is not found on PATH" --archiver nosuchzip --list-switch l \
+  --delete-switch d shelf
+run_case "usage: a list of names that cannot be read" usage_case \
+  "cannot read the list 'nolist': " "${R[@]}" --files-from nolist
+run_case "usage: a short option unknown" usage_case "unknown option '-x'" "${R[@]}" -nx shelf
+run_case "usage: control characters in an option, escaped" usage_case \
+  "unknown option '--a\\x1b[2J\\tb'" "${R[@]}" $'--a\e[2J\tb' shelf
 run_case "usage: an option without its value" usage_case \
   "option '--delete-switch' needs a value" --archiver RECORDER shelf --delete-switch
 run_case "usage: an archiver whose switches are not known" usage_case \
@@ -293,11 +294,236 @@ help_case() {
   out=$("$BIN" --help </dev/null 2>&1) || fail "--help exit status $?"
   local word
   for word in --archiver --list-switch --delete-switch --dry-run --yes would-delete summary \
-    "Exit status"; do
+    "Exit status" --jobs --files-from --null --recursive --quiet --backup --suffix -n, -y, -j, \
+    -q, -r, -0, -b, -h, -V,; do
     [[ $out == *"$word"* ]] || fail "--help does not mention $word"
   done
 }
 run_case "--help describes batch mode" help_case
+
+# ---------------------------------------------------------------- member names
+
+# Traps for a rule that looks for "BRE" in any text of the listing: each
+# archive holds old members only, and is skipped and left as it was.
+# trap_case KIND ARCHIVER PATH MEMBER...
+trap_case() {
+  local kind=$1 archiver=$2 path=$3
+  shift 3
+  CASE=$(new_folder trap) || fail "cannot make a folder"
+  make_book "$kind" "$CASE/$path" "$@"
+  [ "$kind" = comment ] && fail "no kind comment"
+  cp "$CASE/$path" "$CASE/before"
+  batch --archiver "$archiver" "$path"
+  assert_eq 0 "$STATUS" "exit status"
+  assert_report "$(printf '%s\tskipped\tno new members: skipped\n\tsummary\t1 archive: 0 deleted, 0 would-delete, 1 skipped, 0 failed' "${path//$TAB/\\t}")"
+  assert_same_file "$CASE/before" "$CASE/$path" "the archive"
+}
+run_case "zip: only old members, their names holding BRE" trap_case zip zip OLD.BRC BREAD.BRF TOAST.BRF
+run_case "7z: only old members, their names holding BRE" trap_case 7z 7z OLD.BRC BREAD.BRF TOAST.BRF
+run_case "zip: old members in a folder BREVANTA/" trap_case zip zip OLD.BRC BREVANTA/CH1.BRF README.TXT
+run_case "7z: old members in a folder BREVANTA/" trap_case 7z 7z OLD.BRC BREVANTA/CH1.BRF README.TXT
+run_case "7z: an archive in a folder 'Brevanta, old'" trap_case 7z 7z "Brevanta, old/OLD.BRC" CH1.BRF
+run_case "7z: an archive in a folder with a tab" trap_case 7z 7z $'Bre\tvanta/OLD.BRC' CH1.BRF
+
+# 7-Zip prints a zip archive's comment among its header lines.
+comment_case() {
+  CASE=$(new_folder comment) || fail "cannot make a folder"
+  make_book zip "$CASE/OLD.BRC" CH1.BRF README.TXT
+  echo "Brevanta books, generation 7" | zip -qz "$CASE/OLD.BRC" || fail "zip -z"
+  7z l "$CASE/OLD.BRC" | grep -q "Comment = Brevanta" || fail "7z shows no comment"
+  cp "$CASE/OLD.BRC" "$CASE/before"
+  batch --archiver 7z OLD.BRC
+  assert_report "OLD.BRC${TAB}skipped${TAB}no new members: skipped
+${TAB}summary${TAB}1 archive: 0 deleted, 0 would-delete, 1 skipped, 0 failed"
+  assert_same_file "$CASE/before" "$CASE/OLD.BRC" "the archive"
+}
+run_case "7z: an archive comment holding BRE" comment_case
+
+# An archive named ?.BRC: 7-Zip would take it for a pattern and list X.BRC
+# too, whose new members would count.
+wildcard_case() {
+  local kind=$1
+  CASE=$(new_folder wildcard) || fail "cannot make a folder"
+  make_book "$kind" "$CASE/shelf/?.BRC" CH1.BRF README.TXT
+  make_book "$kind" "$CASE/shelf/X.BRC" "${NEW_BOOK[@]}"
+  cp -a "$CASE/shelf" "$CASE/orig"
+  batch --archiver "$kind" 'shelf/?.BRC'
+  assert_report "shelf/?.BRC${TAB}skipped${TAB}no new members: skipped
+${TAB}summary${TAB}1 archive: 0 deleted, 0 would-delete, 1 skipped, 0 failed"
+  assert_unchanged "an archive"
+  # With --yes it is its own old members that go, and no other archive's.
+  batch --archiver "$kind" --yes 'shelf/?.BRC'
+  assert_report "shelf/?.BRC${TAB}deleted${TAB}no new members: deleted 1 old member (--yes)
+${TAB}summary${TAB}1 archive: 1 deleted, 0 would-delete, 0 skipped, 0 failed"
+  expect_members "$kind" "$CASE/shelf/?.BRC" README.TXT
+  assert_same_file "$CASE/orig/X.BRC" "$CASE/shelf/X.BRC" "the other archive"
+}
+run_case "7z: an archive named ?.BRC" wildcard_case 7z
+run_case "zip: an archive named ?.BRC" wildcard_case zip
+# An archiver not known to take the name as it is: refused.
+wildcard_unknown_case() {
+  CASE=$(new_folder wildcard) || fail "cannot make a folder"
+  make_book zip "$CASE/A*.BRC" "${NEW_BOOK[@]}"
+  cp "$CASE/A*.BRC" "$CASE/before"
+  make_recorder
+  export "${RECORDER_ENV[@]}"
+  batch --archiver "$RECORDER" --list-switch l --delete-switch d 'A*.BRC'
+  assert_eq 1 "$STATUS" "exit status"
+  assert_report "A*.BRC${TAB}failed${TAB}its name holds a wildcard (* or ?), which the archiver may expand: left alone
+${TAB}summary${TAB}1 archive: 0 deleted, 0 would-delete, 0 skipped, 1 failed"
+  assert_eq "" "$(recorded_runs)" "archiver runs"
+}
+run_case "an unknown archiver and a name holding *: failed, nothing run" wildcard_unknown_case
+
+# Old members in any case and folder all go, and nothing else does.
+every_old_case() {
+  local kind=$1
+  CASE=$(new_folder every-old) || fail "cannot make a folder"
+  make_book "$kind" "$CASE/BOOK.BRC" CH1.BRE CH1.BRF ch1.brf DATA/CH1.BRF 'a b.Brf' README.TXT
+  batch --archiver "$kind" BOOK.BRC
+  assert_eq 0 "$STATUS" "exit status"
+  assert_report "BOOK.BRC${TAB}deleted${TAB}new members: deleted 4 old members
+${TAB}summary${TAB}1 archive: 1 deleted, 0 would-delete, 0 skipped, 0 failed"
+  expect_members "$kind" "$CASE/BOOK.BRC" "$(members "$kind" "$CASE/BOOK.BRC" | grep -vi '\.brf$')"
+  assert_eq "CH1.BRE${NL}README.TXT" "$(members "$kind" "$CASE/BOOK.BRC" | grep -v '/$' | grep -vx DATA)" \
+    "members left"
+}
+NL=$'\n'
+run_case "zip: old members in any case and folder are deleted, and only they" every_old_case zip
+run_case "7z: old members in any case and folder are deleted, and only they" every_old_case 7z
+
+# More old members than a command line takes go through a list of names;
+# the names a list cannot carry as they are go as arguments beside it.
+many_old_case() {
+  local kind=$1 i names=(CH1.BRE README.TXT ' lead.BRF' -x.BRF 'q"uote.brf' 'DATA/a b.BRF')
+  for i in $(seq 1 70); do names+=("PART $i.BRF"); done
+  CASE=$(new_folder many-old) || fail "cannot make a folder"
+  make_book "$kind" "$CASE/BOOK.BRC" "${names[@]}"
+  batch --archiver "$kind" BOOK.BRC
+  assert_eq 0 "$STATUS" "exit status"
+  assert_report "BOOK.BRC${TAB}deleted${TAB}new members: deleted 74 old members
+${TAB}summary${TAB}1 archive: 1 deleted, 0 would-delete, 0 skipped, 0 failed"
+  assert_eq "CH1.BRE${NL}README.TXT" "$(members "$kind" "$CASE/BOOK.BRC" | grep -v '/$' | grep -vx DATA)" \
+    "members left"
+}
+run_case "zip: many old members, through a list of names" many_old_case zip
+run_case "7z: many old members, through a list of names" many_old_case 7z
+
+# An archiver whose deletion says all went well and deletes nothing: the
+# listing after it tells.
+unchecked_deletion_case() {
+  CASE=$(new_folder lying) || fail "cannot make a folder"
+  make_book zip "$CASE/BOOK.BRC" "${NEW_BOOK[@]}"
+  cp "$CASE/BOOK.BRC" "$CASE/before"
+  mkdir -p "$CASE/bin"
+  printf '#!/bin/sh\ncase $1 in -d) exit 0 ;; esac\nexec %s "$@"\n' "$(command -v zip)" >"$CASE/bin/zip"
+  chmod +x "$CASE/bin/zip"
+  PATH=$CASE/bin:$PATH batch BOOK.BRC --archiver zip --backup
+  assert_eq 1 "$STATUS" "exit status"
+  assert_report "BOOK.BRC${TAB}failed${TAB}deletion failed: 2 old members still there (CH1.BRF, CH2.BRF)
+${TAB}summary${TAB}1 archive: 0 deleted, 0 would-delete, 0 skipped, 1 failed"
+  assert_same_file "$CASE/before" "$CASE/BOOK.BRC" "the archive"
+  [ ! -e "$CASE/BOOK.BRC~" ] || fail "a backup of an archive left as it was"
+}
+run_case "a deletion that exits 0 and deletes nothing: failed" unchecked_deletion_case
+
+# ---------------------------------------------------------------- paths
+
+# One bad path fails on its own line; the others are done.
+bad_paths_case() {
+  new_shelf zip
+  mkdir "$CASE/empty"
+  echo data >"$CASE/NOEXT"
+  batch --archiver zip shelf/BOOK.BRC shelf/nosuch.brc NOEXT empty shelf/notes.txt shelf/OLD.BRC
+  assert_eq 1 "$STATUS" "exit status"
+  assert_report "shelf/BOOK.BRC${TAB}deleted${TAB}new members: deleted 2 old members
+shelf/nosuch.brc${TAB}failed${TAB}no such file or folder
+NOEXT${TAB}failed${TAB}not an archive (*.BRC): left alone
+empty${TAB}failed${TAB}no archives (*.BRC) in the folder
+shelf/notes.txt${TAB}failed${TAB}not an archive (*.BRC): left alone
+shelf/OLD.BRC${TAB}skipped${TAB}no new members: skipped
+${TAB}summary${TAB}6 archives: 1 deleted, 0 would-delete, 1 skipped, 4 failed"
+  expect_members zip "$CASE/shelf/BOOK.BRC" "$NEW_BOOK_AFTER"
+  # zip would have made NOEXT.zip of a bare name.
+  [ ! -e "$CASE/NOEXT.zip" ] || fail "NOEXT.zip was made"
+  assert_eq "data" "$(cat "$CASE/NOEXT")" "NOEXT"
+}
+run_case "paths that are missing, no archive or empty among good ones" bad_paths_case
+
+# --recursive: every archive below, in byte order of the paths.
+recursive_case() {
+  CASE=$(new_folder recursive) || fail "cannot make a folder"
+  local path
+  for path in shelf/b.BRC shelf/a/x.brc "shelf/a b.BRC" shelf/a.BRC shelf/z/y/deep.brc; do
+    make_book zip "$CASE/$path" "${NEW_BOOK[@]}"
+  done
+  batch --archiver zip -r -n shelf
+  assert_eq 0 "$STATUS" "exit status"
+  assert_eq "$(printf '%s\n' "shelf/a b.BRC" shelf/a.BRC shelf/a/x.brc shelf/b.BRC shelf/z/y/deep.brc)" \
+    "$(cut -f1 "$OUT" | head -n -1)" "the archives in order"
+}
+run_case "--recursive takes the archives below, in name order" recursive_case
+
+# Names from standard input, NUL-separated: a name may hold a line end.
+files_from_case() {
+  CASE=$(new_folder files-from) || fail "cannot make a folder"
+  make_book zip "$CASE/shelf/new"$'\n'"line.BRC" "${NEW_BOOK[@]}"
+  make_book zip "$CASE/shelf/plain.BRC" "${NEW_BOOK[@]}"
+  OUT=$CASE/out ERR=$CASE/err
+  (cd "$CASE" && find shelf -name '*.BRC' -print0 | sort -z |
+    TMPDIR=$E2E_TMP "$BIN" --archiver zip --files-from - --null >"$OUT" 2>"$ERR")
+  assert_report "shelf/new\\nline.BRC${TAB}deleted${TAB}new members: deleted 2 old members
+shelf/plain.BRC${TAB}deleted${TAB}new members: deleted 2 old members
+${TAB}summary${TAB}2 archives: 2 deleted, 0 would-delete, 0 skipped, 0 failed"
+  expect_members zip "$CASE/shelf/new"$'\n'"line.BRC" "$NEW_BOOK_AFTER"
+  # One a line, from a file, after the archives named.
+  make_book zip "$CASE/more.BRC" "${NEW_BOOK[@]}"
+  printf 'shelf/plain.BRC\n\nmore.BRC\n' >"$CASE/list"
+  batch --archiver zip -n --files-from=list shelf/plain.BRC
+  assert_eq "$(printf '%s\n' shelf/plain.BRC shelf/plain.BRC more.BRC)" \
+    "$(cut -f1 "$OUT" | head -n -1)" "the archives in order"
+}
+run_case "--files-from - --null with a line end in a name" files_from_case
+
+# ---------------------------------------------------------------- backups
+
+# --backup keeps the archive as it was, byte for byte, beside the new one;
+# an archive the run leaves alone gets none.
+backup_case() {
+  local kind=$1
+  shift
+  new_shelf "$kind"
+  batch --archiver "$kind" --backup "$@" shelf/BOOK.BRC shelf/OLD.BRC
+  assert_eq 0 "$STATUS" "exit status"
+  local suffix=${SUFFIX:-\~}
+  assert_same_file "$CASE/orig/BOOK.BRC" "$CASE/shelf/BOOK.BRC$suffix" "the backup"
+  expect_members "$kind" "$CASE/shelf/BOOK.BRC" "$NEW_BOOK_AFTER"
+  [ ! -e "$CASE/shelf/OLD.BRC$suffix" ] || fail "a backup of an archive skipped"
+  # A second run changes nothing and leaves the backup of the first.
+  batch --archiver "$kind" --backup "$@" shelf/BOOK.BRC
+  assert_same_file "$CASE/orig/BOOK.BRC" "$CASE/shelf/BOOK.BRC$suffix" "the backup after a second run"
+}
+run_case "zip: --backup keeps the archive as it was" backup_case zip
+run_case "7z: --backup keeps the archive as it was" backup_case 7z
+SUFFIX=.old run_case "zip: -b --suffix=.old" backup_case zip -b --suffix=.old
+
+# ---------------------------------------------------------------- the report
+
+# A report that cannot be written: exit status 1, and no further archive.
+report_lost_case() {
+  new_shelf zip
+  (cd "$CASE" && TMPDIR=$E2E_TMP "$BIN" --archiver zip shelf/BOOK.BRC shelf/lower.brc \
+    </dev/null >/dev/full 2>"$CASE/err")
+  assert_eq 1 "$?" "exit status to /dev/full"
+  grep -q "cannot write the report" "$CASE/err" || fail "standard error: $(cat "$CASE/err")"
+  assert_same_file "$CASE/orig/lower.brc" "$CASE/shelf/lower.brc" "the archive after the lost line"
+  (cd "$CASE" && TMPDIR=$E2E_TMP "$BIN" --archiver zip -n shelf/BOOK.BRC </dev/null >&- 2>"$CASE/err")
+  assert_eq 1 "$?" "exit status with standard output closed"
+  (cd "$CASE" && TMPDIR=$E2E_TMP "$BIN" --archiver zip -n shelf/BOOK.BRC <&- >"$CASE/out" 2>&-)
+  assert_eq 0 "$?" "exit status with standard input and error closed"
+  assert_empty_dir "$E2E_TMP" "the temporary folder"
+}
+run_case "a report to /dev/full or a closed standard output: exit status 1" report_lost_case
 
 # ---------------------------------------------------------------- signals
 
@@ -374,9 +600,9 @@ signal_case() {
 }
 run_case "SIGTERM during the second of three archives" signal_case TERM 143
 run_case "SIGHUP during the second of three archives" signal_case HUP 129
-run_case "SIGUSR1 during the second of three archives" signal_case USR1 138 "signal 10"
-run_case "SIGPIPE during the second of three archives" signal_case PIPE 141 "signal 13"
-run_case "SIGXCPU during the second of three archives" signal_case XCPU 152 "signal 24"
+run_case "SIGUSR1 during the second of three archives" signal_case USR1 138
+run_case "SIGPIPE during the second of three archives" signal_case PIPE 141
+run_case "SIGXCPU during the second of three archives" signal_case XCPU 152
 
 # ---------------------------------------------------------------- progress
 

@@ -56,8 +56,14 @@ done <record.stdout
 [[ $(ls) == $'BOOK.BRC\nREC.EXE\na&b %PATH% (x)\nerr\nout\nrecord\nrecord.stdout' ]] ||
   fail "the folder holds: $(ls)"
 
-# An archiver cmd.exe cannot find: reported as failed (cmd says 9009).
+# An archiver not found on PATH nor beside the program: a usage error, and
+# nothing run.
+rm record
+status=0
 VANTRY_RECORD_PRINT='  CH1.BRE' "$wine_run" "$prefix" "$exe" --archiver NOSUCH --list-switch -v \
-  --delete-switch -d BOOK.BRC >out 2>err </dev/null && fail "a missing archiver gave status 0"
-grep -qP '^BOOK.BRC\tfailed\tlisting failed: exit [1-9]' out || fail "report: $(cat out)"
+  --delete-switch -d BOOK.BRC >out 2>err </dev/null || status=$?
+[[ $status == 2 ]] || fail "a missing archiver gave status $status"
+[[ ! -s out ]] || fail "report: $(cat out)"
+grep -q "the archiver 'NOSUCH' is not found on PATH" err || fail "standard error: $(cat err)"
+[[ ! -e record ]] || fail "an archiver ran"
 echo PASS

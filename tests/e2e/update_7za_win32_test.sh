@@ -107,7 +107,7 @@ batch_case() {
     status=$?
   assert_eq 0 "$status" "the exit status ($(cat "$DIR/err"))"
   report=$(tr -d '\r' <"$DIR/out")
-  assert_eq "$(printf '%s\t%s\t%s\n' 'shelf\\BOOK.BRC' deleted 'new members: deleted old members' \
+  assert_eq "$(printf '%s\t%s\t%s\n' 'shelf\\BOOK.BRC' deleted 'new members: deleted 1 old member' \
     'shelf\\OLD.BRC' skipped 'no new members: skipped' \
     '' summary '2 archives: 1 deleted, 0 would-delete, 1 skipped, 0 failed')" "$report" "the report"
   expect_book shelf/BOOK.BRC "CH1.BRE README.TXT"

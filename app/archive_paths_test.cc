@@ -1,0 +1,72 @@
+#include "app/archive_paths.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Words = std::vector<std::string>;
+
+TEST(ArchivePaths, ReadPathListKeepsEveryByteButTheSeparators) {
+  struct Case {
+    std::string list;
+    bool null_separated;
+    Words paths;
+  };
+  using namespace std::string_literals;
+  const Case cases[] = {
+      {"a.brc\nshelf/b.brc\n", false, {"a.brc", "shelf/b.brc"}},
+      {"a.brc\nno end", false, {"a.brc", "no end"}},
+      {"\n\n a.brc \n\n", false, {" a.brc "}},          // blanks are bytes of the name
+      {"a.brc\r\nb.brc\r\n", false, {"a.brc", "b.brc"}},  // a list written on Windows
+      {"a\rb.brc\n", false, {"a\rb.brc"}},
+      {"tab\there.brc\n", false, {"tab\there.brc"}},
+      {"new\nline.brc\0plain.brc\0"s, true, {"new\nline.brc", "plain.brc"}},
+      {"\0\0a.brc\0b.brc"s, true, {"a.brc", "b.brc"}},
+      {"a.brc\r\0"s, true, {"a.brc\r"}},
+      {"ä\x01\xff.brc\0"s, true, {"ä\x01\xff.brc"}},
+      {"", false, {}},
+      {""s, true, {}},
+  };
+  for (const Case& c : cases) {
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(nullptr, file);
+    std::fwrite(c.list.data(), 1, c.list.size(), file);
+    std::rewind(file);
+    Words paths = {"given"};
+    std::string error;
+    EXPECT_TRUE(ReadPathList(file, c.null_separated, paths, error)) << c.list;
+    std::fclose(file);
+    paths.erase(paths.begin());
+    EXPECT_EQ(c.paths, paths) << c.list;
+  }
+}
+
+TEST(ArchivePaths, ReadPathListTakesALongListWhole) {
+  std::FILE* file = std::tmpfile();
+  ASSERT_NE(nullptr, file);
+  const std::string name = std::string(300, 'x') + ".brc";
+  for (int i = 0; i < 10000; ++i) std::fprintf(file, "%s%d\n", name.c_str(), i);
+  std::rewind(file);
+  Words paths;
+  std::string error;
+  ASSERT_TRUE(ReadPathList(file, false, paths, error));
+  std::fclose(file);
+  ASSERT_EQ(10000u, paths.size());
+  EXPECT_EQ(name + "0", paths.front());
+  EXPECT_EQ(name + "9999", paths.back());
+}
+
+TEST(ArchivePaths, IsArchiveName) {
+  const std::pair<const char*, bool> cases[] = {
+      {"BOOK.BRC", true},   {"shelf/book.brc", true}, {"a\\b.Brc", true}, {"x.brc.brc", true},
+      {"NOEXT", false},     {".BRC", false},          {"shelf/.BRC", false}, {"a.brc/", false},
+      {"book.brc~", false}, {"book.brf", false},      {"brc", false},     {"", false},
+  };
+  for (const auto& [path, archive] : cases) EXPECT_EQ(archive, IsArchiveName(path)) << path;
+}
+
+}  // namespace

@@ -1,0 +1,98 @@
+#include "system/shelf.h"
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <algorithm>
+#include <cwchar>
+
+#include "system/files.h"
+#include "system/host_text_win32.h"
+
+namespace {
+
+bool Found(const std::wstring& word, const wchar_t* extension) {
+  wchar_t found[MAX_PATH];
+  const DWORD length = SearchPathW(nullptr, word.c_str(), extension, MAX_PATH, found, nullptr);
+  if (length == 0 || length >= MAX_PATH) return false;
+  const DWORD attributes = GetFileAttributesW(found);
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+}  // namespace
+
+std::FILE* OpenHostFile(const std::string& path, bool write, int& error) {
+  std::FILE* file = _wfopen(Widen(path).c_str(), write ? L"wb" : L"rb");
+  error = file == nullptr ? ErrorNumber(static_cast<int>(GetLastError())) : 0;
+  return file;
+}
+
+int FoldersIn(std::string_view folder, std::vector<std::string>& names) {
+  names.clear();
+  std::wstring pattern = Widen(folder);
+  if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/') pattern += L'\\';
+  pattern += L'*';
+  WIN32_FIND_DATAW entry;
+  HANDLE search = FindFirstFileW(pattern.c_str(), &entry);
+  if (search == INVALID_HANDLE_VALUE) {
+    const DWORD code = GetLastError();
+    return code == ERROR_FILE_NOT_FOUND ? 0 : ErrorNumber(static_cast<int>(code), true);
+  }
+  std::vector<std::wstring> found;
+  do {
+    // Junctions and links are not followed, so that no walk loops.
+    constexpr DWORD kNot = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_REPARSE_POINT;
+    if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || (entry.dwFileAttributes & kNot))
+      continue;
+    if (std::wcscmp(entry.cFileName, L".") == 0 || std::wcscmp(entry.cFileName, L"..") == 0) continue;
+    found.emplace_back(entry.cFileName);
+  } while (FindNextFileW(search, &entry));
+  FindClose(search);
+  std::sort(found.begin(), found.end());
+  for (const std::wstring& name : found) names.push_back(Narrow(name));
+  return 0;
+}
+
+bool ProgramFound(const std::string& word) {
+  if (word.empty()) return false;
+  const std::wstring wide = Widen(word);
+  const std::size_t last = wide.find_last_of(L"\\/:");
+  const std::wstring name = last == std::wstring::npos ? wide : wide.substr(last + 1);
+  if (name.find(L'.') != std::wstring::npos && Found(wide, nullptr)) return true;
+  for (const wchar_t* extension : {L".exe", L".com", L".bat", L".cmd"}) {
+    if (Found(wide, extension)) return true;
+  }
+  return false;
+}
+
+int MakeBackup(const std::string& path, const std::string& backup, bool link) {
+  const std::wstring from = Widen(path), to = Widen(backup);
+  if (!DeleteFileW(to.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND)
+    return ErrorNumber(static_cast<int>(GetLastError()));
+  if (link && CreateHardLinkW(to.c_str(), from.c_str(), nullptr)) return 0;
+  if (CopyFileW(from.c_str(), to.c_str(), FALSE)) return 0;
+  return ErrorNumber(static_cast<int>(GetLastError()));
+}
+
+bool SameHostFile(const std::string& a, const std::string& b) {
+  auto identity = [](const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
+    HANDLE handle = CreateFileW(Widen(path).c_str(), 0,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    const bool got = GetFileInformationByHandle(handle, &info) != 0;
+    CloseHandle(handle);
+    return got;
+  };
+  BY_HANDLE_FILE_INFORMATION ia, ib;
+  return identity(a, ia) && identity(b, ib) && ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber &&
+         ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow;
+}
+
+bool RemoveHostFile(const std::string& path) {
+  return DeleteFileW(Widen(path).c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND;
+}
+
+// Handles are not numbered: nothing the program opens can take a closed
+// standard handle's place, and a report to a missing one fails by itself.
+void OpenMissingStandardFiles() {}
