@@ -141,7 +141,7 @@ code_page_case() {
   for book in café.BRC Ωmega.BRC Omega.BRC 日本.BRC; do zip_book "shelf/$book" CH1.BRF CH1.BRE; done
   batch_run 'shelf\café.BRC' 'shelf\Ωmega.BRC' 'shelf\日本.BRC'
   assert_eq 1 "$STATUS" "the exit status ($(cat "$DIR/err"))"
-  assert_eq "$(report_line 'shelf\café.BRC' deleted 'new members: deleted old members'
+  assert_eq "$(report_line 'shelf\café.BRC' deleted 'new members: deleted 1 old member'
     echo; report_line 'shelf\Ωmega.BRC' failed "$LACKS U+03A9, which the ANSI code page (1252) lacks"
     echo; report_line 'shelf\日本.BRC' failed "$LACKS U+65E5, which the ANSI code page (1252) lacks"
     echo; report_line '' summary '3 archives: 1 deleted, 0 would-delete, 0 skipped, 2 failed')" \
@@ -150,6 +150,20 @@ code_page_case() {
   for book in Ωmega.BRC Omega.BRC 日本.BRC; do expect_book "shelf/$book" "CH1.BRE CH1.BRF"; done
 }
 run_case "names beyond the ANSI code page fail; the one it holds is updated" code_page_case
+
+# A list of names (--files-from) is read as UTF-8.
+files_from_case() {
+  seven_za_folder list
+  zip_book shelf/café.BRC CH1.BRF CH1.BRE
+  zip_book shelf/Ωmega.BRC CH1.BRF CH1.BRE
+  printf 'shelf\\café.BRC\r\nshelf\\Ωmega.BRC\r\n' >"$DIR/list.txt"
+  batch_run --dry-run --files-from list.txt
+  assert_eq "$(report_line 'shelf\café.BRC' would-delete 'new members: would delete 1 old member'
+    echo; report_line 'shelf\Ωmega.BRC' failed "$LACKS U+03A9, which the ANSI code page (1252) lacks"
+    echo; report_line '' summary '2 archives: 0 deleted, 1 would-delete, 0 skipped, 1 failed')" \
+    "$REPORT" "the report"
+}
+run_case "a list of names is read as UTF-8" files_from_case
 
 # A double quote in a name (Wine allows one) fails that archive: the
 # quote would be lost on the way and "AB.BRC" changed instead.
@@ -160,7 +174,7 @@ quote_case() {
   batch_run shelf
   assert_eq 1 "$STATUS" "the exit status ($(cat "$DIR/err"))"
   assert_eq "$(report_line 'shelf\A"B.BRC' failed "$LACKS a double quote"
-    echo; report_line 'shelf\AB.BRC' deleted 'new members: deleted old members'
+    echo; report_line 'shelf\AB.BRC' deleted 'new members: deleted 1 old member'
     echo; report_line '' summary '2 archives: 1 deleted, 0 would-delete, 0 skipped, 1 failed')" \
     "$REPORT" "the report"
   expect_book 'shelf/A"B.BRC' "CH1.BRE CH1.BRF"
