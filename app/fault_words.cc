@@ -21,6 +21,7 @@ constexpr Activity kActivities[] = {
     {kTitleGap, kBackspaceTextColour, "drawing the screen", nullptr},
     {kSettingsOpen, kSettingsOpen, "opening the settings file", nullptr},
     {kSettingsField1, kSettingsField5, "reading VANTRY.DEF", nullptr},
+    {kSettingsTrust, kSettingsTrust, "checking who may change VANTRY.DEF", nullptr},
     {kListingCommand, kListingCommand, "building the command that lists the archive", nullptr},
     {kDeletionCommand, kDeletionCommand, "building the command that deletes the old members", nullptr},
     {kListingFile, kListingFile, "creating the listing file", kTempFolderVariable},
@@ -42,6 +43,8 @@ struct Saying {
 
 constexpr Saying kSayings[] = {
     {kInputPastEnd, kSettingsField1, kSettingsField5, "VANTRY.DEF has fewer than five fields"},
+    {kPathFileAccessError, kSettingsTrust, kSettingsTrust,
+     "VANTRY.DEF is refused: %s"},
     {kStringTooLong, kSettingsField1, kSettingsField5,
      "VANTRY.DEF has a field longer than 32,750 characters"},
     {kStringTooLong, kListingCommand, kDeletionCommand,

@@ -1,5 +1,6 @@
 #include "app/settings.h"
 
+#include "fault/fault.h"
 #include "fault/places.h"
 #include "system/fields.h"
 #include "system/files.h"
@@ -12,6 +13,11 @@ void LoadSettings() {
     return;
   }
   OpenInput("VANTRY.DEF", kSettingsOpen);
+  // Its archive command is run as whoever starts the program here.
+  if (const std::string why = OpenFileDistrust(); !why.empty()) {
+    CloseFile();
+    Fail(kPathFileAccessError, kSettingsTrust, why);
+  }
   ReadField(kSettingsField1);
   ArchiveCommand = ReadField(kSettingsArchiveCommand);
   ReadField(kSettingsField3);

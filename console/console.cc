@@ -140,7 +140,13 @@ std::string WaitKey() {
 
 void DiscardTypeAhead() { g_host->DiscardTypeAhead(); }
 
-void ReleaseConsole() { g_host->Release(g_screen); }
+// A break that came before a command, while the last one ran among them,
+// ends the program as at the next PrintText: nothing runs once the user has
+// asked to stop, no deletion after a listing cut short.
+void ReleaseConsole() {
+  CheckBreak();
+  g_host->Release(g_screen);
+}
 
 void ReclaimConsole() { g_host->Reclaim(g_screen); }
 

@@ -84,7 +84,8 @@ std::string WaitKey();
 // typed once it is asked. A Ctrl+Break typed meanwhile still ends the program.
 void DiscardTypeAhead();
 // Hands the terminal to a child process with the screen up to date and the
-// cursor shown at the print position; ReclaimConsole takes it back.
+// cursor shown at the print position; ReclaimConsole takes it back. After a
+// Ctrl+Break, ends the program instead, as PrintText does.
 void ReleaseConsole();
 void ReclaimConsole();
 // Ends the program with the given exit status; the screen stays as it is.

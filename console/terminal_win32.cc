@@ -334,12 +334,10 @@ class ConsoleHost : public Host {
     PresentScreen(screen);
     PlaceCursor(screen);
     RestoreConsole();
-    SetCommandHoldsConsole(true);
   }
 
   void Reclaim(Screen&) override {
     Console& c = g_con;
-    SetCommandHoldsConsole(false);
     SetConsoleMode(c.in, c.in_mode);
     HideCursor();
     // What the command printed stays; the next present starts from it,

@@ -29,6 +29,7 @@
   PLACE(kSettingsField3, 304)           \
   PLACE(kSettingsField4, 305)           \
   PLACE(kSettingsField5, 306)           \
+  PLACE(kSettingsTrust, 307)            \
   /* An update. */                      \
   PLACE(kListingCommand, 401)           \
   PLACE(kDeletionCommand, 402)          \

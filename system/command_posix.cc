@@ -49,6 +49,43 @@ volatile sig_atomic_t g_command_told = 0;
   _exit(127);
 }
 
+// Ctrl+C while a command holds the terminal goes to the command's group
+// alone, yet it is a break to the program too. So a process of the
+// program's joins that group and waits for it; it exits 0 when it came. It
+// never outlives the program by more than a second.
+pid_t StartBreakWatch(pid_t group) {
+  sigset_t all;
+  sigset_t saved;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &saved);  // nothing acts on it before it waits
+  const pid_t parent = getpid();
+  const pid_t watch = fork();
+  if (watch == 0) {
+    if (setpgid(0, group) != 0) _exit(2);
+    sigset_t wake;
+    sigemptyset(&wake);
+    for (int sig : {SIGINT, SIGUSR1, SIGTERM, SIGHUP}) sigaddset(&wake, sig);
+    const timespec second = {1, 0};
+    int sig = -1;
+    while (sig < 0 && getppid() == parent) sig = sigtimedwait(&wake, nullptr, &second);
+    sigset_t pending;
+    sigpending(&pending);
+    _exit(sig == SIGINT || sigismember(&pending, SIGINT) ? 0 : 1);
+  }
+  sigprocmask(SIG_SETMASK, &saved, nullptr);
+  return watch;
+}
+
+// Ends the watch; true when a Ctrl+C reached the command's group.
+bool EndBreakWatch(pid_t watch) {
+  if (watch <= 0) return false;
+  kill(watch, SIGUSR1);
+  int status = 0;
+  while (waitpid(watch, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 // The errno of a failed exec, sent by the child; 0 when the exec succeeded
 // and closed the pipe.
 int ExecError(int fd) {
@@ -75,8 +112,9 @@ int SignalToTell(int sig) {
 
 // Waits for the child, handing on a signal that asks the program to end.
 // Once told, the group has kGraceMs to end, child and grandchildren alike;
-// then it is killed. Returns that signal, or 0.
-int WaitForChild(pid_t child, int& status) {
+// then it is killed. Returns that signal, or 0. The break watch, if any,
+// ends with the child, and a Ctrl+C it saw is noted as the program's own.
+int WaitForChild(pid_t child, int& status, pid_t watch) {
   sigset_t child_set;
   sigemptyset(&child_set);
   sigaddset(&child_set, SIGCHLD);
@@ -95,6 +133,8 @@ int WaitForChild(pid_t child, int& status) {
       }
       // Done, or nothing left to wait for.
       reaped = done == child || (done < 0 && errno != EINTR);
+      // Before the group is waited on: the watch is of it.
+      if (reaped && EndBreakWatch(watch)) NoteInterrupt();
     }
     if (reaped && (forwarded == 0 || !GroupLeft(child))) break;
     int sig = CaughtEndingSignal();
@@ -109,7 +149,10 @@ int WaitForChild(pid_t child, int& status) {
     if (forwarded != 0 && NowMs() >= kill_at) {
       // It does not listen (SIGTERM ignored, say): the whole group goes.
       killpg(child, SIGKILL);
-      if (!reaped) waitpid(child, &status, 0);
+      if (!reaped) {
+        waitpid(child, &status, 0);
+        EndBreakWatch(watch);
+      }
       break;
     }
     // Wakes on SIGCHLD or on a handled signal; the timeout covers a signal
@@ -169,18 +212,21 @@ int Run(std::string_view text, CommandConsole& console, int place, bool detached
   pid_t child = fork();
   if (child == 0) StartChild(argv.data(), report[1], foreground, detached);
   int fork_error = child < 0 ? errno : 0;
+  pid_t watch = 0;
   if (child > 0) {
     setpgid(child, child);  // also here, so that neither side races the other
     g_command_group = child;
     if (foreground) tcsetpgrp(STDIN_FILENO, child);
   }
   close(report[1]);
+  // Started after the close, so that it holds no end of the report pipe.
+  if (child > 0 && foreground) watch = StartBreakWatch(child);
   int exec_error = 0;
   int forwarded = 0;
   int status = 0;
   if (child > 0) {
     exec_error = ExecError(report[0]);
-    forwarded = WaitForChild(child, status);
+    forwarded = WaitForChild(child, status, watch);
     g_command_group = 0;
     g_command_told = 0;
   }

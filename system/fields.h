@@ -28,3 +28,10 @@ bool OnlySpacesLeft();
 
 // Closes file 1; nothing happens when it is not open.
 void CloseFile();
+
+// Why file 1 may not name a command to run as this user: "" when the user
+// or root owns it and nobody else may write it (through a group only the
+// owner belongs to at most), else the words why. Another user who could
+// change it could have the program run anything. Where the host cannot
+// tell who owns a file, "".
+std::string OpenFileDistrust();

@@ -104,6 +104,11 @@ Resolved Resolve(std::string_view pattern) {
 
 bool Hidden(std::string_view name) { return !name.empty() && name[0] == '.'; }
 
+// No DOS name holds a wildcard. The search passes such a file over as it
+// passes hidden ones: an archiver handed "?.BRC" would take it for a
+// pattern and work on other archives.
+bool HoldsWildcard(std::string_view name) { return name.find_first_of("*?") != std::string_view::npos; }
+
 // Visits the regular, visible files in folder whose names match pattern.
 // Returns 0 or the error number of the search.
 template <typename Visit>
@@ -130,6 +135,7 @@ int FindFirst(const Resolved& r, std::string& found) {
   bool any = false;
   const bool wild = r.name.find_first_of("*?") != std::string::npos;
   return ScanFolder(r.folder, r.name, [&](std::string_view name, auto regular) {
+    if (HoldsWildcard(name)) return true;
     if (!wild && name == r.name) {
       if (!regular()) return true;
       found = std::string(name);

@@ -84,6 +84,8 @@ TEST(Files, JoinPath) {
 
 TEST_F(FilesTest, FindFirstFileAndPath) {
   Populate();
+  File("?.brc");  // no DOS name: an archiver would take it for a pattern
+  File("*.c");
   struct Case {
     const char* pattern;
     const char* name;  // FindFirstFile
@@ -91,7 +93,9 @@ TEST_F(FilesTest, FindFirstFileAndPath) {
   } cases[] = {
       {"BOOK.BRC", "book.brc", "book.brc"},
       {"book.brc", "book.brc", "book.brc"},
-      {"*.BRC", "book.brc", "book.brc"},  // not .hidden.brc, aaa.brc or pipe.brc
+      {"*.BRC", "book.brc", "book.brc"},  // not .hidden.brc, ?.brc, aaa.brc or pipe.brc
+      {"?.BRC", "", ""},
+      {"*.C", "ab.c", "ab.c"},  // not *.c
       {"ARC\\BOOK.BRC", "book.brc", "arc/book.brc"},
       {"arc/book.brc", "book.brc", "arc/book.brc"},
       {"ARC\\*.BRF", "old.brf", "arc/old.brf"},
@@ -100,7 +104,7 @@ TEST_F(FilesTest, FindFirstFileAndPath) {
       {"ARC\\\\BOOK.BRC", "book.brc", "arc/book.brc"},
       {".\\ARC\\NEW.BRE", "new.bre", "./arc/new.bre"},
       {"ARC\\..\\BOOK.BRC", "book.brc", "arc/../book.brc"},
-      {"*.*", "ab.c", "ab.c"},
+      {"*.*", "ab.c", "ab.c"},  // not *.c
       {"AB?.C", "ab.c", "ab.c"},
       {"A?C.C", "abc.c", "abc.c"},
       {"?.C", "", ""},

@@ -1,4 +1,6 @@
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -117,7 +119,48 @@ bool FolderOfExists(const std::string& path) {
   return KindOfPath(slash == 0 ? "/" : std::string_view(path).substr(0, slash)) == PathKind::kFolder;
 }
 
+// Whether the group gid has no member but the user uid: as the primary
+// group of nobody else, and with no other listed member. A group of nobody
+// at all is no private group either.
+bool PrivateGroupOf(gid_t gid, uid_t uid) {
+  const group* gr = getgrgid(gid);
+  const passwd* pw = getpwuid(uid);
+  if (gr == nullptr || pw == nullptr) return false;
+  const std::string owner = pw->pw_name;
+  bool member = pw->pw_gid == gid;
+  for (char** name = gr->gr_mem; *name != nullptr; ++name) {
+    if (owner != *name) return false;
+    member = true;
+  }
+  bool alone = true;
+  setpwent();
+  while (const passwd* other = getpwent()) {
+    if (other->pw_gid == gid && other->pw_uid != uid) alone = false;
+  }
+  endpwent();
+  return member && alone;
+}
+
 }  // namespace
+
+std::string OpenFileDistrust() {
+  struct stat st;
+  if (g_input.handle < 0 || fstat(static_cast<int>(g_input.handle), &st) != 0) return "";
+  const uid_t user = geteuid();
+  if (st.st_uid != user && st.st_uid != 0) {
+    const passwd* pw = getpwuid(st.st_uid);
+    return "it is owned by another user (" +
+           (pw != nullptr ? std::string(pw->pw_name) : "uid " + std::to_string(st.st_uid)) + ")";
+  }
+  if (st.st_mode & S_IWOTH) return "every user may write it";
+  if ((st.st_mode & S_IWGRP) && !PrivateGroupOf(st.st_gid, st.st_uid)) {
+    const group* gr = getgrgid(st.st_gid);
+    return "the users of group " +
+           (gr != nullptr ? std::string(gr->gr_name) : std::to_string(st.st_gid)) +
+           " may write it";
+  }
+  return "";
+}
 
 bool RefillInput(int place) {
   InputFile& f = g_input;

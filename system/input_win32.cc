@@ -1,5 +1,7 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
 
 #include <string>
 
@@ -48,7 +50,71 @@ void Open(const std::string& path, DWORD flags, int place) {
   g_input.at_end = false;
 }
 
+// The user the program runs as; false when it cannot be read.
+bool ProcessUser(std::string& sid_buffer) {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+  DWORD size = 0;
+  GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+  sid_buffer.assign(size, '\0');
+  const bool got = size != 0 && GetTokenInformation(token, TokenUser, sid_buffer.data(), size, &size);
+  CloseHandle(token);
+  return got;
+}
+
+// Administrators and the system account stand where root does.
+bool IsSystemSid(PSID sid) {
+  return IsWellKnownSid(sid, WinBuiltinAdministratorsSid) ||
+         IsWellKnownSid(sid, WinLocalSystemSid);
+}
+
+std::string SidText(PSID sid) {
+  LPSTR text = nullptr;
+  if (!ConvertSidToStringSidA(sid, &text)) return "an unknown account";
+  std::string words = text;
+  LocalFree(text);
+  return words;
+}
+
 }  // namespace
+
+std::string OpenFileDistrust() {
+  if (g_input.handle == -1) return "";
+  PSID owner = nullptr;
+  PACL dacl = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  // A file system without owners (FAT) gives none: nothing to judge by.
+  if (GetSecurityInfo(reinterpret_cast<HANDLE>(g_input.handle), SE_FILE_OBJECT,
+                      OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner, nullptr,
+                      &dacl, nullptr, &descriptor) != ERROR_SUCCESS) {
+    return "";
+  }
+  std::string user_buffer;
+  std::string why;
+  if (owner != nullptr && ProcessUser(user_buffer)) {
+    const PSID user = reinterpret_cast<TOKEN_USER*>(user_buffer.data())->User.Sid;
+    auto trusted = [user](PSID sid) { return EqualSid(sid, user) || IsSystemSid(sid); };
+    constexpr DWORD kWrites = FILE_WRITE_DATA | FILE_APPEND_DATA | WRITE_DAC | WRITE_OWNER |
+                              DELETE | GENERIC_WRITE | GENERIC_ALL;
+    if (!trusted(owner)) {
+      why = "it is owned by another user (" + SidText(owner) + ")";
+    } else if (dacl == nullptr) {
+      why = "every user may write it";  // no list at all grants everything
+    } else {
+      for (DWORD i = 0; i < dacl->AceCount && why.empty(); ++i) {
+        ACE_HEADER* header = nullptr;
+        if (!GetAce(dacl, i, reinterpret_cast<void**>(&header))) continue;
+        if (header->AceType != ACCESS_ALLOWED_ACE_TYPE || (header->AceFlags & INHERIT_ONLY_ACE))
+          continue;
+        auto* ace = reinterpret_cast<ACCESS_ALLOWED_ACE*>(header);
+        const PSID sid = reinterpret_cast<PSID>(&ace->SidStart);
+        if ((ace->Mask & kWrites) && !trusted(sid)) why = SidText(sid) + " may write it";
+      }
+    }
+  }
+  LocalFree(descriptor);
+  return why;
+}
 
 bool RefillInput(int place) {
   InputFile& f = g_input;

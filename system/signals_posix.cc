@@ -171,6 +171,11 @@ int CaughtEndingSignal() {
 
 void NoteHangUp() { g_hung_up = 1; }
 
+void NoteInterrupt() {
+  g_interrupted = 1;
+  Wake();
+}
+
 bool TakeInterrupt() { return Take(g_interrupted); }
 
 int SignalWakeFd() { return g_wake[0]; }

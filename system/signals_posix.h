@@ -27,6 +27,10 @@ inline constexpr int kCrashSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL
 // The terminal went away: the program ends as on SIGHUP.
 void NoteHangUp();
 
+// A Ctrl+C that reached the command holding the terminal: a break, as one
+// the program caught itself.
+void NoteInterrupt();
+
 // The read end of the wake-up pipe: readable once a handler has run.
 int SignalWakeFd();
 

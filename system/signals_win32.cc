@@ -8,7 +8,6 @@ namespace {
 // Windows runs the handler on a thread of its own: atomics and events only.
 std::atomic<int> g_ending{0};  // SIGINT, SIGBREAK or kHangUp
 std::atomic<bool> g_interrupted{false};
-std::atomic<bool> g_command_holds_console{false};
 std::atomic<bool> g_terminal{false};  // the terminal's handling, not the batch's
 std::atomic<void (*)()> g_cleanup{nullptr};
 std::atomic<void (*)()> g_restore{nullptr};
@@ -23,16 +22,15 @@ void CleanUp() {
   if (void (*cleanup)() = g_cleanup) cleanup();
 }
 
-// Ctrl+C and Ctrl+Break are a break to the terminal; a close request waits
-// for the program to give the console back.
+// Ctrl+C and Ctrl+Break are a break to the terminal, also while a command
+// holds the console (the command has its own); a close request waits for
+// the program to give the console back.
 BOOL OnTerminalControl(DWORD event) {
   switch (event) {
     case CTRL_C_EVENT:
     case CTRL_BREAK_EVENT:
-      if (!g_command_holds_console) {
-        g_interrupted = true;
-        SetEvent(g_wake);
-      }
+      g_interrupted = true;
+      SetEvent(g_wake);
       return TRUE;
     case CTRL_CLOSE_EVENT:
     case CTRL_LOGOFF_EVENT:
@@ -120,7 +118,6 @@ bool TakeInterrupt() { return g_interrupted.exchange(false); }
 
 HANDLE SignalWakeEvent() { return g_wake; }
 
-void SetCommandHoldsConsole(bool holds) { g_command_holds_console = holds; }
 
 void NoteCleanedUp() {
   if (g_cleaned != nullptr) SetEvent(g_cleaned);

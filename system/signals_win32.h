@@ -13,10 +13,6 @@ inline constexpr int kHangUp = 1;
 // Set by the handler: the terminal's waits return.
 HANDLE SignalWakeEvent();
 
-// While a command holds the console, Ctrl+C and Ctrl+Break are its own, as
-// under DOS; the program takes no break from them.
-void SetCommandHoldsConsole(bool holds);
-
 // The console is given back and what the program made is gone: a close
 // request waiting for it may now let Windows end the process.
 void NoteCleanedUp();

@@ -27,6 +27,7 @@ std::string g_listing;           // what the fake archiver lists
 std::string g_listing_path;      // where it was asked to list to
 FakeHost* g_keyboard = nullptr;
 std::vector<std::string> g_typed_while_listing;  // keys the user types meanwhile
+bool g_break_while_listing = false;  // Ctrl+Break while the archiver lists
 
 // Where a command's output is redirected, its quotes taken away as the
 // shell takes them (a Windows path needs them).
@@ -39,18 +40,23 @@ std::string RedirectTarget(std::string_view text) {
 
 // Stands in for the interpreter: records the command and, for a listing,
 // writes the scripted listing where the command redirects it; then answers
-// with status, or ends as a signal would.
+// with status, or ends as a signal would. The console is handed over and
+// taken back as the interpreter's runner has it done.
 struct RecordingRunner : CommandRunner {
   int status = 0;
   bool ends = false;
   int Run(std::string_view text, int) override {
+    ReleaseConsole();
     g_commands.emplace_back(text);
     std::size_t at = text.rfind(" > ");
-    if (at == std::string_view::npos) return status;
-    g_listing_path = std::string(text.substr(at + 3));
-    std::ofstream(RedirectTarget(text), std::ios::binary) << g_listing;
-    for (const std::string& key : g_typed_while_listing) g_keyboard->typed_ahead.push_back(key);
-    if (ends) throw ProgramEnd{128 + 2, 2};
+    if (at != std::string_view::npos) {
+      g_listing_path = std::string(text.substr(at + 3));
+      std::ofstream(RedirectTarget(text), std::ios::binary) << g_listing;
+      for (const std::string& key : g_typed_while_listing) g_keyboard->typed_ahead.push_back(key);
+      g_keyboard->break_pending = g_keyboard->break_pending || g_break_while_listing;
+      if (ends) throw ProgramEnd{128 + 2, 2};
+    }
+    ReclaimConsole();
     return status;
   }
 };
@@ -70,6 +76,7 @@ class UpdateTest : public ::testing::Test {
     g_listing_path.clear();
     g_keyboard = &host;
     g_typed_while_listing.clear();
+    g_break_while_listing = false;
     folder.Write("book.brc", "archive");
   }
   void TearDown() override {
@@ -263,6 +270,25 @@ TEST_F(UpdateTest, CtrlBreakTypedAheadStillEnds) {
   Answer("book");
   EXPECT_THROW(RemoveOldFiles(archive_command, runner), ProgramEnd);
   EXPECT_EQ(1u, g_commands.size());
+}
+
+// Ctrl+Break while the archiver lists ends the program before anything
+// further: a listing cut short that still shows a new member deletes
+// nothing, and no question is asked.
+TEST_F(UpdateTest, CtrlBreakWhileListingRunsNothingFurther) {
+  for (const char* listing : {"CH1.BRE\nCH1.BRF\n", "CH1.BRF\n"}) {
+    g_commands.clear();
+    g_listing = listing;
+    g_break_while_listing = true;
+    Answer("book");
+    host.Type("y\r");  // would answer the question
+    EXPECT_THROW(RemoveOldFiles(archive_command, runner), ProgramEnd) << listing;
+    EXPECT_EQ(1u, g_commands.size()) << listing;
+    EXPECT_NE("Can't find NEW files in archive!  Continue??? {Y/N}: ", RowText(24).substr(0, 53))
+        << listing;
+    EXPECT_TRUE(TempFolderEmpty()) << listing;
+    host.keys.clear();
+  }
 }
 
 TEST_F(UpdateTest, ListingFileIsRemovedWhenTheScanFails) {

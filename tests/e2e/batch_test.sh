@@ -288,6 +288,29 @@ short_settings_case() {
 }
 run_case "usage: VANTRY.DEF with fewer than five fields" short_settings_case
 
+# A VANTRY.DEF that someone else may have written names a command to run
+# as this user: refused before anything runs. SPOIL: what makes it so,
+# given the file.
+foreign_settings_case() {
+  new_shelf zip
+  printf 'Brevanta\r\nzip -A\r\nC:\\BREVANTA\r\n80\r\n25\r\n' >"$CASE/VANTRY.DEF"
+  "$@" "$CASE/VANTRY.DEF" || fail "$*"
+  make_recorder zip
+  export "${RECORDER_ENV[@]}"
+  PATH=$E2E_DIR/bin:$PATH batch shelf
+  assert_eq 2 "$STATUS" "exit status"
+  [ ! -s "$OUT" ] || fail "a report: $(cat "$OUT")"
+  grep -qF "vantry-update: error 75: " "$ERR" || fail "standard error: $(cat "$ERR")"
+  assert_eq "" "$(recorded_runs)" "archiver runs"
+  assert_unchanged "an archive"
+}
+shared_group() { chgrp users "$1" && chmod 664 "$1"; }
+run_case "a VANTRY.DEF others may write: refused, nothing run" foreign_settings_case chmod 666
+if [ "$(id -u)" = 0 ]; then
+  run_case "a VANTRY.DEF a shared group may write: refused, nothing run" foreign_settings_case shared_group
+  run_case "a VANTRY.DEF another user owns: refused, nothing run" foreign_settings_case chown nobody
+fi
+
 # --help describes batch mode; it and --version need no terminal.
 help_case() {
   local out

@@ -349,15 +349,16 @@ write_settings() {
 }
 
 # book PATH MEMBER...: an archive at PATH (relative to WORK) holding small
-# text members, each with its own content, built in the members/ folder
+# text members (in folders where a MEMBER says so), each with its own content, built in the members/ folder
 # beside WORK by make_archive PATH FILE... (the test file's); a copy goes
 # to ORIG.
 book() {
   local path=$1 member
   shift
   local members=${WORK%/work}/members
-  rm -f "$members"/*
+  rm -rf "${members:?}"/*
   for member in "$@"; do
+    mkdir -p "$(dirname "$members/$member")"
     printf 'This is %s.\n%s\n' "$member" "$(repeat "$member " 40)" >"$members/$member"
   done
   mkdir -p "$(dirname "$WORK/$path")" "$(dirname "$ORIG/$path")"

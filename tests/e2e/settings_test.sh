@@ -71,4 +71,50 @@ default_case() {
 }
 run_case "no VANTRY.DEF: the archiver is PKZIP" default_case
 
+# foreign_case HOW: VANTRY.DEF whose archive command would run 'id>owned'
+# through the interpreter. Made world-writable, or (as root) given to
+# nobody, it is refused at start with error 75 and the reason on standard
+# error, and nothing of it runs; left as the user's own, the same file runs
+# its command at the first update, as the control.
+foreign_case() {
+  local dir
+  dir=$(new_folder foreign) || fail "cannot make a folder"
+  write_settings "$dir" '$(id>owned)zip -A'
+  echo archive >"$dir/BOOK.BRC"
+  local why
+  case $1 in
+    world) chmod 666 "$dir/VANTRY.DEF"; why='every user may write it' ;;
+    nobody) chown nobody "$dir/VANTRY.DEF"; why='it is owned by another user (nobody)' ;;
+    own) chmod 644 "$dir/VANTRY.DEF" ;;
+  esac
+  app_start "$dir" -- bash -c 'exec "$0" 2>"$1"' "$BIN" "$dir.stderr"
+  if [ "$1" = own ]; then
+    wait_menu
+    type_line 1
+    wait_row_starts 24 "$ARCHIVE_PROMPT"
+    answer_update book -d -v
+    send_keys Enter
+    wait_until "the menu or the confirmation" at_menu_or_question
+    [ -f "$dir/owned" ] || fail "the control: the user's own VANTRY.DEF did not run its command"
+    row_is 24 "$MENU_PROMPT" || type_line n
+    wait_menu
+    type_line ex
+    expect_exit 0
+    return
+  fi
+  expect_exit 75
+  local report
+  report=$(screen_row 2)
+  assert_eq 'Error 75 at pgm-ctr: 307' "$report" "the report on row 2"
+  assert_eq "$report"$'\n'"$E2E_MARK" "$(screen_text | grep -v '^$')" "everything on the screen"
+  assert_eq "vantry-update: error 75: VANTRY.DEF is refused: $why" "$(cat "$dir.stderr")" \
+    "standard error"
+  [ ! -e "$dir/owned" ] || fail "the refused VANTRY.DEF ran its command"
+}
+run_case "VANTRY.DEF of the user's own runs its command (the control)" foreign_case own
+run_case "world-writable VANTRY.DEF: error 75, nothing run" foreign_case world
+if [ "$(id -u)" = 0 ] && id nobody >/dev/null 2>&1; then
+  run_case "VANTRY.DEF owned by nobody: error 75, nothing run" foreign_case nobody
+fi
+
 e2e_finish

@@ -16,4 +16,8 @@ archive_ok() { 7z t -- "$1" >/dev/null; }
 run_update_cases
 ARCHIVE_TYPE=zip
 run_case "zip archive made by 7z: every *.BRF member removed" new_members_case
+# 7-Zip shows a zip archive's comment; zip itself sets it.
+if command -v zip >/dev/null; then
+  run_case "a comment 'Brevanta books': the question, unchanged after n" trap_case comment
+fi
 e2e_finish

@@ -115,6 +115,24 @@ batch_case() {
 }
 run_case "batch mode over a folder with 7za" batch_case
 
+# More old members than a command line takes: 7za reads their names from a
+# list file in the program's temporary folder.
+many_old_case() {
+  seven_za_folder many
+  local i names=(CH1.BRE README.TXT)
+  for i in $(seq 1 70); do names+=("PART$i.BRF"); done
+  zip_book BOOK.BRC "${names[@]}"
+  local status=0
+  (cd "$DIR" && "$WINE_RUN" "$WINEPREFIX" "$BIN" --archiver 7ZA BOOK.BRC >out 2>err </dev/null) ||
+    status=$?
+  assert_eq 0 "$status" "the exit status ($(cat "$DIR/err"))"
+  assert_eq "$(printf '%s\t%s\t%s\n' BOOK.BRC deleted 'new members: deleted 70 old members' \
+    '' summary '1 archive: 1 deleted, 0 would-delete, 0 skipped, 0 failed')" \
+    "$(tr -d '\r' <"$DIR/out")" "the report"
+  expect_book BOOK.BRC "CH1.BRE README.TXT"
+}
+run_case "batch mode: many old members through a list file for 7za" many_old_case
+
 # batch_run ARGUMENT...: batch mode with 7za in DIR, its report (UTF-8, no
 # CR) in REPORT, its exit status in STATUS.
 batch_run() {

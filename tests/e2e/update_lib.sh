@@ -186,6 +186,83 @@ missing_archiver_case() {
   assert_same_file "$ORIG/BOOK.BRC" "$WORK/BOOK.BRC" "the archive"
 }
 
+# trap_case KIND: an archive of the old generation only whose listing still
+# holds "BRE" where no new member is: in the old members' own names, in
+# their folder, in the archive's comment, in the archive's folder with a
+# comma in it. The question comes, and after 'n' the archive is unchanged.
+trap_case() {
+  new_case trap
+  local typed=book path=BOOK.BRC
+  case $1 in
+    old-names) book BOOK.BRC BREAD.BRF TOAST.BRF ;;
+    old-folder) book BOOK.BRC BREVANTA/CH1.BRF BREVANTA/CH2.BRF README.TXT ;;
+    comment)
+      book BOOK.BRC "${OLD_BOOK[@]}"
+      printf 'Brevanta books, generation 7\n' | zip -qz "$WORK/BOOK.BRC" ||
+        fail "could not set the comment"
+      cp -p "$WORK/BOOK.BRC" "$ORIG/BOOK.BRC"
+      ;;
+    comma-folder)
+      path='Brevanta, old/book.brc'
+      typed='Brevanta, old/book'
+      book "$path" "${OLD_BOOK[@]}"
+      ;;
+  esac
+  start_update "$typed"
+  send_keys Enter
+  expect_question
+  type_line n
+  finish
+  assert_same_file "$ORIG/$path" "$WORK/$path" "the archive after answer 'n'"
+}
+
+# A file named '?.BRC' is no DOS name: the search for '?' passes it over
+# and takes A.BRC, which alone is updated; handed to the archiver, '?.BRC'
+# would have been a pattern for both.
+wildcard_case() {
+  new_case wildcard
+  book '?.BRC' "${OLD_BOOK[@]}"
+  book A.BRC "${NEW_BOOK[@]}"
+  start_update '?'
+  send_keys Enter
+  expect_no_question
+  finish
+  expect_members A.BRC "$NEW_BOOK_AFTER"
+  assert_same_file "$ORIG/?.BRC" "$WORK/?.BRC" "?.BRC"
+}
+
+# Ctrl+C while the archiver lists: the whole listing, with its new member,
+# is written, then the archiver waits. The break ends the program there:
+# no question, no deletion, no listing file left.
+break_case() {
+  new_case break
+  book BOOK.BRC "${NEW_BOOK[@]}"
+  local archiver=${ARCHIVE_COMMAND%% *} slow=$E2E_DIR/slow real
+  real=$(command -v "$archiver") || fail "no $archiver"
+  mkdir -p "$slow"
+  cat >"$slow/$archiver" <<SCRIPT
+#!/bin/sh
+if [ "\$1" = '$LIST_SWITCH' ]; then
+  '$real' "\$@"
+  printf '\nlisted; waiting\n' >&2  # row 4 stays for the end mark
+  exec sleep 60
+fi
+exec '$real' "\$@"
+SCRIPT
+  chmod +x "$slow/$archiver"
+  write_settings "$WORK" "$slow/$archiver -A"
+  start_update book
+  send_keys Enter
+  wait_screen 'listed; waiting'
+  send_keys C-c
+  expect_exit 0
+  screen_has "$CONFIRM_PROMPT" && fail "the question was asked after the break"
+  assert_eq "$BOX_UPDATING" "$(screen_row 2)" "title box at the end"
+  assert_empty_dir "$E2E_TMP" "the temporary folder after the run"
+  assert_same_file "$ORIG/BOOK.BRC" "$WORK/BOOK.BRC" "the archive after the break"
+  assert_same_file "$ORIG/abcdef.ghi" "$WORK/abcdef.ghi" "the user's abcdef.ghi"
+}
+
 # run_update_cases: every case above but the missing archiver.
 run_update_cases() {
   run_case "new members: every *.BRF member removed, no question" new_members_case
@@ -202,4 +279,9 @@ run_update_cases() {
   run_case "archive named BREAKS.BRC: its own name is no new member" own_name_case BREAKS.BRC breaks
   run_case "archive in folder bremen/: its path is no new member" own_name_case bremen/book.brc bremen/book
   run_case "*.BRF files in the current folder are not expanded" disk_files_case
+  run_case "only BREAD.BRF and TOAST.BRF: the question, unchanged after n" trap_case old-names
+  run_case "old members in BREVANTA/: the question, unchanged after n" trap_case old-folder
+  run_case "in folder 'Brevanta, old': the question, unchanged after n" trap_case comma-folder
+  run_case "a file named ?.BRC is passed over" wildcard_case
+  run_case "Ctrl+C while listing: the program ends, nothing deleted" break_case
 }

@@ -14,6 +14,7 @@ archive_members() { unzip -Z1 "$1" | sort; }
 archive_ok() { unzip -tq "$1" >/dev/null; }
 
 run_update_cases
+run_case "a comment 'Brevanta books': the question, unchanged after n" trap_case comment
 run_case "archiver not installed: the shell's message, the question, no change" \
   missing_archiver_case nosucharchiver
 run_case "the same under LANG=C, where the frame uses the line-drawing set" \
