@@ -4,19 +4,22 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string_view>
 #include <utility>
 
 #include "app/archive_paths.h"
 #include "app/fault_words.h"
+#include "app/jobs.h"
 #include "app/settings.h"
 #include "fault/fault.h"
 #include "fault/places.h"
-#include "system/command.h"
+#include "system/archive_lock.h"
 #include "system/fields.h"
 #include "system/files.h"
 #include "system/shelf.h"
 #include "system/signals.h"
+#include "system/spawn.h"
 #include "system/tempfile.h"
 #include "update/update.h"
 
@@ -84,50 +87,10 @@ ArchiveResult Result(const std::string& path, Outcome outcome, std::string detai
   return ArchiveResult{path, outcome, std::move(detail), signal};
 }
 
-// The batch's side of running a command: no terminal to hand over.
-class BatchConsole : public CommandConsole {
- public:
-  void Release() override {}
-  void Reclaim() override {}
-};
-
-// Runs the archiver through the command interpreter, the argument vector
-// quoted word by word.
-class InterpreterRunner : public ArchiverRunner {
- public:
-  explicit InterpreterRunner(CommandRunner& commands) : commands_(commands) {}
-  ArchiverDone Run(const ArchiverCall& call) override {
-    std::string text;
-    for (const std::string& word : call.argv) {
-      if (!text.empty()) text += ' ';
-      text += QuoteWord(word);
-    }
-    if (!call.input_path.empty()) text += " < " + QuoteWord(call.input_path);
-    if (!call.output_path.empty()) text += " > " + QuoteWord(call.output_path);
-    ArchiverDone done;
-    try {
-      done.status = commands_.Run(text, call.output_path.empty() ? kBatchDeletionRun : kListingRun);
-    } catch (const Fault& fault) {
-      done.status = -1;
-      done.error = FaultSaid(fault);
-    } catch (const ProgramEnd& end) {
-      done.status = end.status;
-      done.signal = end.signal;
-    }
-    return done;
-  }
-
- private:
-  CommandRunner& commands_;
-};
-
-// The listing file goes away on every way out, and file 1 is free again
-// for the next archive.
+// File 1 is free again for the next archive on every way out; the listing
+// file stays for it, until the thread's work is done.
 struct ListingGuard {
-  ~ListingGuard() {
-    CloseFile();
-    RemoveListingFile();
-  }
+  ~ListingGuard() { CloseFile(); }
 };
 
 // "exit 3", and the archiver's last words when it said any.
@@ -192,7 +155,7 @@ bool SameBytes(const std::string& a, const std::string& b) {
   std::FILE* fa = OpenHostFile(a, false, error);
   std::FILE* fb = fa ? OpenHostFile(b, false, error) : nullptr;
   bool same = fa && fb;
-  static char ba[16 * 1024], bb[16 * 1024];
+  char ba[16 * 1024], bb[16 * 1024];  // each job's own
   while (same) {
     const std::size_t na = std::fread(ba, 1, sizeof ba, fa);
     const std::size_t nb = std::fread(bb, 1, sizeof bb, fb);
@@ -257,7 +220,7 @@ ArchiveResult ArchiveRun::Update() {
     return Failed("its name holds a wildcard (* or ?), which the archiver may expand: left alone");
   try {
     ListingGuard guard;
-    listing_ = CreateListingFile(kListingFile);
+    listing_ = ReuseListingFile(kListingFile);
     return job_.layout == ListingLayout::kFields || known_ == nullptr ? ByFieldRule() : ByNames();
   } catch (const Fault& fault) {
     const char* during = backup_.empty() ? "listing failed: " : "deletion failed: ";
@@ -455,6 +418,42 @@ bool WriteReport(const std::string& text) {
   return WriteText(stdout, text) && std::fflush(stdout) == 0;
 }
 
+// One thread's share of the run: its archiver runner, and the words of
+// the archive it works on for standard error.
+class Worker : public WordsOut {
+ public:
+  Worker(Progress& progress, bool said, bool prefixed)
+      : progress_(progress), said_(said), prefixed_(prefixed), runner_(*this) {}
+
+  // Under the archive's lock: a second run, or another job of this one,
+  // finds it busy and leaves it alone.
+  ArchiveResult Update(const BatchJob& job, const std::string& path) {
+    prefix_ = prefixed_ ? Escaped(path) + ": " : "";
+    ArchiveLock lock;
+    std::string error;
+    switch (lock.Take(path, error)) {
+      case LockState::kBusy:
+        return Result(path, Outcome::kSkipped, "busy: another run is working on it: skipped");
+      case LockState::kFailed:
+        return Result(path, Outcome::kFailed, error);
+      case LockState::kTaken:
+        break;
+    }
+    return UpdateArchive(job, path, runner_);
+  }
+
+  void Line(std::string_view line) override {
+    if (said_) progress_.Say(prefix_ + std::string(line));
+  }
+
+ private:
+  Progress& progress_;
+  const bool said_;
+  const bool prefixed_;
+  SpawnRunner runner_;
+  std::string prefix_;
+};
+
 }  // namespace
 
 bool MakeJob(const BatchOptions& options, const std::string& settings_archiver, BatchJob& job,
@@ -533,24 +532,31 @@ int RunBatch(const BatchOptions& options, int& ending_signal) {
   paths.clear();
 
   CatchEndingSignals();
-  BatchConsole console;
-  DetachedRunner commands(console);
-  InterpreterRunner runner(commands);
   Progress progress(archives.size() > kFewArchives && StandardErrorIsTerminal());
+  std::vector<std::unique_ptr<Worker>> pool;
+  const std::size_t workers = options.jobs > 1 ? static_cast<std::size_t>(options.jobs) : 1;
+  for (std::size_t i = 0; i < workers && i < archives.size(); ++i)
+    pool.push_back(std::make_unique<Worker>(progress, !options.quiet, archives.size() > 1));
   Tally tally;
   bool written = true;
-  for (std::size_t i = 0; i < archives.size() && CaughtEndingSignal() == 0; ++i) {
-    const ArchiveEntry& entry = archives[i];
-    progress.Show(ProgressLine(i + 1, archives.size(), entry.path));
-    const ArchiveResult result = entry.problem.empty()
-                                     ? UpdateArchive(job, entry.path, runner)
+  RunInOrder(
+      archives.size(), pool.size(),
+      [&](std::size_t worker, std::size_t index) {
+        const ArchiveEntry& entry = archives[index];
+        progress.Show(ProgressLine(index + 1, archives.size(), entry.path));
+        return entry.problem.empty() ? pool[worker]->Update(job, entry.path)
                                      : Result(entry.path, Outcome::kFailed, entry.problem);
-    progress.Clear();
-    tally.Add(result.outcome);
-    // A script that cannot be told what was done is told nothing more is.
-    written = WriteReport(ReportLine(result));
-    if (!written || result.outcome == Outcome::kInterrupted) break;
-  }
+      },
+      [&](std::size_t, ArchiveResult& result) {
+        progress.Clear();
+        tally.Add(result.outcome);
+        // A script that cannot be told what was done is told nothing more
+        // is; what was started is still finished.
+        if (written) written = WriteReport(ReportLine(result));
+        return written && result.outcome != Outcome::kInterrupted;
+      },
+      [] { return CaughtEndingSignal() == 0; });
+  RemoveListingFile();  // the calling thread's; the other threads' went with them
   progress.Clear();
   if (written) written = WriteReport(SummaryLine(tally, archives.size()));
   if (!written) {

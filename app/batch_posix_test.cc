@@ -16,6 +16,7 @@
 
 #include "fault/fault.h"
 #include "system/command.h"
+#include "system/tempfile.h"
 #include "temp_folder.h"
 
 namespace {
@@ -125,8 +126,14 @@ TEST(Batch, UpdateArchiveDecidesFromTheListingAndTheExitStatuses) {
     if (c.deletion_run) {
       EXPECT_EQ((Words{"zip", "-d", "shelf/BOOK.BRC", "*.BRF"}), runner.calls[1]) << c.name;
     }
-    EXPECT_TRUE(std::filesystem::is_empty(folder.path / "tmp")) << c.name << ": listing file left";
+    // One listing for every archive the thread works on, whatever way out
+    // the last one took.
+    const auto left = std::distance(std::filesystem::directory_iterator(folder.path / "tmp"),
+                                    std::filesystem::directory_iterator());
+    EXPECT_EQ(1, left) << c.name;
   }
+  RemoveListingFile();
+  EXPECT_TRUE(std::filesystem::is_empty(folder.path / "tmp")) << "listing file left";
   unsetenv("TMPDIR");
 }
 
@@ -303,6 +310,8 @@ TEST(Batch, UpdateArchiveDecidesFromMemberNamesAndChecksTheDeletion) {
                 runner.calls[1])
           << c.name;
     }
+    // Nothing left but the thread's listing, which the run removes at its end.
+    RemoveListingFile();
     EXPECT_TRUE(std::filesystem::is_empty(folder.path / "tmp")) << c.name << ": listing file left";
   }
   unsetenv("TMPDIR");
@@ -347,6 +356,8 @@ TEST(Batch, UpdateArchiveNamesManyOldMembersInAList) {
     if (deletion.back().starts_with("@")) deletion.back() = "@";
     EXPECT_EQ(c.deletion, deletion) << c.archiver;
     EXPECT_EQ(names, runner.names_read) << c.archiver;
+    // Nothing left but the thread's listing, which the run removes at its end.
+    RemoveListingFile();
     EXPECT_TRUE(std::filesystem::is_empty(folder.path / "tmp")) << c.archiver;
   }
   unsetenv("TMPDIR");

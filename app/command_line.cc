@@ -56,18 +56,24 @@ const char kUsage[] =
     "tabs, line ends and other control characters are escaped (\\\\ \\t \\n \\r\n"
     "\\xHH). Then one summary line with an empty PATH:\n"
     "  <TAB>summary<TAB>3 archives: 1 deleted, 0 would-delete, 1 skipped, 1 failed\n"
-    "The archivers' own messages go to standard error, and so does a progress\n"
-    "line when it is a terminal. Exit status: 0 when no archive failed, 1 when\n"
+    "An archive that another run or job is working on is skipped (busy). The\n"
+    "archivers' own messages go to standard error, each line after the\n"
+    "archive's path when more than one is named, and so does a progress line\n"
+    "when it is a terminal. Exit status: 0 when no archive failed, 1 when\n"
     "any did or the report could not be written (no archive is started after\n"
     "that), 2 for a usage error (nothing is run then): a bad option, an\n"
     "archiver not found, a VANTRY.DEF that is refused. Ctrl+C, SIGTERM or\n"
     "SIGHUP stop the archiver at work, start no further archive, and end the\n"
     "program by that signal after the summary.\n"
     "\n"
+    "The program starts the archiver itself, on its own, with no terminal and\n"
 #ifdef _WIN32
-    "Commands run through %COMSPEC%. See vantry-update.txt.\n";
+    "no input, its arguments quoted for it (a .bat or .cmd archiver through\n"
+    "cmd.exe /D /V:OFF /C, every word quoted): no shell sees a name, a switch\n"
+    "or VANTRY.DEF. See vantry-update.txt.\n";
 #else
-    "Commands run through $COMSPEC, else /bin/sh. See vantry-update(1).\n";
+    "no input, its arguments as they are: no shell sees a name, a switch or\n"
+    "VANTRY.DEF. See vantry-update(1).\n";
 #endif
 
 namespace {

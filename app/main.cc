@@ -13,20 +13,24 @@
 #include "app/version.h"
 #include "console/console.h"
 #include "console/terminal.h"
+#include "system/archive_lock.h"
 #include "system/command.h"
 #include "system/files.h"
 #include "system/shelf.h"
 #include "system/signals.h"
+#include "system/spawn.h"
 #include "system/tempfile.h"
 
 namespace {
 
 // What a crash or a second ending signal leaves no time for, in either
-// front end: the running command ended, the listing removed.
-// Async-signal-safe.
+// front end: the running commands and archivers ended, the listings and
+// the archives' locks removed. Async-signal-safe.
 void CleanUpFromSignal() {
   EndCommandFromSignal();
+  EndArchiversFromSignal();
   RemoveListingFileFromSignal();
+  ReleaseArchiveLocksFromSignal();
 }
 
 // The terminal handed to the archiver's commands and taken back.

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "system/files.h"
+#include "system/spawn.h"
 
 namespace {
 
@@ -103,7 +104,9 @@ void Progress::Say(std::string_view words) {
   ClearLocked();
   std::string text(words);
   text += '\n';
-  std::fwrite(text.data(), 1, text.size(), stderr);
+  // Without a SIGPIPE: a reader of standard error that went (2>&1 | head -1)
+  // must not end the run while an archiver deletes.
+  WriteStandardError(text);
 }
 
 void Progress::ClearLocked() {

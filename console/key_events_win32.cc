@@ -23,8 +23,6 @@ constexpr VirtualKeyScan kExtendedKeys[] = {
     {VK_INSERT, kInsert}, {VK_DELETE, kDelete},
 };
 
-std::string Extended(unsigned char scan) { return std::string{'\0', static_cast<char>(scan)}; }
-
 }  // namespace
 
 std::string DecodeKeyEvent(const KeyEvent& key) {
@@ -41,17 +39,19 @@ std::string DecodeKeyEvent(const KeyEvent& key) {
   // composes a character, which comes with Alt's own key.
   if (alt && !ctrl) {
     const WORD vk = key.virtual_key;
-    if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9')) return Extended(AltScan(static_cast<unsigned char>(vk)));
+    if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9')) {
+      return ExtendedKey(AltScan(static_cast<unsigned char>(vk)));
+    }
     const bool keypad = vk >= VK_NUMPAD0 && vk <= VK_DIVIDE;
     if (!keypad && vk != VK_MENU && key.character > ' ' && key.character < 127) {
-      return Extended(AltScan(static_cast<unsigned char>(key.character)));
+      return ExtendedKey(AltScan(static_cast<unsigned char>(key.character)));
     }
-    if (vk == VK_SPACE) return Extended(AltScan(' '));
+    if (vk == VK_SPACE) return ExtendedKey(AltScan(' '));
   }
   for (const VirtualKeyScan& extended : kExtendedKeys) {
-    if (key.virtual_key == extended.virtual_key) return Extended(extended.scan);
+    if (key.virtual_key == extended.virtual_key) return ExtendedKey(extended.scan);
   }
-  if (key.virtual_key == VK_TAB && shift) return Extended(kShiftTab);
+  if (key.virtual_key == VK_TAB && shift) return ExtendedKey(kShiftTab);
   if (key.character != 0) {
     if (key.character < 128) return std::string(1, static_cast<char>(key.character));
     int code = UnicodeToCp437(key.character);  // a half surrogate is never there

@@ -4,7 +4,9 @@
 
 #include "console/cp437.h"
 
-const std::string kBreakKey("\0\x46", 2);
+std::string ExtendedKey(unsigned char scan) { return std::string{'\0', static_cast<char>(scan)}; }
+
+const std::string kBreakKey = ExtendedKey(0x46);
 
 namespace {
 
@@ -65,10 +67,6 @@ constexpr unsigned char kAltScan[95] = {
 // swallowed up to its final byte, just not stored.
 constexpr std::size_t kMaxSequence = 32;
 
-std::string Extended(unsigned char scan) {
-  return std::string{'\0', static_cast<char>(scan)};
-}
-
 bool IsParameter(unsigned char b) { return b >= 0x30 && b <= 0x3F; }
 bool IsIntermediate(unsigned char b) { return b >= 0x20 && b <= 0x2F; }
 bool IsFinal(unsigned char b) { return b >= 0x40 && b <= 0x7E; }
@@ -125,7 +123,7 @@ void FinishSequence(KeyDecoder& d, std::vector<std::string>& keys) {
   std::string shape = seq[2] == '[' ? seq : Normalize(seq);
   for (const Sequence& known : kSequences) {
     if (shape == known.bytes) {
-      keys.push_back(Extended(known.scan));
+      keys.push_back(ExtendedKey(known.scan));
       return;
     }
   }
@@ -208,7 +206,7 @@ void Feed(KeyDecoder& d, unsigned char b, std::vector<std::string>& keys) {
     p.clear();
     // Alt with a printable key: one extended key, as DOS gives it.
     if (unsigned char scan = AltScan(b)) {
-      keys.push_back(Extended(scan));
+      keys.push_back(ExtendedKey(scan));
       return;
     }
     keys.push_back(std::string(1, kEsc));
@@ -271,7 +269,7 @@ void FlushKeys(KeyDecoder& decoder, std::vector<std::string>& keys) {
   if (decoder.pending == "\x1b") {
     keys.push_back(std::string(1, kEsc));
   } else if (decoder.pending == "\x1bO") {
-    keys.push_back(Extended(AltScan('o')));
+    keys.push_back(ExtendedKey(AltScan('o')));
   }
   decoder.pending.clear();
 }

@@ -14,6 +14,9 @@ enum Scan : unsigned char {
   kF11 = 133, kF12 = 134,
 };
 
+// The codes of an extended key: 0, then its scan code.
+std::string ExtendedKey(unsigned char scan);
+
 // What Ctrl+C decodes to: not a key for the program, but the break request.
 extern const std::string kBreakKey;
 

@@ -16,11 +16,12 @@ target_compile_options(vantry_fuzz_core PRIVATE -fsanitize=fuzzer-no-link)
 target_compile_options(vantry_fuzz_core PUBLIC
   -fsanitize=${VANTRY_FUZZ_SANITIZERS} -fno-sanitize-recover=all -fno-omit-frame-pointer)
 
-set(VANTRY_FUZZERS field_reader numeric_value key_decoder dos_match quote_word)
-list(APPEND VANTRY_FUZZERS scan_fields)
+file(GLOB fuzz_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/fuzz/*_fuzz.cc)
 add_custom_target(vantry_fuzzers)
-foreach(name ${VANTRY_FUZZERS})
-  add_executable(${name}_fuzz fuzz/${name}_fuzz.cc)
+foreach(source ${fuzz_sources})
+  get_filename_component(name ${source} NAME_WE)
+  string(REGEX REPLACE "_fuzz$" "" name ${name})
+  add_executable(${name}_fuzz ${source})
   target_link_libraries(${name}_fuzz PRIVATE vantry_fuzz_core)
   # The harnesses the unit tests share, as tests/ names them.
   target_include_directories(${name}_fuzz PRIVATE ${CMAKE_SOURCE_DIR}/tests)

@@ -10,12 +10,12 @@
 #include <cstdlib>
 #include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "fake_console.h"
 #include "fault/fault.h"
+#include "recorded_runs.h"
 #include "system/signals.h"
 
 namespace {
@@ -73,27 +73,7 @@ class CommandTest : public testing::Test {
   std::string Recorder() const { return helpers_ + "/record-args"; }
 
   // Every call the recorder saw: its arguments, in order.
-  std::vector<Words> Calls() const {
-    std::ifstream in(record_, std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    std::string data = all.str();
-    std::vector<Words> calls;
-    std::size_t at = 0;
-    while (at < data.size()) {
-      std::size_t line = data.find('\n', at);
-      int count = std::stoi(data.substr(at, line - at));
-      at = line + 1;
-      Words words;
-      for (int i = 0; i < count; ++i) {
-        std::size_t end = data.find('\0', at);
-        words.push_back(data.substr(at, end - at));
-        at = end + 1;
-      }
-      calls.push_back(words);
-    }
-    return calls;
-  }
+  std::vector<Words> Calls() const { return ReadRecordedRuns(record_); }
 
   bool Exists(const std::string& name) const {
     struct stat st;

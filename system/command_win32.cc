@@ -25,25 +25,6 @@ std::atomic<HANDLE> g_job{nullptr};
 
 int LastError() { return ErrorNumber(static_cast<int>(GetLastError())); }
 
-// One argument as the C runtime and CommandLineToArgvW read it back.
-std::wstring QuotedArgument(const std::wstring& text) {
-  std::wstring quoted = L"\"";
-  std::size_t backslashes = 0;
-  for (wchar_t c : text) {
-    if (c == L'\\') {
-      ++backslashes;
-    } else if (c == L'"') {
-      quoted.append(backslashes + 1, L'\\');
-      backslashes = 0;
-    } else {
-      backslashes = 0;
-    }
-    quoted += c;
-  }
-  quoted.append(backslashes, L'\\');
-  return quoted + L"\"";
-}
-
 // Whether the interpreter is cmd.exe itself, which reads settings of its
 // own from the registry.
 bool IsCmd(std::string_view interpreter) {

@@ -8,13 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "fake_console.h"
 #include "fault/fault.h"
+#include "recorded_runs.h"
 #include "system/host_text_win32.h"
 #include "temp_folder.h"
 
@@ -53,27 +52,16 @@ class CommandWin32Test : public testing::Test {
 
   // Every call the recorder saw, in order, its arguments in CP437.
   std::vector<Words> Calls() const {
-    std::ifstream in(record_, std::ios::binary);
-    std::string data{std::istreambuf_iterator<char>(in), {}};
-    std::vector<Words> calls;
-    std::size_t at = 0;
-    while (at < data.size()) {
-      std::size_t line = data.find('\n', at);
-      int count = std::stoi(data.substr(at, line - at));
-      at = line + 1;
-      Words words;
-      for (int i = 0; i < count; ++i) {
-        std::size_t end = data.find('\0', at);
-        std::string utf8 = data.substr(at, end - at);
-        int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
+    std::vector<Words> calls = ReadRecordedRuns(record_);
+    for (Words& words : calls) {
+      for (std::string& word : words) {
+        int size = MultiByteToWideChar(CP_UTF8, 0, word.data(), static_cast<int>(word.size()),
                                        nullptr, 0);
         std::wstring wide(static_cast<std::size_t>(size), L'\0');
-        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(),
+        MultiByteToWideChar(CP_UTF8, 0, word.data(), static_cast<int>(word.size()), wide.data(),
                             size);
-        words.push_back(Narrow(wide));
-        at = end + 1;
+        word = Narrow(wide);
       }
-      calls.push_back(words);
     }
     return calls;
   }

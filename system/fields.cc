@@ -6,7 +6,7 @@
 #include "system/input.h"
 #include "text/text.h"
 
-InputFile g_input;
+thread_local InputFile g_input;
 // Large enough that mapping a window costs little beside scanning it, small
 // enough that the pages mapped at a time keep the memory use small.
 std::size_t g_input_window = 4 * 1024 * 1024;

@@ -14,7 +14,9 @@ constexpr std::size_t kInputBufferSize = 64 * 1024;
 constexpr std::size_t kInputSlack = 64;
 
 // The buffer is static: the reader needs the same memory for a settings
-// file as for a listing of hundreds of megabytes.
+// file as for a listing of hundreds of megabytes. Each thread has a file 1
+// of its own, so that the jobs of a batch run scan their listings side by
+// side.
 struct InputFile {
   std::intptr_t handle = -1;  // the host's open file; -1 when none is open
   int place = 0;              // of the open, for read errors outside ReadField
@@ -27,7 +29,7 @@ struct InputFile {
   unsigned char buffer[kInputBufferSize + kInputSlack];
 };
 
-extern InputFile g_input;
+extern thread_local InputFile g_input;
 
 // How much of a file opened by OpenInputPath the host may map at a time
 // instead of reading it (rounded to what it can map); 0: always read. Tests

@@ -39,7 +39,7 @@ struct Mapping {
   off_t end = 0;
 };
 
-Mapping g_mapping;
+thread_local Mapping g_mapping;
 
 void Unmap() {
   if (g_mapping.base != nullptr) munmap(g_mapping.base, g_mapping.length);

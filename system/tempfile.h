@@ -1,6 +1,7 @@
 // The listing file: created by the program itself, exclusively, in a new
 // folder of its own that only the user may enter, in $TMPDIR or /tmp, and
-// removed with that folder on every way out.
+// removed with that folder on every way out. Each thread has one listing
+// of its own, up to kMostArchivers at once.
 #pragma once
 
 #include <string>
@@ -19,8 +20,16 @@ std::string CreateListingFile(int place);
 // made in: "TMPDIR", or "TMP" on Windows.
 extern const char kTempFolderVariable[];
 
-// Removes the file and its folder if they were created and not removed yet.
+// For one more archive of a batch run: the file this thread made before,
+// when it has not been removed, else a new one as CreateListingFile makes
+// it. Each archiver's listing empties it first; making a file and a folder
+// for every archive would cost more than the archiver's own run.
+std::string ReuseListingFile(int place);
+
+// Removes the thread's file and its folder if they were created and not
+// removed yet.
 void RemoveListingFile();
 
-// The same, async-signal-safe, for signal and crash handlers.
+// The same for every thread's, async-signal-safe, for signal and crash
+// handlers.
 void RemoveListingFileFromSignal();

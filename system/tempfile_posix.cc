@@ -10,18 +10,50 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <atomic>
 
 #include "fault/fault.h"
 #include "system/files.h"
+#include "system/spawn.h"
 
 namespace {
 
 // The paths live in static storage so that a signal handler can remove
-// them without touching the heap.
-char g_folder[4096];
-char g_path[4096];
-volatile sig_atomic_t g_made_folder = 0;
-volatile sig_atomic_t g_made_file = 0;
+// them without touching the heap: one listing for each thread that makes
+// one (the jobs of a batch run), in a slot the thread keeps.
+struct ListingSlot {
+  std::atomic<bool> taken{false};
+  std::atomic<bool> made_folder{false};
+  std::atomic<bool> made_file{false};
+  char folder[4096];
+  char path[4096];
+};
+ListingSlot g_slots[kMostArchivers];
+
+void Remove(ListingSlot& slot) {
+  if (slot.made_file.exchange(false)) unlink(slot.path);
+  if (slot.made_folder.exchange(false)) rmdir(slot.folder);
+}
+
+// The thread's slot, given back with its listing when the thread ends.
+struct OwnSlot {
+  ListingSlot* slot = nullptr;
+  ~OwnSlot() {
+    if (slot == nullptr) return;
+    Remove(*slot);
+    slot->taken = false;
+  }
+  ListingSlot& Get(int place) {
+    for (ListingSlot& free_slot : g_slots) {
+      if (slot != nullptr) break;
+      bool taken = false;
+      if (free_slot.taken.compare_exchange_strong(taken, true)) slot = &free_slot;
+    }
+    if (slot == nullptr) Fail(kTooManyFiles, place);
+    return *slot;
+  }
+};
+thread_local OwnSlot t_slot;
 
 constexpr char kListingName[] = "listing.lst";
 
@@ -94,6 +126,7 @@ const char kTempFolderVariable[] = "TMPDIR";
 
 std::string CreateListingFile(int place) {
   RemoveListingFile();
+  ListingSlot& slot = t_slot.Get(place);
   std::string given = "/tmp";
   if (const char* tmpdir = std::getenv("TMPDIR"); tmpdir != nullptr && *tmpdir != '\0') {
     given = tmpdir;
@@ -110,23 +143,23 @@ std::string CreateListingFile(int place) {
     RandomName(name + 7);
     const std::string folder = parent + "/" + name;
     const std::string path = folder + "/" + kListingName;
-    if (path.size() >= sizeof g_path) Fail(ErrorNumber(ENAMETOOLONG, true), place, parent);
+    if (path.size() >= sizeof slot.path) Fail(ErrorNumber(ENAMETOOLONG, true), place, parent);
     {
       SignalsHeld held;
       if (mkdir(folder.c_str(), 0700) != 0) {
         if (errno == EEXIST) continue;
         Fail(ErrorNumber(errno, true), place, parent);
       }
-      std::memcpy(g_folder, folder.c_str(), folder.size() + 1);
-      g_made_folder = 1;
+      std::memcpy(slot.folder, folder.c_str(), folder.size() + 1);
+      slot.made_folder = true;
     }
     int fd;
     {
       SignalsHeld held;
       fd = open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600);
       if (fd >= 0) {
-        std::memcpy(g_path, path.c_str(), path.size() + 1);
-        g_made_file = 1;
+        std::memcpy(slot.path, path.c_str(), path.size() + 1);
+        slot.made_file = true;
       }
     }
     if (fd < 0) {
@@ -140,15 +173,19 @@ std::string CreateListingFile(int place) {
   Fail(kPathFileAccessError, place, parent);  // a hundred names taken: the folder is not usable
 }
 
-void RemoveListingFile() { RemoveListingFileFromSignal(); }
+std::string ReuseListingFile(int place) {
+  // Unless it went meanwhile (a clean-up of old files in /tmp).
+  struct stat st;
+  if (t_slot.slot != nullptr && t_slot.slot->made_file && lstat(t_slot.slot->path, &st) == 0 &&
+      S_ISREG(st.st_mode) && st.st_uid == geteuid())
+    return t_slot.slot->path;
+  return CreateListingFile(place);
+}
+
+void RemoveListingFile() {
+  if (t_slot.slot != nullptr) Remove(*t_slot.slot);
+}
 
 void RemoveListingFileFromSignal() {
-  if (g_made_file) {
-    unlink(g_path);
-    g_made_file = 0;
-  }
-  if (g_made_folder) {
-    rmdir(g_folder);
-    g_made_folder = 0;
-  }
+  for (ListingSlot& slot : g_slots) Remove(slot);
 }

@@ -13,14 +13,48 @@
 #include "system/fields.h"
 #include "system/files.h"
 #include "system/host_text_win32.h"
+#include "system/spawn.h"
 
 namespace {
 
 // The paths live in static storage so that the console's control handler,
-// on a thread of its own, can remove them without touching the heap.
-wchar_t g_folder[MAX_PATH + 1];
-wchar_t g_file[MAX_PATH + 1];
-std::atomic<bool> g_created{false};
+// on a thread of its own, can remove them without touching the heap: one
+// listing for each thread that makes one (the jobs of a batch run), in a
+// slot the thread keeps.
+struct ListingSlot {
+  std::atomic<bool> taken{false};
+  std::atomic<bool> created{false};
+  wchar_t folder[MAX_PATH + 1];
+  wchar_t file[MAX_PATH + 1];
+};
+ListingSlot g_slots[kMostArchivers];
+
+void Remove(ListingSlot& slot) {
+  if (slot.created.exchange(false)) {
+    DeleteFileW(slot.file);
+    RemoveDirectoryW(slot.folder);
+  }
+}
+
+// The thread's slot, given back with its listing when the thread ends.
+struct OwnSlot {
+  ListingSlot* slot = nullptr;
+  ~OwnSlot() {
+    if (slot == nullptr) return;
+    Remove(*slot);
+    slot->taken = false;
+  }
+  ListingSlot& Get(int place) {
+    for (ListingSlot& free_slot : g_slots) {
+      if (slot != nullptr) break;
+      bool taken = false;
+      if (free_slot.taken.compare_exchange_strong(taken, true)) slot = &free_slot;
+    }
+    if (slot == nullptr) Fail(kTooManyFiles, place);
+    return *slot;
+  }
+};
+thread_local OwnSlot t_slot;
 
 constexpr wchar_t kFileName[] = L"listing.lst";
 
@@ -82,6 +116,7 @@ const char kTempFolderVariable[] = "TMP";
 
 std::string CreateListingFile(int place) {
   RemoveListingFile();
+  ListingSlot& slot = t_slot.Get(place);
   wchar_t temp[MAX_PATH + 1];
   DWORD length = GetTempPathW(MAX_PATH + 1, temp);
   if (length == 0 || length > MAX_PATH) Fail(kPathNotFound, place);
@@ -111,26 +146,34 @@ std::string CreateListingFile(int place) {
       Fail(ErrorNumber(static_cast<int>(error), true), place, shown);
     }
     CloseHandle(handle);  // the interpreter's redirection writes it
-    folder.copy(g_folder, folder.size());
-    g_folder[folder.size()] = L'\0';
-    file.copy(g_file, file.size());
-    g_file[file.size()] = L'\0';
-    g_created = true;
+    folder.copy(slot.folder, folder.size());
+    slot.folder[folder.size()] = L'\0';
+    file.copy(slot.file, file.size());
+    slot.file[file.size()] = L'\0';
+    slot.created = true;
     return Narrow(file);
   }
   Fail(kPathFileAccessError, place, shown);  // a hundred names taken: the folder is not usable
 }
 
+std::string ReuseListingFile(int place) {
+  // Unless it went meanwhile (a clean-up of old files in the temporary folder).
+  if (t_slot.slot != nullptr && t_slot.slot->created) {
+    const DWORD attributes = GetFileAttributesW(t_slot.slot->file);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+      return Narrow(t_slot.slot->file);
+  }
+  return CreateListingFile(place);
+}
+
 void RemoveListingFile() {
+  if (t_slot.slot == nullptr || !t_slot.slot->created) return;
   // Windows keeps a file that is open, and so its folder, until it is
-  // closed: after a failed scan the listing is still file 1.
-  if (g_created) CloseFile();
-  RemoveListingFileFromSignal();
+  // closed: after a failed scan the listing is still the thread's file 1.
+  CloseFile();
+  Remove(*t_slot.slot);
 }
 
 void RemoveListingFileFromSignal() {
-  if (g_created.exchange(false)) {
-    DeleteFileW(g_file);
-    RemoveDirectoryW(g_folder);
-  }
+  for (ListingSlot& slot : g_slots) Remove(slot);
 }

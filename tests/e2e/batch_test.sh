@@ -201,12 +201,13 @@ wrong_archiver_case() {
   assert_unchanged "the archive"
 }
 run_case "an archiver that cannot read the archive: failed" wrong_archiver_case
-EXPECTED="error 53: no such command interpreter: $E2E_DIR/no/sh (COMSPEC)"
+# Batch mode starts its archivers itself: no interpreter takes part, not
+# even a COMSPEC that leads nowhere.
 no_interpreter_case() {
   export COMSPEC=$E2E_DIR/no/sh
-  failed_listing_case --archiver zip
+  real_run_case zip --archiver zip
 }
-run_case "an interpreter that cannot be started: failed" no_interpreter_case
+run_case "no interpreter: a COMSPEC that leads nowhere changes nothing" no_interpreter_case
 
 # zip finds nothing to delete (12) in an archive that already lost its old
 # members: a shelf done before is skipped, not failed.

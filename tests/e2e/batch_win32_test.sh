@@ -29,17 +29,16 @@ expected=$(printf '%s\t%s\t%s\n' BOOK.BRC deleted 'new members: deleted old memb
   'a&b %PATH% (x)\\Old^One.BRC' deleted 'new members: deleted old members' \
   '' summary '2 archives: 2 deleted, 0 would-delete, 0 skipped, 0 failed')
 [[ $report == "$expected" ]] || fail "report: $report"
-runs=$(perl -e 'local $/; my $d = <STDIN>;
-  while ($d =~ /\G(\d+)\n/gc) {
-    my @a; for (1 .. $1) { $d =~ /\G([^\0]*)\0/gc; push @a, "[$1]"; }
-    print join(" ", @a), "\n";
-  }' <record)
+runs=$("$wine_run" "$prefix" "$(dirname "$exe")/helpers/recorded-runs.exe" "$VANTRY_RECORD" \
+  </dev/null | tr -d '\r')
 expected=$(printf '%s\n' '[-v] [BOOK.BRC]' '[-d] [BOOK.BRC] [*.BRF]' \
   '[-v] [a&b %PATH% (x)\Old^One.BRC]' '[-d] [a&b %PATH% (x)\Old^One.BRC] [*.BRF]')
 [[ $runs == "$expected" ]] || fail "the archiver's runs: $runs"
-# The deletions' own output went to standard error; the listings to files
-# of their own in Windows' temporary folder, gone now.
-[[ $(tr -d '\r' <err) == $'  CH1.BRE\n  CH1.BRE' ]] || fail "standard error: $(cat -A err)"
+# The deletions' own output went through a pipe to standard error, after
+# the archive's path; the listings to files of their own in Windows'
+# temporary folder, gone now.
+[[ $(tr -d '\r' <err) == $'BOOK.BRC:   CH1.BRE\na&b %PATH% (x)\\\\Old^One.BRC:   CH1.BRE' ]] ||
+  fail "standard error: $(cat -A err)"
 while read -r where; do
   where=${where%$'\r'}
   case $where in

@@ -396,14 +396,11 @@ SCRIPT
   RECORDER=$E2E_DIR/bin/$name
 }
 
-# recorded_runs: one line per run of the recorder, each argument in [ ].
+# recorded_runs: one line per run of the recorder, each argument in [ ], as
+# the reader built beside the program prints the log.
 recorded_runs() {
   [ -f "$RECORD_LOG" ] || return 0
-  perl -e 'local $/; my $d = <STDIN>;
-    while ($d =~ /\G(\d+)\n/gc) {
-      my @a; for (1 .. $1) { $d =~ /\G([^\0]*)\0/gc; push @a, "[$1]"; }
-      print join(" ", @a), "\n";
-    }' <"$RECORD_LOG"
+  "$(dirname "$BIN")/helpers/recorded-runs" "$RECORD_LOG"
 }
 
 # recorded_outputs: for each run, the mode and path of its standard output

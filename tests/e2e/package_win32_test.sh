@@ -73,5 +73,5 @@ done
 out=$("$wine_run" "$prefix" "$dir/vantry-update.exe" --version </dev/null 2>&1 | tr -d '\r')
 [[ $out == "vantry-update (Vantry Update) Ver 8.00a" ]] || fail "--version printed: $out"
 out=$("$wine_run" "$prefix" "$dir/vantry-update.exe" --help </dev/null 2>&1 | tr -d '\r')
-[[ $out == *"VANTRY.DEF"* && $out == *"%COMSPEC%"* && $out == *"vantry-update.txt"* ]] || fail "--help printed: $out"
+[[ $out == *"VANTRY.DEF"* && $out == *"cmd.exe /D /V:OFF /C"* && $out == *"vantry-update.txt"* ]] || fail "--help printed: $out"
 echo PASS

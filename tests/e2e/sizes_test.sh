@@ -86,6 +86,11 @@ run_case "80x24, TERM=tmux-256color: the error report from the last row is shown
 run_case "80x24, TERM=xterm-256color: the error report from the last row is shown" short_error_case xterm-256color
 run_case "80x24 in GNU screen: the error report from the last row is shown" short_error_case screen:screen
 
+# screen_is TEXT COLUMNSxROWS: the pane is of that size and shows TEXT.
+screen_is() {
+  [ "$(tmux_ display -p -t e2e '#{pane_width}x#{pane_height}')" = "$2" ] && [ "$(screen_text)" = "$1" ]
+}
+
 # A 100x32 terminal full of old text: none of it at the menu or after the
 # end, the terminal's own background around the screen.
 large_case() {
@@ -96,6 +101,15 @@ large_case() {
   wait_menu
   assert_screen "$(menu_screen; for ((row = 26; row <= 32; row++)); do echo; done)" "the menu"
   default_around "the menu"
+  # Grown and shrunk: still nothing but the screen, no stray prompt line.
+  local size columns rows
+  for size in 120x40 90x26 100x32; do
+    columns=${size%x*} rows=${size#*x}
+    tmux_ resize-window -t e2e -x "$columns" -y "$rows" || fail "resize-window failed"
+    wait_until "the menu alone at $size" screen_is \
+      "$(menu_screen; for ((row = 26; row <= rows; row++)); do echo; done)" "$size"
+    default_around "the menu at $size"
+  done
   type_line ex
   wait_end
   assert_eq 0 "$STATUS" "exit status"

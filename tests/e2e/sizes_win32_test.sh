@@ -43,4 +43,56 @@ short_error_case() {
 }
 run_case "a window of 24 rows: the error report from row 25 is shown" short_error_case
 
+bell_rung() { [ "$(tmux_ display -p -t e2e '#{window_bell_flag}')" = 1 ]; }
+
+# Ctrl+C during the beep ends at the list prompt's row: what comes next is
+# on a row of its own. (Started by cmd.exe, Wine's cmd ends with the break
+# and takes the console with it before the program's last line is shown.)
+beep_break_case() {
+  local dir
+  dir=$(new_folder beep-break) || fail "cannot make a folder"
+  : >"$dir/BOOK.BRC"
+  wine_start "$dir"
+  wait_menu
+  type_line 1
+  type_line book
+  wait_row_starts 24 "$DELETE_PROMPT"
+  type_line -d
+  wait_row_starts 24 "$LIST_PROMPT"
+  send_text -v
+  send_keys Enter
+  wait_until "the beep" bell_rung
+  send_keys C-c
+  expect_exit 0
+  local mark
+  mark=$(mark_row)
+  assert_eq "$E2E_MARK" "$(screen_row "$mark")" "the row of the end mark"
+  assert_eq "$LIST_PROMPT-v$(repeat / 8)" "$(screen_row $((mark - 1)))" "the row above the end mark"
+}
+run_case "Ctrl+C during the beep: the next line on a row of its own" beep_break_case
+
+# Alt with a digit at the last chance is an extended key: the update goes on.
+alt_digit_case() {
+  local dir
+  dir=$(new_folder alt-digit) || fail "cannot make a folder"
+  make_win_recorder "$dir" ARC
+  printf 'Brevanta\r\nARC -A\r\nC:\\BREVANTA\r\n80\r\n25\r\n' >"$dir/VANTRY.DEF"
+  : >"$dir/BOOK.BRC"
+  wine_start "$dir" "${RECORDER_ENV[@]}"
+  wait_menu
+  type_line 1
+  answer_update book -d -v
+  send_keys M-1
+  wait_menu
+  assert_eq 2 "$(recorded_runs | wc -l)" "archiver runs"
+  assert_screen "$(menu_screen)" "the menu after the update"
+  # Alt with a sign is ignored at a text prompt, as every extended key.
+  send_keys M-= M-/ 1
+  wait_row 24 "Enter your selection: 1/"
+  send_keys BSpace
+  type_line ex
+  expect_exit 0
+}
+run_case "Alt+1 at the last chance continues" alt_digit_case
+
 e2e_finish

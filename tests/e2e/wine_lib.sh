@@ -49,5 +49,13 @@ make_win_recorder() {
   RECORDER_ENV=(VANTRY_RECORD="$(winepath_of "$RECORD_LOG")" VANTRY_RECORD_PRINT="${3-  CH1.BRE}")
 }
 
+# recorded_runs, as in lib.sh, by the Windows build's reader (its lines end
+# in CR LF).
+recorded_runs() {
+  [ -f "$RECORD_LOG" ] || return 0
+  "$WINE_RUN" "$WINEPREFIX" "$(dirname "$BIN")/helpers/recorded-runs.exe" \
+    "$(winepath_of "$RECORD_LOG")" </dev/null | tr -d '\r'
+}
+
 # A Unix path as Wine's programs name it (drive Z is the Unix root).
 winepath_of() { echo "Z:${1//\//\\}"; }

@@ -1,0 +1,65 @@
+#include "system/archive_lock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "fault/fault.h"
+#include "system/files.h"
+
+namespace {
+
+std::string Why(const std::string& what, int code) {
+  return "cannot lock the archive: " + what + ": " + ErrorMeaning(ErrorNumber(code));
+}
+
+}  // namespace
+
+LockState ArchiveLock::Take(const std::string& archive_path, std::string& error) {
+  Release();
+  // The holder's archiver may put a new file in the old one's place while
+  // this waits for the old one's lock: then it is tried again on the new.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    // Without blocking, so that a FIFO put in its place cannot hang the run.
+    const int fd = open(archive_path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+      error = Why(archive_path, errno);
+      return LockState::kFailed;
+    }
+    struct stat held = {};
+    const bool known = fstat(fd, &held) == 0;
+    if (!known || !S_ISREG(held.st_mode)) {
+      const int code = known ? EINVAL : errno;
+      close(fd);
+      error = Why(archive_path, code);
+      return LockState::kFailed;
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      const int code = errno;
+      close(fd);
+      if (code == EWOULDBLOCK) return LockState::kBusy;
+      error = Why(archive_path, code);
+      return LockState::kFailed;
+    }
+    struct stat named;
+    if (stat(archive_path.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
+        named.st_ino == held.st_ino) {
+      held_ = fd;
+      return LockState::kTaken;
+    }
+    close(fd);
+  }
+  error = Why(archive_path, EBUSY);
+  return LockState::kFailed;
+}
+
+void ArchiveLock::Release() {
+  if (held_ < 0) return;
+  close(held_);
+  held_ = -1;
+}
+
+void ReleaseArchiveLocksFromSignal() {}

@@ -1,0 +1,58 @@
+#include "system/word_lines.h"
+
+namespace {
+
+bool Blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
+
+}  // namespace
+
+std::string WordLines::LastOf(std::string_view tail) {
+  class Dropped : public WordsOut {
+    void Line(std::string_view) override {}
+  } dropped;
+  // The first line of a tail may have lost its beginning.
+  if (const std::size_t end = tail.find('\n'); tail.size() >= kLongestLine && end != tail.npos)
+    tail.remove_prefix(end + 1);
+  WordLines lines(dropped);
+  lines.Add(tail);
+  lines.Finish();
+  return lines.last();
+}
+
+void WordLines::Add(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const std::size_t end = bytes.find('\n');
+    if (end == std::string_view::npos) {
+      partial_.append(bytes);
+      if (partial_.size() >= kLongestLine) {
+        Pass(partial_);
+        partial_.clear();
+      }
+      return;
+    }
+    if (partial_.empty()) {
+      Pass(bytes.substr(0, end));
+    } else {
+      partial_.append(bytes.substr(0, end));
+      Pass(partial_);
+      partial_.clear();
+    }
+    bytes.remove_prefix(end + 1);
+  }
+}
+
+void WordLines::Finish() {
+  if (!partial_.empty()) Pass(partial_);
+  partial_.clear();
+}
+
+void WordLines::Pass(std::string_view line) {
+  // CR LF from a Windows archiver, or a DOS one under a POSIX system.
+  if (line.ends_with('\r')) line.remove_suffix(1);
+  out_.Line(line);
+  std::size_t from = 0;
+  std::size_t to = line.size();
+  while (from < to && Blank(line[from])) ++from;
+  while (to > from && Blank(line[to - 1])) --to;
+  if (to > from) last_.assign(line.substr(from, to - from));
+}

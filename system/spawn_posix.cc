@@ -1,0 +1,340 @@
+#include "system/spawn.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <vector>
+
+#include "fault/fault.h"
+#include "system/files.h"
+#include "system/signals.h"
+#include "system/word_lines.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr long long kGraceMs = 2000;  // for a told archiver to end
+// How often the wait looks at the ending flag: the handlers only set it.
+constexpr int kTickMs = 50;
+
+// The archivers running now, for the signal and crash handlers: each one's
+// process (and group: it leads a session of its own), and whether it has
+// been told to end. A slot is given up before its process is reaped, so
+// that a handler never signals a number the system has handed on.
+struct Running {
+  std::atomic<pid_t> pid{0};
+  std::atomic<int> told{0};
+};
+Running g_running[kMostArchivers];
+
+Running* Register(pid_t pid) {
+  for (Running& slot : g_running) {
+    pid_t free = 0;
+    if (slot.pid.compare_exchange_strong(free, pid)) return &slot;
+  }
+  return nullptr;
+}
+
+long long NowMs() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+bool Executable(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+// A file descriptor closed on every way out.
+struct Fd {
+  int fd = -1;
+  Fd() = default;
+  explicit Fd(int value) : fd(value) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() { Close(); }
+  void Close() {
+    if (fd >= 0) close(fd);
+    fd = -1;
+  }
+};
+
+// The child's start: a session of its own (no controlling terminal, so
+// that reading or writing /dev/tty fails instead of stopping the run),
+// every signal as the system sets it, none held back.
+struct SpawnSetup {
+  posix_spawnattr_t attr;
+  posix_spawn_file_actions_t actions;
+  SpawnSetup(const std::string& input, int output, int words) {
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF |
+                                        POSIX_SPAWN_SETSIGMASK);
+    sigset_t all;
+    sigfillset(&all);
+    posix_spawnattr_setsigdefault(&attr, &all);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO,
+                                     input.empty() ? "/dev/null" : input.c_str(), O_RDONLY, 0);
+    // Every descriptor of the program is close-on-exec; these three are
+    // the child's.
+    posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, words, STDERR_FILENO);
+  }
+  SpawnSetup(const SpawnSetup&) = delete;
+  SpawnSetup& operator=(const SpawnSetup&) = delete;
+  ~SpawnSetup() {
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+  }
+};
+
+// A descriptor that becomes readable when the process ends, or -1 where
+// the system has none; the wait then looks every tick.
+int ProcessFd(pid_t pid) {
+#ifdef SYS_pidfd_open
+  const long fd = syscall(SYS_pidfd_open, pid, 0);
+  if (fd >= 0) {
+    fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
+    return static_cast<int>(fd);
+  }
+#endif
+  (void)pid;
+  return -1;
+}
+
+// Whether the process has ended; it is left to be reaped.
+bool Ended(pid_t pid) {
+  siginfo_t info = {};
+  return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == pid;
+}
+
+std::string StartError(const std::string& program, int code) {
+  return "cannot start the archiver '" + program + "': " + ErrorMeaning(ErrorNumber(code));
+}
+
+}  // namespace
+
+std::string FindProgram(std::string_view word) {
+  if (word.empty()) return "";
+  if (word.find('/') != std::string_view::npos) {
+    std::string path(word);
+    return Executable(path) ? path : "";
+  }
+  // As execvp: an empty PATH entry is the current folder; no PATH at all is
+  // the system's default.
+  const char* value = std::getenv("PATH");
+  std::string_view path = value != nullptr ? value : "/bin:/usr/bin";
+  for (;;) {
+    const std::size_t colon = path.find(':');
+    std::string folder(path.substr(0, colon));
+    std::string candidate = folder.empty() ? std::string(word) : folder + "/" + std::string(word);
+    if (Executable(candidate)) return folder.empty() ? "./" + candidate : candidate;
+    if (colon == std::string_view::npos) return "";
+    path.remove_prefix(colon + 1);
+  }
+}
+
+ArchiverDone SpawnRunner::Run(const ArchiverCall& call) {
+  ArchiverDone done;
+  if (int sig = CaughtEndingSignal()) {
+    done.status = 128 + sig;
+    done.signal = sig;
+    return done;
+  }
+  if (call.argv.empty()) {
+    done.status = -1;
+    done.error = "no archiver";
+    return done;
+  }
+  if (call.argv[0] != word_) {
+    word_ = call.argv[0];
+    program_ = FindProgram(word_);
+  }
+  if (program_.empty()) {
+    done.status = -1;
+    done.error = "cannot find the archiver '" + word_ + "'";
+    return done;
+  }
+
+  int pipe_fds[2];
+  if (pipe2(pipe_fds, O_CLOEXEC) != 0) {
+    done.status = -1;
+    done.error = StartError(program_, errno);
+    return done;
+  }
+  Fd words(pipe_fds[0]);
+  Fd words_end(pipe_fds[1]);
+  Fd output;
+  if (!call.output_path.empty()) {
+    // Not emptied now but cut after what the archiver wrote: a file cut to
+    // nothing gives its blocks back (a discard on some disks), and the
+    // next listing would take them again.
+    output.fd = open(call.output_path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (output.fd < 0) {
+      done.status = -1;
+      done.error = "cannot write the listing file: " + std::string(ErrorMeaning(ErrorNumber(errno)));
+      return done;
+    }
+  }
+
+  std::vector<char*> argv;
+  for (const std::string& word : call.argv) argv.push_back(const_cast<char*>(word.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  int error = 0;
+  {
+    SpawnSetup setup(call.input_path, output.fd >= 0 ? output.fd : words_end.fd, words_end.fd);
+    error = posix_spawn(&pid, program_.c_str(), &setup.actions, &setup.attr, argv.data(), environ);
+  }
+  words_end.Close();
+  if (error != 0) {
+    done.status = -1;
+    done.error = StartError(program_, error);
+    return done;
+  }
+  Running* slot = Register(pid);
+  Fd ended(ProcessFd(pid));
+  fcntl(words.fd, F_SETFL, O_NONBLOCK);
+
+  WordLines lines(words_);
+  char buffer[16 * 1024];
+  bool exited = false;
+  int told = 0;
+  long long kill_at = 0;
+  for (;;) {
+    if (!exited) exited = Ended(pid);
+    // Once it has ended, what its own children still write is not waited
+    // for; what is in the pipe already is read.
+    if (exited && words.fd < 0) break;
+    if (told == 0) told = CaughtEndingSignal();
+    if (told != 0 && kill_at == 0) {
+      killpg(pid, SIGTERM);
+      killpg(pid, SIGCONT);  // a stopped one must see it
+      if (slot != nullptr) slot->told = 1;
+      kill_at = NowMs() + kGraceMs;
+    }
+    if (kill_at != 0 && NowMs() >= kill_at) {
+      // It does not listen (SIGTERM ignored, say): the whole group goes.
+      killpg(pid, SIGKILL);
+      kill_at = NowMs() + 3600 * 1000;
+    }
+    pollfd fds[2];
+    nfds_t count = 0;
+    if (words.fd >= 0) fds[count++] = {words.fd, POLLIN, 0};
+    if (!exited && ended.fd >= 0) fds[count++] = {ended.fd, POLLIN, 0};
+    int timeout = exited ? 0 : kTickMs;
+    if (!exited && ended.fd < 0 && words.fd < 0) timeout = 1;  // only the tick tells
+    const int ready = poll(fds, count, timeout);
+    if (ready < 0 && errno != EINTR) break;
+    if (words.fd >= 0 && ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+      const ssize_t got = read(words.fd, buffer, sizeof buffer);
+      if (got > 0) {
+        lines.Add(std::string_view(buffer, static_cast<std::size_t>(got)));
+      } else if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
+        words.Close();
+      }
+    } else if (exited && words.fd >= 0 && ready == 0) {
+      words.Close();  // drained: the rest belongs to its children
+    }
+  }
+  lines.Finish();
+  // Given up before the process is reaped, so that its number is not
+  // handed on meanwhile.
+  if (slot != nullptr) {
+    slot->told = 0;
+    slot->pid = 0;
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  int cut_error = 0;
+  if (output.fd >= 0) {
+    // The archiver's output shares the descriptor's offset: it ends there.
+    const off_t end = lseek(output.fd, 0, SEEK_CUR);
+    struct stat st;
+    const bool cut = end >= 0 && fstat(output.fd, &st) == 0 && st.st_size == end;
+    if (!cut && (end < 0 || ftruncate(output.fd, end) != 0)) cut_error = errno;
+    output.Close();
+  }
+  if (WIFEXITED(status)) done.status = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) done.status = 128 + WTERMSIG(status);
+  if (done.status != 0 && lines.last().empty() && !call.output_path.empty()) {
+    // zip writes its errors to the listing, beside the members.
+    Fd file(open(call.output_path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st;
+    if (file.fd >= 0 && fstat(file.fd, &st) == 0) {
+      char tail[WordLines::kLongestLine];
+      const off_t from = st.st_size > static_cast<off_t>(sizeof tail) ? st.st_size - static_cast<off_t>(sizeof tail) : 0;
+      const ssize_t got = pread(file.fd, tail, sizeof tail, from);
+      if (got > 0) done.last_words = WordLines::LastOf(std::string_view(tail, static_cast<std::size_t>(got)));
+    }
+  }
+  if (cut_error != 0) {
+    done.status = -1;
+    done.error = "cannot write the listing file: " + std::string(ErrorMeaning(ErrorNumber(cut_error)));
+  }
+  if (done.last_words.empty()) done.last_words = lines.last();
+  done.signal = told != 0 ? told : CaughtEndingSignal();
+  return done;
+}
+
+bool WriteStandardError(std::string_view text) {
+  // The SIGPIPE of a write goes to the thread that wrote: held here, and
+  // taken back unless one from elsewhere was waiting already.
+  sigset_t pipe_only;
+  sigemptyset(&pipe_only);
+  sigaddset(&pipe_only, SIGPIPE);
+  sigset_t saved;
+  pthread_sigmask(SIG_BLOCK, &pipe_only, &saved);
+  sigset_t waiting;
+  sigpending(&waiting);
+  const bool was_waiting = sigismember(&waiting, SIGPIPE) == 1;
+  bool written = true;
+  while (!text.empty()) {
+    const ssize_t wrote = write(STDERR_FILENO, text.data(), text.size());
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) {
+      written = false;
+      break;
+    }
+    text.remove_prefix(static_cast<std::size_t>(wrote));
+  }
+  if (!written && errno == EPIPE && !was_waiting) {
+    const timespec now = {0, 0};
+    while (sigtimedwait(&pipe_only, nullptr, &now) < 0 && errno == EINTR) {
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+  return written;
+}
+
+void EndArchiversFromSignal() {
+  for (Running& slot : g_running) {
+    const pid_t pid = slot.pid;
+    if (pid <= 0) continue;
+    if (slot.told) {
+      killpg(pid, SIGKILL);  // told once and asked again: no more waiting
+    } else {
+      killpg(pid, SIGTERM);
+      killpg(pid, SIGCONT);
+      slot.told = 1;
+    }
+  }
+}
