@@ -83,6 +83,12 @@ const KnownArchiver* FindKnownArchiver(std::string_view archiver) {
   return nullptr;
 }
 
+// Why the archiver cannot be handed the archive's path as it is, or "".
+std::string HandedProblem(const std::string& path) {
+  const std::string problem = NameProblem(ArchiverPath(path));
+  return problem.empty() ? "" : "cannot be handed to the archiver as it is: " + problem;
+}
+
 ArchiveResult Result(const std::string& path, Outcome outcome, std::string detail, int signal = 0) {
   return ArchiveResult{path, outcome, std::move(detail), signal};
 }
@@ -213,8 +219,7 @@ class ArchiveRun {
 };
 
 ArchiveResult ArchiveRun::Update() {
-  if (const std::string problem = NameProblem(target_); !problem.empty())
-    return Failed("cannot be handed to the archiver as it is: " + problem);
+  if (const std::string problem = HandedProblem(path_); !problem.empty()) return Failed(problem);
   const bool wildcard = path_.find_first_of("*?") != std::string::npos;
   if (wildcard && (known_ == nullptr || known_->literal_archive == nullptr))
     return Failed("its name holds a wildcard (* or ?), which the archiver may expand: left alone");
@@ -428,7 +433,10 @@ class Worker : public WordsOut {
   // Under the archive's lock: a second run, or another job of this one,
   // finds it busy and leaves it alone.
   ArchiveResult Update(const BatchJob& job, const std::string& path) {
-    prefix_ = prefixed_ ? Escaped(path) + ": " : "";
+    prefix_ = prefixed_ ? Escaped(Utf8FromName(path)) + ": " : "";
+    // Not even its lock for a name the archiver cannot be handed.
+    if (const std::string problem = HandedProblem(path); !problem.empty())
+      return Result(path, Outcome::kFailed, problem);
     ArchiveLock lock;
     std::string error;
     switch (lock.Take(path, error)) {
