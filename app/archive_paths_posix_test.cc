@@ -17,6 +17,18 @@ namespace {
 
 using Words = std::vector<std::string>;
 
+// The entries for the paths, each "path" or "path: problem".
+Words Expanded(const Words& paths, bool recursive) {
+  ArchiveList list;
+  for (const std::string& path : paths) AddArchives(path, recursive, list);
+  Words entries;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const ArchiveEntry entry = list.At(i);
+    entries.push_back(entry.path + (entry.problem.empty() ? "" : ": " + entry.problem));
+  }
+  return entries;
+}
+
 TEST(ArchivePaths, ExpandArchivesTakesArchivesAsGivenAndFoldersInNameOrder) {
   TempFolder folder;
   for (const char* name : {"shelf/b.brc", "shelf/BOOK.BRC", "shelf/Mixed.Brc", "shelf/a b;$(x).brc",
@@ -68,10 +80,8 @@ TEST(ArchivePaths, ExpandArchivesTakesArchivesAsGivenAndFoldersInNameOrder) {
       {{"shelf/b.brc", "shelf/b.brc"}, false, {"shelf/b.brc", "shelf/b.brc"}},
   };
   for (const Case& c : cases) {
-    Words entries;
-    for (const ArchiveEntry& entry : ExpandArchives(c.arguments, c.recursive))
-      entries.push_back(entry.path + (entry.problem.empty() ? "" : ": " + entry.problem));
-    EXPECT_EQ(c.entries, entries) << c.arguments[0] << (c.recursive ? " -r" : "");
+    EXPECT_EQ(c.entries, Expanded(c.arguments, c.recursive))
+        << c.arguments[0] << (c.recursive ? " -r" : "");
   }
 }
 
@@ -81,9 +91,7 @@ TEST(ArchivePaths, AFolderThatCannotBeReadIsAProblemOfItsOwn) {
   folder.Write("shelf/a.brc", "archive");
   folder.Write("shelf/locked/b.brc", "archive");
   ASSERT_EQ(0, chmod("shelf/locked", 0));
-  Words entries;
-  for (const ArchiveEntry& entry : ExpandArchives({"shelf"}, true))
-    entries.push_back(entry.path + (entry.problem.empty() ? "" : ": " + entry.problem));
+  const Words entries = Expanded({"shelf"}, true);
   chmod("shelf/locked", 0755);
   ASSERT_EQ(2u, entries.size());
   EXPECT_EQ("shelf/a.brc", entries[0]);

@@ -38,7 +38,9 @@ TEST(ArchivePaths, ReadPathListKeepsEveryByteButTheSeparators) {
     std::rewind(file);
     Words paths = {"given"};
     std::string error;
-    EXPECT_TRUE(ReadPathList(file, c.null_separated, paths, error)) << c.list;
+    EXPECT_TRUE(ReadPathList(
+        file, c.null_separated, [&paths](std::string& path) { paths.push_back(path); }, error))
+        << c.list;
     std::fclose(file);
     paths.erase(paths.begin());
     EXPECT_EQ(c.paths, paths) << c.list;
@@ -53,7 +55,7 @@ TEST(ArchivePaths, ReadPathListTakesALongListWhole) {
   std::rewind(file);
   Words paths;
   std::string error;
-  ASSERT_TRUE(ReadPathList(file, false, paths, error));
+  ASSERT_TRUE(ReadPathList(file, false, [&paths](std::string& path) { paths.push_back(path); }, error));
   std::fclose(file);
   ASSERT_EQ(10000u, paths.size());
   EXPECT_EQ(name + "0", paths.front());

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "app/archive_paths.h"
 #include "app/fault_words.h"
@@ -161,12 +162,15 @@ bool SameBytes(const std::string& a, const std::string& b) {
   std::FILE* fa = OpenHostFile(a, false, error);
   std::FILE* fb = fa ? OpenHostFile(b, false, error) : nullptr;
   bool same = fa && fb;
-  char ba[16 * 1024], bb[16 * 1024];  // each job's own
+  // One pair of buffers for each archive at work: runs may be side by side.
+  constexpr std::size_t kChunk = 16 * 1024;
+  std::vector<char> ba(kChunk), bb(kChunk);
   while (same) {
-    const std::size_t na = std::fread(ba, 1, sizeof ba, fa);
-    const std::size_t nb = std::fread(bb, 1, sizeof bb, fb);
-    same = na == nb && std::memcmp(ba, bb, na) == 0 && !std::ferror(fa) && !std::ferror(fb);
-    if (na < sizeof ba) break;
+    const std::size_t na = std::fread(ba.data(), 1, kChunk, fa);
+    const std::size_t nb = std::fread(bb.data(), 1, kChunk, fb);
+    same = na == nb && std::memcmp(ba.data(), bb.data(), na) == 0 && !std::ferror(fa) &&
+           !std::ferror(fb);
+    if (na < kChunk) break;
   }
   if (fa) std::fclose(fa);
   if (fb) std::fclose(fb);
@@ -522,22 +526,25 @@ int RunBatch(const BatchOptions& options, int& ending_signal) {
                       (job.archiver.find_first_of("/\\") == std::string::npos
                            ? " on PATH"
                            : " or may not be run"));
-  std::vector<std::string> paths = options.archives;
+  ArchiveList archives;
+  for (const std::string& path : options.archives) AddArchives(path, options.recursive, archives);
   if (options.files_from) {
     const bool standard_input = *options.files_from == "-";
     int number = 0;
     std::FILE* list = standard_input ? stdin : OpenHostFile(*options.files_from, false, number);
     if (list == nullptr)
       return UsageError("cannot read the list '" + *options.files_from + "': " + ErrorMeaning(number));
-    const std::size_t given = paths.size();
-    const bool read = ReadPathList(list, options.null_separated, paths, error);
-    if (!standard_input) std::fclose(list);
     // A list holds UTF-8, whatever the host's names are.
-    for (std::size_t i = given; i < paths.size(); ++i) paths[i] = NameFromUtf8(paths[i]);
+    const bool read = ReadPathList(
+        list, options.null_separated,
+        [&](std::string& path) {
+          path = NameFromUtf8(path);
+          AddArchives(path, options.recursive, archives);
+        },
+        error);
+    if (!standard_input) std::fclose(list);
     if (!read) return UsageError("cannot read the list '" + *options.files_from + "': " + error);
   }
-  const std::vector<ArchiveEntry> archives = ExpandArchives(std::move(paths), options.recursive);
-  paths.clear();
 
   CatchEndingSignals();
   Progress progress(archives.size() > kFewArchives && StandardErrorIsTerminal());
@@ -550,7 +557,7 @@ int RunBatch(const BatchOptions& options, int& ending_signal) {
   RunInOrder(
       archives.size(), pool.size(),
       [&](std::size_t worker, std::size_t index) {
-        const ArchiveEntry& entry = archives[index];
+        const ArchiveEntry entry = archives.At(index);
         progress.Show(ProgressLine(index + 1, archives.size(), entry.path));
         return entry.problem.empty() ? pool[worker]->Update(job, entry.path)
                                      : Result(entry.path, Outcome::kFailed, entry.problem);

@@ -52,7 +52,7 @@ TIMEOUT_S = 10.0
 ROWS, COLUMNS = 25, 80
 ANSI_TO_DOS = [0, 4, 2, 6, 1, 5, 3, 7]
 # What a command's hand-over and take-back write, around whatever it prints.
-RELEASE = re.compile(rb"\x1b\[0m(\x1b\(B)?\x1b\[\?7h\x1b\[\?25h")
+RELEASE = re.compile(rb"(\x1b\[0m)?(\x1b\(B)?\x1b\[\?7h\x1b\[\?25h")
 TAKE_BACK = re.compile(rb"\x1b\[\?25l\x1b\[\?7l(\x1b\[6n)?")
 
 

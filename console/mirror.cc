@@ -286,9 +286,10 @@ bool EraseRestOfRow(const Screen& screen, TerminalView& view, bool send_all, int
   return true;
 }
 
-// Sends every cell that must be sent, then puts the cursor and attribute
-// where the screen has them.
-void DrawDifference(const Screen& screen, TerminalView& view, bool send_all, std::string& out) {
+// Sends every cell that must be sent, then puts the cursor and (with
+// set_attr) the attribute where the screen has them.
+void DrawDifference(const Screen& screen, TerminalView& view, bool send_all, std::string& out,
+                    bool set_attr = true) {
   const int rows = VisibleRows(view);
   const int columns = VisibleColumns(view);
   for (int r = 0; r < rows; ++r) {
@@ -310,7 +311,7 @@ void DrawDifference(const Screen& screen, TerminalView& view, bool send_all, std
   if (screen.row <= view.rows && screen.column <= view.columns) {
     PlaceCursor(view, screen.row, screen.column, out);
   }
-  SetAttr(view, screen.attr, out);
+  if (set_attr) SetAttr(view, screen.attr, out);
 }
 
 bool Larger(const TerminalView& view) { return view.rows > kRows || view.columns > kColumns; }
@@ -375,7 +376,7 @@ void PlaceCursor(TerminalView& view, int row, int column, std::string& out) {
   view.cursor_column = column;
 }
 
-void RenderScreen(const Screen& screen, TerminalView& view, std::string& out) {
+void RenderScreen(const Screen& screen, TerminalView& view, std::string& out, bool set_attr) {
   const bool send_all = view.repaint;
   if (view.repaint) {
     // The model is the truth; what the terminal showed does not matter.
@@ -405,13 +406,13 @@ void RenderScreen(const Screen& screen, TerminalView& view, std::string& out) {
     std::string tried_out;
     const bool scrolled = ReplayScrolls(screen, tried, tried_out);
     if (scrolled) {
-      DrawDifference(screen, tried, send_all, tried_out);
+      DrawDifference(screen, tried, send_all, tried_out, set_attr);
       consider(tried, tried_out);
     }
     if (!scrolled || may_skip_scrolls) {
       tried = view;
       tried_out.clear();
-      DrawDifference(screen, tried, send_all, tried_out);
+      DrawDifference(screen, tried, send_all, tried_out, set_attr);
       consider(tried, tried_out);
     }
   }
@@ -419,7 +420,7 @@ void RenderScreen(const Screen& screen, TerminalView& view, std::string& out) {
     TerminalView tried = view;
     std::string tried_out;
     EraseAll(tried, BlankAttr(screen, view), tried_out);
-    DrawDifference(screen, tried, send_all, tried_out);
+    DrawDifference(screen, tried, send_all, tried_out, set_attr);
     consider(tried, tried_out);
   }
   view = best;

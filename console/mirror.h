@@ -40,8 +40,9 @@ struct TerminalView {
 // whatever the cost when cells it did not draw are to move with them.
 // Erases only where they fill with the background colour (bce). Leaves the
 // terminal's cursor at the print position with the screen's attribute set,
-// so that the next typed character costs one byte. Updates view to match.
-void RenderScreen(const Screen& screen, TerminalView& view, std::string& out);
+// so that the next typed character costs one byte (not with set_attr false:
+// the terminal is about to be handed over). Updates view to match.
+void RenderScreen(const Screen& screen, TerminalView& view, std::string& out, bool set_attr = true);
 
 // On a terminal a row short of the screen, when the screen's row 25 holds
 // text or the print position: scrolls the terminal up one row, as it

@@ -268,7 +268,8 @@ void CheckAfterCommand() {
 }
 
 // notice: a terminal too small for the screen shows what it lacks instead.
-void PresentScreen(Screen& screen, bool notice = true) {
+// set_attr: false when the colours are reset next, for a command.
+void PresentScreen(Screen& screen, bool notice = true, bool set_attr = true) {
   Terminal& t = g_tty;
   t.screen = &screen;
   if (!g_raw) return;  // the terminal is not the program's now
@@ -281,9 +282,9 @@ void PresentScreen(Screen& screen, bool notice = true) {
   }
   if (notice && TooSmall(t.view)) {
     SizeNotice(t.view.rows, t.view.columns, t.notice);
-    RenderScreen(t.notice, t.view, t.out);
+    RenderScreen(t.notice, t.view, t.out, set_attr);
   } else {
-    RenderScreen(screen, t.view, t.out);
+    RenderScreen(screen, t.view, t.out, set_attr);
   }
   for (auto& row : screen.written) std::fill(std::begin(row), std::end(row), false);
   screen.scrolls.clear();
@@ -486,10 +487,12 @@ class TerminalHostImpl : public Host {
   void Release(Screen& screen) override {
     Terminal& t = g_tty;
     TakeLateReport();
-    PresentScreen(screen);
+    // No colour of the screen's set only to be reset.
+    PresentScreen(screen, true, false);
     PlaceAtPrintPosition(screen);
-    // The modes of kRestoreModes, without a character set already right.
-    t.out += "\x1b[0m";
+    // The modes of kRestoreModes, without a colour or character set
+    // already right.
+    if (t.view.attr != kResetColours) t.out += "\x1b[0m";
     if (t.view.charset != 0) t.out += "\x1b(B";
     t.out += "\x1b[?7h\x1b[?25h";
     Flush();

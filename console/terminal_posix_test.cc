@@ -553,6 +553,37 @@ TEST(Terminal, AfterACommandTheCursorTellsWhetherItPrinted) {
   }
 }
 
+// Handing the terminal over resets the colours: no colour of the screen is
+// set first only to be reset, and none is reset that already is.
+TEST(Terminal, HandingOverSetsNoColourOnlyToResetIt) {
+  Outcome o = Converse(
+      [](int) {
+        Screen& screen = TheScreen();
+        if (!StartTerminal(screen)) return 1;
+        Host& host = TerminalHost();
+        SetHost(&host);
+        host.FindPrintPosition(screen);
+        ClearScreen();
+        SetColour(3, 0);
+        PrintText("cyan");
+        SetColour(7, 0);
+        host.Release(screen);
+        host.Reclaim(screen);
+        host.Release(screen);  // straight on to the next command
+        host.Reclaim(screen);
+        EndTerminal(screen);
+        return 0;
+      },
+      {{"\x1b[6n", "\x1b[1;1R"}, {"\x1b[?7l\x1b[6n", "\x1b[1;5R"}, {"\x1b[?7l\x1b[6n", "\x1b[1;5R"}});
+  const std::string hand_over = "\x1b[?7h\x1b[?25h";
+  const std::size_t first = o.output.find(hand_over);
+  ASSERT_NE(std::string::npos, first) << o.output;
+  EXPECT_EQ("cyan\x1b[0m", o.output.substr(first - 8, 8)) << o.output;
+  const std::size_t second = o.output.find(hand_over, first + hand_over.size());
+  ASSERT_NE(std::string::npos, second) << o.output;
+  EXPECT_EQ("\x1b[?7l\x1b[6n", o.output.substr(second - 9, 9)) << o.output;
+}
+
 // A command that printed lines on and down from where it got the cursor
 // changed those rows only: the rows above and below them are not sent
 // again. Anywhere a scroll or a move up may have taken it, everything is.

@@ -39,17 +39,17 @@ int CopyFile(const std::string& from, const std::string& to) {
     close(in);
     return ErrorNumber(error);
   }
-  static char buffer[64 * 1024];
+  std::vector<char> buffer(64 * 1024);  // not static: copies may run side by side
   int error = 0;
   for (;;) {
-    const ssize_t got = read(in, buffer, sizeof buffer);
+    const ssize_t got = read(in, buffer.data(), buffer.size());
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) {
       if (got < 0) error = errno;
       break;
     }
     for (ssize_t done = 0; done < got && error == 0;) {
-      const ssize_t put = write(out, buffer + done, static_cast<std::size_t>(got - done));
+      const ssize_t put = write(out, buffer.data() + done, static_cast<std::size_t>(got - done));
       if (put < 0 && errno == EINTR) continue;
       if (put < 0) error = errno;
       else done += put;
