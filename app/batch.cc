@@ -84,6 +84,12 @@ const KnownArchiver* FindKnownArchiver(std::string_view archiver) {
   return nullptr;
 }
 
+// Why the archiver cannot be handed the archive's path as it is, or "".
+std::string HandedProblem(const std::string& path) {
+  const std::string problem = NameProblem(ArchiverPath(path));
+  return problem.empty() ? "" : "cannot be handed to the archiver as it is: " + problem;
+}
+
 ArchiveResult Result(const std::string& path, Outcome outcome, std::string detail, int signal = 0) {
   return ArchiveResult{path, outcome, std::move(detail), signal};
 }
@@ -217,6 +223,7 @@ class ArchiveRun {
 };
 
 ArchiveResult ArchiveRun::Update() {
+  if (const std::string problem = HandedProblem(path_); !problem.empty()) return Failed(problem);
   const bool wildcard = path_.find_first_of("*?") != std::string::npos;
   if (wildcard && (known_ == nullptr || known_->literal_archive == nullptr))
     return Failed("its name holds a wildcard (* or ?), which the archiver may expand: left alone");
@@ -420,7 +427,7 @@ void ArchiveRun::DropBackupIfUnchanged(bool nothing_deleted) {
 // Where the report goes: standard output, each line flushed at once, so
 // that a script reading it sees each archive as it is done.
 bool WriteReport(const std::string& text) {
-  return std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0;
+  return WriteText(stdout, text) && std::fflush(stdout) == 0;
 }
 
 // One thread's share of the run: its archiver runner, and the words of
@@ -433,7 +440,10 @@ class Worker : public WordsOut {
   // Under the archive's lock: a second run, or another job of this one,
   // finds it busy and leaves it alone.
   ArchiveResult Update(const BatchJob& job, const std::string& path) {
-    prefix_ = prefixed_ ? Escaped(path) + ": " : "";
+    prefix_ = prefixed_ ? Escaped(Utf8FromName(path)) + ": " : "";
+    // Not even its lock for a name the archiver cannot be handed.
+    if (const std::string problem = HandedProblem(path); !problem.empty())
+      return Result(path, Outcome::kFailed, problem);
     ArchiveLock lock;
     std::string error;
     switch (lock.Take(path, error)) {
@@ -527,9 +537,14 @@ int RunBatch(const BatchOptions& options, int& ending_signal) {
     std::FILE* list = standard_input ? stdin : OpenHostFile(*options.files_from, false, number);
     if (list == nullptr)
       return UsageError("cannot read the list '" + *options.files_from + "': " + ErrorMeaning(number));
+    // A list holds UTF-8, whatever the host's names are.
     const bool read = ReadPathList(
         list, options.null_separated,
-        [&](std::string& path) { AddArchives(path, options.recursive, archives); }, error);
+        [&](std::string& path) {
+          path = NameFromUtf8(path);
+          AddArchives(path, options.recursive, archives);
+        },
+        error);
     if (!standard_input) std::fclose(list);
     if (!read) return UsageError("cannot read the list '" + *options.files_from + "': " + error);
   }

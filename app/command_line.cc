@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/report.h"
+#include "system/files.h"
 
 const char kUsage[] =
     "Usage: vantry-update\n"
@@ -155,8 +156,8 @@ std::string Take(const Option& option, const std::string& value, CommandLine& li
 }  // namespace
 
 int UsageError(const std::string& error) {
-  std::fprintf(stderr, "vantry-update: %s\nTry 'vantry-update --help' for more information.\n",
-               Escaped(error).c_str());
+  WriteText(stderr, "vantry-update: " + Escaped(Utf8FromName(error)) +
+                        "\nTry 'vantry-update --help' for more information.\n");
   return 2;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "fault/places.h"
+#include "system/tempfile.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ constexpr Activity kActivities[] = {
     {kSettingsTrust, kSettingsTrust, "checking who may change VANTRY.DEF", nullptr},
     {kListingCommand, kListingCommand, "building the command that lists the archive", nullptr},
     {kDeletionCommand, kDeletionCommand, "building the command that deletes the old members", nullptr},
-    {kListingFile, kListingFile, "creating the listing file", "TMPDIR"},
+    {kListingFile, kListingFile, "creating the listing file", kTempFolderVariable},
     {kListingRun, kListingRun, "listing the archive", "COMSPEC"},
     {kListingOpen, kListingOpen, "opening the archive's listing", nullptr},
     {kListingRead, kListingRead, "reading the archive's listing", nullptr},
@@ -51,6 +52,9 @@ constexpr Saying kSayings[] = {
     {kStringTooLong, kListingRead, kListingRead,
      "the archive's listing has a field longer than 32,750 characters"},
     {kPathNotFound, kListingFile, kListingFile, "no such folder: %s"},
+    {kBadFileName, kListingCommand, kDeletionCommand,
+     "the archive %s cannot be handed to the archiver as it is: its name holds a double quote or "
+     "a character the ANSI code page lacks"},
     {kFileNotFound, kListingRun, kListingRun, "no such command interpreter: %s"},
     {kFileNotFound, kDeletionRun, kBatchDeletionRun, "no such command interpreter: %s"},
 };

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -15,14 +16,17 @@
 #include "fake_console.h"
 #include "fake_host.h"
 #include "screen/screen.h"
+#include "system/files.h"
+#include "system/tempfile.h"
 #include "temp_folder.h"
 #include "update/update.h"
 
 namespace {
 
-// TMPDIR and COMSPEC set, nothing else.
+// The temporary folder's variable (TMPDIR, TMP on Windows) and COMSPEC
+// set, nothing else.
 const char* BothSet(const char* name) {
-  if (std::strcmp(name, "TMPDIR") == 0) return "/nonexistent";
+  if (std::strcmp(name, kTempFolderVariable) == 0) return "/nonexistent";
   if (std::strcmp(name, "COMSPEC") == 0) return "/no/COMMAND.COM";
   return nullptr;
 }
@@ -35,8 +39,9 @@ TEST(FaultWords, EachPlaceSaysWhatTheProgramWasDoing) {
   struct Case {
     Fault fault;
     Environment environment;
-    const char* line;
+    std::string line;
   };
+  const std::string tmp = std::string(" (") + kTempFolderVariable + ")";
   const Case cases[] = {
       // The settings file.
       {{62, 302}, BothSet, "vantry-update: error 62: VANTRY.DEF has fewer than five fields"},
@@ -46,13 +51,13 @@ TEST(FaultWords, EachPlaceSaysWhatTheProgramWasDoing) {
       {{75, 301, "vantry.def"}, BothSet,
        "vantry-update: error 75: path/file access error: vantry.def while opening the settings file"},
       {{57, 303}, BothSet, "vantry-update: error 57: device I/O error while reading VANTRY.DEF"},
-      // The listing file's folder, named by TMPDIR or not.
-      {{76, 403, "/nonexistent"}, BothSet, "vantry-update: error 76: no such folder: /nonexistent (TMPDIR)"},
+      // The listing file's folder, named by the variable or not.
+      {{76, 403, "/nonexistent"}, BothSet, "vantry-update: error 76: no such folder: /nonexistent" + tmp},
       {{76, 403, "/tmp"}, NoneSet, "vantry-update: error 76: no such folder: /tmp"},
       {{76, 403, "/tmp"}, BothEmpty, "vantry-update: error 76: no such folder: /tmp"},
       {{76, 403}, BothSet, "vantry-update: error 76: path not found while creating the listing file"},
       {{75, 403, "/ro"}, BothSet,
-       "vantry-update: error 75: path/file access error: /ro (TMPDIR) while creating the listing file"},
+       "vantry-update: error 75: path/file access error: /ro" + tmp + " while creating the listing file"},
       // The interpreter, named by COMSPEC or not.
       {{53, 404, "/no/COMMAND.COM"}, BothSet,
        "vantry-update: error 53: no such command interpreter: /no/COMMAND.COM (COMSPEC)"},
@@ -68,6 +73,9 @@ TEST(FaultWords, EachPlaceSaysWhatTheProgramWasDoing) {
       {{57, 406}, BothSet, "vantry-update: error 57: device I/O error while reading the archive's listing"},
       {{15, 401}, BothSet, "vantry-update: error 15: the archiver's command is longer than 32,750 characters"},
       {{15, 402}, BothSet, "vantry-update: error 15: the archiver's command is longer than 32,750 characters"},
+      {{64, 401, "A\"B.BRC"}, BothSet,
+       "vantry-update: error 64: the archive A\"B.BRC cannot be handed to the archiver as it is: its "
+       "name holds a double quote or a character the ANSI code page lacks"},
       // The screen, and places without an activity.
       {{5, 207}, BothSet, "vantry-update: error 5: illegal function call while drawing the screen"},
       {{7, 1}, BothSet, "vantry-update: error 7: out of memory"},
@@ -98,9 +106,6 @@ TEST(FaultWords, FourFieldSettingsFile) {
 }
 
 TEST(FaultWords, MissingTemporaryFolder) {
-#ifdef _WIN32
-  GTEST_SKIP() << "TMPDIR names no folder on Windows";
-#endif
   TempFolder folder;
   folder.Write("book.brc", "archive");
   FakeHost host;
@@ -108,7 +113,9 @@ TEST(FaultWords, MissingTemporaryFolder) {
   ProgramName = "Vantry Update";
   ProgramVersion = "Ver 8.00a";
   const std::string missing = (folder.path / "missing").string();
-  setenv("TMPDIR", missing.c_str(), 1);
+  const char* was = std::getenv(kTempFolderVariable);
+  const std::string before = was != nullptr ? was : "";
+  setenv(kTempFolderVariable, missing.c_str(), 1);
   host.Type("book\r-d\r-v\r");
   host.Key("x");
   NoCommands runner;
@@ -116,7 +123,14 @@ TEST(FaultWords, MissingTemporaryFolder) {
     RemoveOldFiles("zip -A", runner);
     ADD_FAILURE() << "no fault";
   } catch (const Fault& fault) {
-    EXPECT_EQ("vantry-update: error 76: no such folder: " + missing + " (TMPDIR)", FaultInWords(fault));
+    // Windows names the folder as GetTempPath gives it, with a backslash.
+    const std::string shown = kFolderSeparator == '/' ? missing : missing + "\\";
+    EXPECT_EQ("vantry-update: error 76: no such folder: " + shown + " (" + kTempFolderVariable + ")",
+              FaultInWords(fault));
   }
-  unsetenv("TMPDIR");
+  if (was != nullptr) {
+    setenv(kTempFolderVariable, before.c_str(), 1);
+  } else {
+    unsetenv(kTempFolderVariable);
+  }
 }

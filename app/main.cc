@@ -15,6 +15,7 @@
 #include "console/terminal.h"
 #include "system/archive_lock.h"
 #include "system/command.h"
+#include "system/files.h"
 #include "system/shelf.h"
 #include "system/signals.h"
 #include "system/spawn.h"
@@ -62,7 +63,7 @@ int Batch(const BatchOptions& options) {
 
 int main(int argc, char** argv) {
   SetSignalCleanup(&CleanUpFromSignal);
-  const CommandLine line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  const CommandLine line = ParseCommandLine(ProgramArguments(argc, argv));
   switch (line.invocation) {
     case Invocation::kVersion:
       std::printf("vantry-update (Vantry Update) Ver %s\n", kVersion);
@@ -114,7 +115,7 @@ int main(int argc, char** argv) {
   // terminal is itself again.
   if (failed) {
     try {
-      std::fprintf(stderr, "%s\n", FaultInWords(*failed).c_str());
+      WriteText(stderr, Utf8FromName(FaultInWords(*failed) + "\n"));
     } catch (const std::bad_alloc&) {
       std::fprintf(stderr, "vantry-update: error %d: %s\n", failed->number, ErrorMeaning(failed->number));
     }

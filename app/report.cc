@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "system/files.h"
 #include "system/spawn.h"
 
 namespace {
@@ -45,8 +46,8 @@ std::string Escaped(std::string_view text) {
 }
 
 std::string ReportLine(const ArchiveResult& result) {
-  return Escaped(result.path) + "\t" + OutcomeWord(result.outcome) + "\t" + Escaped(result.detail) +
-         "\n";
+  return Escaped(Utf8FromName(result.path)) + "\t" + OutcomeWord(result.outcome) + "\t" +
+         Escaped(Utf8FromName(result.detail)) + "\n";
 }
 
 std::size_t Tally::Started() const {
@@ -73,7 +74,7 @@ std::string SummaryLine(const Tally& tally, std::size_t archives_named) {
 
 std::string ProgressLine(std::size_t index, std::size_t total, const std::string& path) {
   const std::string counter = "[" + std::to_string(index) + "/" + std::to_string(total) + "] ";
-  std::string name = Escaped(path);
+  std::string name = Escaped(Utf8FromName(path));
   if (counter.size() + name.size() > kProgressWidth) {
     const std::size_t room = kProgressWidth - counter.size() - 3;
     std::size_t from = name.size() - room;
@@ -89,7 +90,7 @@ void Progress::Show(const std::string& line) {
   std::lock_guard<std::mutex> lock(mutex_);
   std::string text = "\r" + line;
   if (line.size() < width_) text.append(width_ - line.size(), ' ');
-  std::fputs(text.c_str(), stderr);
+  WriteText(stderr, text);
   width_ = line.size();
 }
 

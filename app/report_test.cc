@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "system/files.h"
+
 namespace {
 
 TEST(Report, ReportLinesKeepTheirThreeFieldsWhateverThePath) {
@@ -21,7 +23,8 @@ TEST(Report, ReportLinesKeepTheirThreeFieldsWhateverThePath) {
        "it's $(x); b.brc\tskipped\tno new members: skipped\n"},
       {"a\tb\nc\rd\\e.brc", Outcome::kFailed, "listing failed: exit 9",
        "a\\tb\\nc\\rd\\\\e.brc\tfailed\tlisting failed: exit 9\n"},
-      {std::string("x\x01\x1b\x7f") + "bär.brc", Outcome::kWouldDelete, "d",
+      // The name as the host gives it (CP437 on Windows), the report in UTF-8.
+      {std::string("x\x01\x1b\x7f") + NameFromUtf8("bär.brc"), Outcome::kWouldDelete, "d",
        "x\\x01\\x1b\\x7fbär.brc\twould-delete\td\n"},
       {"c.brc", Outcome::kFailed, "listing failed: error 76: no such folder: /tmp/a\tb\nc",
        "c.brc\tfailed\tlisting failed: error 76: no such folder: /tmp/a\\tb\\nc\n"},
@@ -63,7 +66,7 @@ TEST(Report, ProgressLineFitsOneLine) {
   EXPECT_TRUE(line.ends_with("xx/BOOK.BRC"));
   // Cut in front of a character, not inside one.
   std::string umlauts;
-  for (int i = 0; i < 60; ++i) umlauts += "ä";
+  for (int i = 0; i < 60; ++i) umlauts += NameFromUtf8("ä");
   const std::string cut = ProgressLine(3, 10, umlauts);
   EXPECT_LE(cut.size(), 79u);
   EXPECT_EQ("[3/10] ...ä", cut.substr(0, 12));

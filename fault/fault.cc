@@ -16,6 +16,7 @@ constexpr Meaning kMeanings[] = {
     {kFileNotFound, "file not found"},
     {kDeviceIoError, "device I/O error"},
     {kInputPastEnd, "input past end of file"},
+    {kBadFileName, "bad file name"},
     {kTooManyFiles, "too many files"},
     {kDeviceUnavailable, "device unavailable"},
     {kPermissionDenied, "permission denied"},

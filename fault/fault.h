@@ -15,6 +15,7 @@ enum Error : int {
   kFileNotFound = 53,
   kDeviceIoError = 57,
   kInputPastEnd = 62,
+  kBadFileName = 64,  // a name the archiver cannot be handed as it is
   kTooManyFiles = 67,
   kDeviceUnavailable = 68,
   kPermissionDenied = 70,

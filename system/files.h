@@ -2,6 +2,7 @@
 // folders, every part looked up without regard to case, DOS wildcards.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +47,29 @@ std::string JoinPath(std::string_view folder, std::string_view name);
 
 // Whether the program's standard error is a terminal.
 bool StandardErrorIsTerminal();
+
+// The program's arguments (without its own name) as its bytes. Windows
+// reads them again from the UTF-16 command line: argv has been through the
+// ANSI code page, which loses or changes what it lacks ("Omega" for
+// "\u03A9mega", another archive).
+std::vector<std::string> ProgramArguments(int argc, char** argv);
+
+// A name from a list, which holds UTF-8, as the program's bytes; and the
+// program's bytes as UTF-8, for what the program writes. The same bytes on
+// POSIX, where names are bytes.
+std::string NameFromUtf8(std::string_view text);
+std::string Utf8FromName(std::string_view name);
+
+// Why a path cannot be handed to an archiver as it is, or "" when it can.
+// On Windows: a double quote, which no command line keeps, or a character
+// the ANSI code page has only as a look-alike ("\uFF02" as a quote) or not
+// at all, which an archiver reading its arguments in that code page would
+// get instead. Never on POSIX.
+std::string NameProblem(std::string_view path);
+
+// Writes UTF-8 text to stdout or stderr: on a Windows console as its own
+// characters, elsewhere as it is. false when it could not be written.
+bool WriteText(std::FILE* stream, std::string_view text);
 
 // Whether a host name matches a DOS pattern part (no folders), ignoring
 // ASCII case. A "*" takes the rest of the name or the extension; what

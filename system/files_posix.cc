@@ -256,3 +256,17 @@ std::string JoinPath(std::string_view folder, std::string_view name) {
 }
 
 bool StandardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
+
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+  return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
+std::string NameFromUtf8(std::string_view text) { return std::string(text); }
+
+std::string Utf8FromName(std::string_view name) { return std::string(name); }
+
+std::string NameProblem(std::string_view) { return ""; }
+
+bool WriteText(std::FILE* stream, std::string_view text) {
+  return std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+}

@@ -2,6 +2,9 @@
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
+#include <shellapi.h>
+
+#include <io.h>
 
 // <windows.h> turns these names into their W functions; the program's own
 // routines of the same names must keep theirs.
@@ -9,6 +12,7 @@
 #undef DeleteFile
 
 #include <algorithm>
+#include <cstdio>
 #include <cwchar>
 #include <vector>
 
@@ -288,4 +292,62 @@ std::string JoinPath(std::string_view folder, std::string_view name) {
 bool StandardErrorIsTerminal() {
   DWORD mode = 0;
   return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+}
+
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+  int count = 0;
+  LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (wide == nullptr) return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+  std::vector<std::string> arguments;
+  for (int i = 1; i < count; ++i) arguments.push_back(Narrow(wide[i]));
+  LocalFree(wide);
+  return arguments;
+}
+
+std::string NameFromUtf8(std::string_view text) { return Narrow(FromUtf8(text)); }
+
+std::string Utf8FromName(std::string_view name) { return ToUtf8(Widen(name)); }
+
+std::string NameProblem(std::string_view path) {
+  if (path.find('"') != std::string_view::npos) return "the name holds a double quote";
+  const UINT code_page = GetACP();
+  if (code_page == CP_UTF8) return "";
+  const std::wstring wide = Widen(path);
+  for (std::size_t at = 0; at < wide.size(); ++at) {
+    const bool pair = wide[at] >= 0xD800 && wide[at] < 0xDC00 && at + 1 < wide.size();
+    const int length = pair ? 2 : 1;
+    // Each character alone, so that the report can name the one at fault.
+    char bytes[8];
+    BOOL defaulted = FALSE;
+    const int size = WideCharToMultiByte(code_page, WC_NO_BEST_FIT_CHARS, wide.data() + at, length,
+                                         bytes, sizeof bytes, nullptr, &defaulted);
+    wchar_t back[4];
+    const int back_size =
+        size > 0 ? MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, bytes, size, back, 4) : 0;
+    if (size <= 0 || defaulted || back_size != length ||
+        std::wmemcmp(back, wide.data() + at, static_cast<std::size_t>(length)) != 0) {
+      char code[16];
+      const char32_t c = pair ? 0x10000 + ((static_cast<char32_t>(wide[at]) - 0xD800) << 10) +
+                                    (static_cast<char32_t>(wide[at + 1]) - 0xDC00)
+                              : wide[at];
+      std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+      return std::string("the name holds ") + code + ", which the ANSI code page (" +
+             std::to_string(code_page) + ") lacks";
+    }
+    at += static_cast<std::size_t>(length - 1);
+  }
+  return "";
+}
+
+bool WriteText(std::FILE* stream, std::string_view text) {
+  const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+  DWORD mode = 0;
+  if (handle == INVALID_HANDLE_VALUE || !GetConsoleMode(handle, &mode))
+    return std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+  // The console's own characters: bytes would be read in its code page.
+  std::fflush(stream);
+  const std::wstring wide = FromUtf8(text);
+  DWORD written = 0;
+  return WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr) &&
+         written == wide.size();
 }

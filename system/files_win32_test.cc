@@ -83,6 +83,35 @@ TEST(FilesWin32, JoinPathWithABackslash) {
   for (const Case& c : cases) EXPECT_EQ(c.joined, JoinPath(c.folder, "A.BRC")) << c.folder;
 }
 
+// A name an archiver reading its arguments in the ANSI code page would get
+// changed: best-fit turns U+FF02 into a quote that ends the argument, and
+// U+03A9 into "O", another archive's name.
+TEST(FilesWin32, NameProblem) {
+  if (GetACP() != 1252) GTEST_SKIP() << "the cases are code page 1252's";
+  struct Case {
+    std::wstring name;
+    const char* problem;
+  } cases[] = {
+      {L"shelf\\BOOK.BRC", ""},
+      {L"caf\u00E9 \u00C9T\u00C9.BRC", ""},  // 1252 has them
+      {L"\u20AC.BRC", ""},                       // 1252 has it, CP437 not
+      {L"A\"B.BRC", "the name holds a double quote"},
+      {L"A\uFF02 -TT calc -T \uFF02.BRC", "the name holds U+FF02, which the ANSI code page (1252) lacks"},
+      {L"\u03A9mega.BRC", "the name holds U+03A9, which the ANSI code page (1252) lacks"},
+      {L"\u65E5\u672C.BRC", "the name holds U+65E5, which the ANSI code page (1252) lacks"},
+      {L"x\U0001F600.BRC", "the name holds U+1F600, which the ANSI code page (1252) lacks"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.problem, NameProblem(Narrow(c.name))) << Narrow(c.name);
+}
+
+// Names from a list (UTF-8) and in what the program writes (UTF-8), as the
+// program's own bytes.
+TEST(FilesWin32, NamesInUtf8) {
+  const std::string name = Narrow(L"caf\u00E9 \u03A9mega.BRC");
+  EXPECT_EQ("caf\xC3\xA9 \xCE\xA9mega.BRC", Utf8FromName(name));
+  EXPECT_EQ(name, NameFromUtf8("caf\xC3\xA9 \xCE\xA9mega.BRC"));
+}
+
 TEST_F(FilesWin32Test, OnlyOrdinaryAndReadOnlyFilesMatch) {
   Make(L"HIDDEN.BRC", FILE_ATTRIBUTE_HIDDEN);
   Make(L"SYSTEM.BRC", FILE_ATTRIBUTE_SYSTEM);

@@ -114,6 +114,55 @@ std::string Narrow(std::wstring_view wide) {
   return text;
 }
 
+std::string ToUtf8(std::wstring_view wide) {
+  std::string text;
+  text.reserve(wide.size());
+  for (std::size_t at = 0; at < wide.size(); ++at) {
+    char32_t c = wide[at];
+    if (c >= 0xD800 && c < 0xDC00 && at + 1 < wide.size() && wide[at + 1] >= 0xDC00 &&
+        wide[at + 1] < 0xE000) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (wide[at + 1] - 0xDC00);
+      ++at;
+    } else if (c >= 0xD800 && c < 0xE000) {
+      c = 0xFFFD;
+    }
+    if (c < 0x80) {
+      text += static_cast<char>(c);
+    } else {
+      AppendUtf8(c, text);
+    }
+  }
+  return text;
+}
+
+std::wstring FromUtf8(std::string_view text) {
+  std::wstring wide;
+  wide.reserve(text.size());
+  for (std::size_t at = 0; at < text.size();) {
+    char32_t character = 0;
+    std::size_t length = 0;
+    if (static_cast<unsigned char>(text[at]) < 0x80) {
+      character = static_cast<unsigned char>(text[at]);
+      length = 1;
+    } else {
+      length = DecodeUtf8(text, at, character);
+      if (length == 0 || (character >= 0xD800 && character < 0xE000)) {
+        character = 0xFFFD;
+        length = 1;
+      }
+    }
+    if (character >= 0x10000) {
+      character -= 0x10000;
+      wide += static_cast<wchar_t>(0xD800 + (character >> 10));
+      wide += static_cast<wchar_t>(0xDC00 + (character & 0x3FF));
+    } else {
+      wide += static_cast<wchar_t>(character);
+    }
+    at += length;
+  }
+  return wide;
+}
+
 std::wstring QuotedArgument(const std::wstring& text) {
   std::wstring quoted = L"\"";
   std::size_t backslashes = 0;

@@ -16,6 +16,12 @@ std::wstring Widen(std::string_view text);
 // archiver.
 std::string Narrow(std::wstring_view wide);
 
+// UTF-16 as UTF-8; a lone surrogate as U+FFFD.
+std::string ToUtf8(std::wstring_view wide);
+
+// UTF-8 as UTF-16; a byte that starts no character as U+FFFD.
+std::wstring FromUtf8(std::string_view text);
+
 // One argument of a command line, quoted so that the C runtime and
 // CommandLineToArgvW read it back as it was.
 std::wstring QuotedArgument(const std::wstring& text);

@@ -34,4 +34,25 @@ TEST(HostText, TypedBytesAreCodePage437) {
   EXPECT_EQ(L"\x01\u2500", Widen("\x01\xC4"));  // no UTF-8 after byte 1
 }
 
+// What the program writes and what lists hold: UTF-8 both ways; what is
+// no character of it becomes U+FFFD.
+TEST(HostText, Utf8) {
+  struct Case {
+    std::wstring wide;
+    std::string utf8;
+  } cases[] = {
+      {L"BOOK.BRC", "BOOK.BRC"},
+      {L"caf\u00E9 \u03A9mega \u65E5\u672C", "caf\xC3\xA9 \xCE\xA9mega \xE6\x97\xA5\xE6\x9C\xAC"},
+      {L"\U0001F600", "\xF0\x9F\x98\x80"},
+      {L"", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.utf8, ToUtf8(c.wide));
+    EXPECT_EQ(c.wide, FromUtf8(c.utf8));
+  }
+  EXPECT_EQ("a\xEF\xBF\xBD", ToUtf8(std::wstring(L"a") + wchar_t(0xD800)));  // a lone surrogate
+  EXPECT_EQ(L"a\uFFFD\uFFFDb", FromUtf8("a\xC3\xFF" "b"));  // a cut sequence, a stray byte
+  EXPECT_EQ(L"\uFFFD\uFFFD\uFFFD", FromUtf8("\xED\xA0\x80"));  // an encoded surrogate
+}
+
 }  // namespace

@@ -16,6 +16,10 @@
 // folder.
 std::string CreateListingFile(int place);
 
+// The environment variable that names the folder the listing's folder is
+// made in: "TMPDIR", or "TMP" on Windows.
+extern const char kTempFolderVariable[];
+
 // For one more archive of a batch run: the file this thread made before,
 // when it has not been removed, else a new one as CreateListingFile makes
 // it. Each archiver's listing empties it first; making a file and a folder

@@ -122,6 +122,8 @@ class SignalsHeld {
 
 }  // namespace
 
+const char kTempFolderVariable[] = "TMPDIR";
+
 std::string CreateListingFile(int place) {
   RemoveListingFile();
   ListingSlot& slot = t_slot.Get(place);

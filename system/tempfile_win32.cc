@@ -58,6 +58,10 @@ thread_local OwnSlot t_slot;
 
 constexpr wchar_t kFileName[] = L"listing.lst";
 
+// How long the listing may stay open elsewhere before it is left behind.
+constexpr int kRemovalAttempts = 50;
+constexpr DWORD kRemovalPauseMs = 100;
+
 // Eight random lower-case hex digits.
 void RandomName(wchar_t* out) {
   unsigned char bytes[4] = {};
@@ -111,6 +115,8 @@ class OwnerOnly {
 };
 
 }  // namespace
+
+const char kTempFolderVariable[] = "TMP";
 
 std::string CreateListingFile(int place) {
   RemoveListingFile();
@@ -167,9 +173,22 @@ std::string ReuseListingFile(int place) {
 void RemoveListingFile() {
   if (t_slot.slot == nullptr || !t_slot.slot->created) return;
   // Windows keeps a file that is open, and so its folder, until it is
-  // closed: after a failed scan the listing is still the thread's file 1.
+  // closed: after a failed scan the listing is still the thread's file 1,
+  // and a process the archiver started may hold it a moment after the
+  // archiver has ended. So the removal is tried for a while.
   CloseFile();
-  Remove(*t_slot.slot);
+  ListingSlot& slot = *t_slot.slot;
+  for (int attempt = 0; attempt < kRemovalAttempts && slot.created; ++attempt) {
+    DeleteFileW(slot.file);
+    if (RemoveDirectoryW(slot.folder)) {
+      slot.created = false;
+    } else {
+      const DWORD error = GetLastError();
+      if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) slot.created = false;
+      if (slot.created) Sleep(kRemovalPauseMs);
+    }
+  }
+  Remove(slot);
 }
 
 void RemoveListingFileFromSignal() {

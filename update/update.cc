@@ -21,6 +21,14 @@ std::string Checked(std::string text, int place) {
   return text;
 }
 
+// The archive's path as a command may hold it: one the archiver would get
+// changed (a quote dropped, a look-alike for a character) could name
+// another archive, so nothing is run for it.
+std::string_view Handed(std::string_view archive_path, int place) {
+  if (!NameProblem(archive_path).empty()) Fail(kBadFileName, place, archive_path);
+  return archive_path;
+}
+
 // Asks until the answer is not empty; then it is trimmed, so a switch of
 // spaces only becomes an empty switch.
 std::string AskSwitch(std::string_view prompt) {
@@ -63,14 +71,15 @@ std::string ArchiverPath(std::string_view archive_path) {
 std::string ListingCommand(std::string_view archiver, std::string_view list_switch,
                            std::string_view archive_path, std::string_view listing_path) {
   return Checked(std::string(archiver) + " " + std::string(list_switch) + " " +
-                     QuoteWord(archive_path) + " > " + QuoteWord(listing_path),
+                     QuoteWord(Handed(archive_path, kListingCommand)) + " > " +
+                     QuoteWord(listing_path),
                  kListingCommand);
 }
 
 std::string DeletionCommand(std::string_view archiver, std::string_view delete_switch,
                             std::string_view archive_path) {
   return Checked(std::string(archiver) + " " + std::string(delete_switch) + " " +
-                     QuoteWord(archive_path) + " " + QuoteWord("*.BRF"),
+                     QuoteWord(Handed(archive_path, kDeletionCommand)) + " " + QuoteWord("*.BRF"),
                  kDeletionCommand);
 }
 

@@ -22,7 +22,9 @@ std::string ArchiverOf(std::string_view archive_command);
 // for a switch.
 std::string ArchiverPath(std::string_view archive_path);
 
-// The command that lists the archive into the listing file.
+// The command that lists the archive into the listing file. An archive
+// whose path the archiver cannot be handed as it is (NameProblem) is error
+// 64, here and for the deletion.
 std::string ListingCommand(std::string_view archiver, std::string_view list_switch,
                            std::string_view archive_path, std::string_view listing_path);
 

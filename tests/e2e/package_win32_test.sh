@@ -27,7 +27,7 @@ dir=$work/unzipped/vantry-update-8.00a-win64
 dlls=$(x86_64-w64-mingw32-objdump -p "$dir/vantry-update.exe" | sed -n 's/.*DLL Name: //p' | tr 'A-Z' 'a-z' | sort | tr '\n' ' ')
 for dll in $dlls; do
   case $dll in
-    kernel32.dll | user32.dll | advapi32.dll | bcrypt.dll | msvcrt.dll) ;;
+    kernel32.dll | user32.dll | advapi32.dll | bcrypt.dll | msvcrt.dll | shell32.dll) ;;
     *) fail "needs $dll (all: $dlls)" ;;
   esac
 done

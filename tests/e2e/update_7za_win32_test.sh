@@ -133,4 +133,99 @@ many_old_case() {
 }
 run_case "batch mode: many old members through a list file for 7za" many_old_case
 
+# batch_run ARGUMENT...: batch mode with 7za in DIR, its report (UTF-8, no
+# CR) in REPORT, its exit status in STATUS.
+batch_run() {
+  STATUS=0
+  (cd "$DIR" && LANG=C.UTF-8 LC_ALL=C.UTF-8 "$WINE_RUN" "$WINEPREFIX" "$BIN" --archiver 7ZA "$@" \
+    >out 2>err </dev/null) || STATUS=$?
+  REPORT=$(tr -d '\r' <"$DIR/out")
+}
+
+# report_line PATH OUTCOME DETAIL: one line of the report, the path's
+# backslashes escaped.
+report_line() { printf '%s\t%s\t%s' "${1//\\/\\\\}" "$2" "$3"; }
+
+LACKS='cannot be handed to the archiver as it is: the name holds'
+
+# Names the ANSI code page (1252) lacks, on the command line: each reaches
+# the program exactly, as the report shows it in UTF-8, and fails, as an
+# archiver reading them in that code page would get another name
+# ("Omega.BRC" for "\u03A9mega.BRC", an archive that is there). One it
+# holds is updated.
+code_page_case() {
+  seven_za_folder codepage
+  local book
+  for book in café.BRC Ωmega.BRC Omega.BRC 日本.BRC; do zip_book "shelf/$book" CH1.BRF CH1.BRE; done
+  batch_run 'shelf\café.BRC' 'shelf\Ωmega.BRC' 'shelf\日本.BRC'
+  assert_eq 1 "$STATUS" "the exit status ($(cat "$DIR/err"))"
+  assert_eq "$(report_line 'shelf\café.BRC' deleted 'new members: deleted 1 old member'
+    echo; report_line 'shelf\Ωmega.BRC' failed "$LACKS U+03A9, which the ANSI code page (1252) lacks"
+    echo; report_line 'shelf\日本.BRC' failed "$LACKS U+65E5, which the ANSI code page (1252) lacks"
+    echo; report_line '' summary '3 archives: 1 deleted, 0 would-delete, 0 skipped, 2 failed')" \
+    "$REPORT" "the report"
+  expect_book shelf/café.BRC CH1.BRE
+  for book in Ωmega.BRC Omega.BRC 日本.BRC; do expect_book "shelf/$book" "CH1.BRE CH1.BRF"; done
+}
+run_case "names beyond the ANSI code page fail; the one it holds is updated" code_page_case
+
+# A list of names (--files-from) is read as UTF-8.
+files_from_case() {
+  seven_za_folder list
+  zip_book shelf/café.BRC CH1.BRF CH1.BRE
+  zip_book shelf/Ωmega.BRC CH1.BRF CH1.BRE
+  printf 'shelf\\café.BRC\r\nshelf\\Ωmega.BRC\r\n' >"$DIR/list.txt"
+  batch_run --dry-run --files-from list.txt
+  assert_eq "$(report_line 'shelf\café.BRC' would-delete 'new members: would delete 1 old member'
+    echo; report_line 'shelf\Ωmega.BRC' failed "$LACKS U+03A9, which the ANSI code page (1252) lacks"
+    echo; report_line '' summary '2 archives: 0 deleted, 1 would-delete, 0 skipped, 1 failed')" \
+    "$REPORT" "the report"
+}
+run_case "a list of names is read as UTF-8" files_from_case
+
+# A double quote in a name (Wine allows one) fails that archive: the
+# quote would be lost on the way and "AB.BRC" changed instead.
+quote_case() {
+  seven_za_folder quote
+  zip_book 'shelf/A"B.BRC' CH1.BRF CH1.BRE
+  zip_book shelf/AB.BRC CH1.BRF CH1.BRE
+  batch_run shelf
+  assert_eq 1 "$STATUS" "the exit status ($(cat "$DIR/err"))"
+  assert_eq "$(report_line 'shelf\A"B.BRC' failed "$LACKS a double quote"
+    echo; report_line 'shelf\AB.BRC' deleted 'new members: deleted 1 old member'
+    echo; report_line '' summary '2 archives: 1 deleted, 0 would-delete, 0 skipped, 1 failed')" \
+    "$REPORT" "the report"
+  expect_book 'shelf/A"B.BRC' "CH1.BRE CH1.BRF"
+  expect_book shelf/AB.BRC CH1.BRE
+}
+run_case "a double quote in a name fails that archive alone" quote_case
+
+# On a console the report is the console's own characters, not bytes read
+# in its code page.
+console_report_case() {
+  seven_za_folder console
+  zip_book shelf/Ωmega.BRC CH1.BRF CH1.BRE
+  app_start "$DIR" -- "$WINE_RUN" "$WINEPREFIX" "$BIN" --archiver 7ZA --dry-run 'shelf\Ωmega.BRC'
+  wait_exit
+  assert_eq 1 "$STATUS" "the exit status"
+  screen_text | grep -qF 'shelf\\Ωmega.BRC' || fail "the console shows: $(screen_text)"
+}
+run_case "a report on the console shows the names as they are" console_report_case
+
+# Interactively, a name the ANSI code page has only as a look-alike (a
+# fullwidth quote, which a narrow archiver gets as '"': -TT calc would be
+# its options) ends the program with error 64 before anything runs.
+lookalike_case() {
+  seven_za_folder lookalike
+  local name='A＂ -TT calc -T ＂.BRC'
+  zip_book "$name" CH1.BRF CH2.BRF
+  update 'a*'
+  wait_screen 'Error 64 at pgm-ctr: 401'
+  expect_exit 64
+  screen_has "vantry-update: error 64: the archive $name cannot be handed to" ||
+    fail "no words below the report: $(screen_text)"
+  expect_book "$name" "CH1.BRF CH2.BRF"
+}
+run_case "interactively, a look-alike quote in a name is error 64, nothing run" lookalike_case
+
 e2e_finish

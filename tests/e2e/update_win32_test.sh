@@ -51,6 +51,24 @@ new_members_case() {
 }
 run_case "an update with new members: list, then delete without a question" new_members_case
 
+# A process the archiver leaves behind holds the listing open for a while
+# after the archiver has ended: the listing and its folder still go.
+lingering_case() {
+  local dir
+  dir=$(update_folder linger) || fail "cannot make a folder"
+  make_win_recorder "$dir" REC
+  RECORDER_ENV+=(VANTRY_RECORD_LINGER=1500)
+  start_update "$dir"
+  answer_update book -d -v
+  send_text x
+  wait_menu
+  assert_eq "$(printf '%s\n' '[-v] [BOOK.BRC]' '[-d] [BOOK.BRC] [*.BRF]')" "$(recorded_runs)" "the archiver's runs"
+  check_listing
+  type_line 2
+  expect_exit 0
+}
+run_case "a listing held open after the archiver ended is still removed" lingering_case
+
 no_new_members_case() {
   local dir answer=$1 runs
   dir=$(update_folder none) || fail "cannot make a folder"

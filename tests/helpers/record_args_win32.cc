@@ -5,13 +5,16 @@
 // when that is set; where its standard output went (the file's path, or
 // "console") goes on a line of %VANTRY_RECORD%.stdout. When its first
 // argument is %VANTRY_RECORD_WAIT%, it then says so on standard error and
-// waits a minute, to be interrupted. A program rather
+// waits a minute, to be interrupted. With %VANTRY_RECORD_LINGER% set to
+// milliseconds, a process it starts keeps its standard output, when that is
+// a file, open that long after it has ended. A program rather
 // than a batch file: cmd.exe would
 // expand a batch file's arguments again.
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -35,7 +38,33 @@ bool Variable(const wchar_t* name, std::wstring& value) {
 
 }  // namespace
 
+// Starts a copy of the recorder that keeps the standard handles, and so
+// the listing file, open for the given milliseconds after this one ends,
+// as a process an archiver leaves behind would.
+void Linger(const std::wstring& ms) {
+  wchar_t self[MAX_PATH + 1];
+  DWORD length = GetModuleFileNameW(nullptr, self, MAX_PATH + 1);
+  if (length == 0 || length > MAX_PATH) return;
+  std::wstring line = L"\"" + std::wstring(self) + L"\" --linger " + ms;
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+  startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  PROCESS_INFORMATION child = {};
+  if (CreateProcessW(self, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                     &child)) {
+    CloseHandle(child.hThread);
+    CloseHandle(child.hProcess);
+  }
+}
+
 int wmain(int argc, wchar_t** argv) {
+  if (argc == 3 && std::wstring(argv[1]) == L"--linger") {
+    Sleep(static_cast<DWORD>(_wtoi(argv[2])));
+    return 0;
+  }
   std::wstring path;
   if (Variable(L"VANTRY_RECORD", path) && !path.empty()) {
     FILE* out = _wfopen(path.c_str(), L"ab");
@@ -67,5 +96,10 @@ int wmain(int argc, wchar_t** argv) {
     std::fputs("\nlisted; waiting\n", stderr);
     Sleep(60000);
   }
+  std::fflush(stdout);
+  std::wstring linger;
+  if (Variable(L"VANTRY_RECORD_LINGER", linger) && !linger.empty() &&
+      GetFileType(GetStdHandle(STD_OUTPUT_HANDLE)) == FILE_TYPE_DISK)
+    Linger(linger);
   return 0;
 }
