@@ -110,7 +110,7 @@ def verdict(ok):
 
 
 def main():
-    binary, work = sys.argv[1], sys.argv[2]
+    binary, work = os.path.abspath(sys.argv[1]), sys.argv[2]
     rounds = int(sys.argv[3]) if len(sys.argv) > 3 else 3
     os.makedirs(work, exist_ok=True)
     new_book = template(work, "new.zip", ["CH1.BRE", "CH1.BRF", "CH2.BRF", "INDEX.TXT"])

@@ -4,7 +4,6 @@
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -72,37 +71,60 @@ struct Fd {
   }
 };
 
-// The child's start: a session of its own (no controlling terminal, so
-// that reading or writing /dev/tty fails instead of stopping the run),
-// every signal as the system sets it, none held back.
-struct SpawnSetup {
-  posix_spawnattr_t attr;
-  posix_spawn_file_actions_t actions;
-  SpawnSetup(const std::string& input, int output, int words) {
-    posix_spawnattr_init(&attr);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF |
-                                        POSIX_SPAWN_SETSIGMASK);
-    sigset_t all;
-    sigfillset(&all);
-    posix_spawnattr_setsigdefault(&attr, &all);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO,
-                                     input.empty() ? "/dev/null" : input.c_str(), O_RDONLY, 0);
+// Starts program as the archiver: vfork and exec, as posix_spawn does, but
+// without the stack that maps and unmaps for every child, which costs the
+// program more than the rest of an archiver's run. The child gets a
+// session of its own (no controlling terminal, so that reading or writing
+// /dev/tty fails instead of stopping the run), input from the file (the
+// null device), every signal as the system sets it and none held back.
+// Returns its process, or -1 with error set.
+pid_t Start(const char* program, char* const* argv, const char* input, int output, int words,
+            int& error) {
+  // No handler may run in the child while it shares the program's memory.
+  sigset_t all;
+  sigfillset(&all);
+  sigset_t saved;
+  pthread_sigmask(SIG_SETMASK, &all, &saved);
+  volatile int child_error = 0;
+#if defined(__SANITIZE_ADDRESS__)
+  const pid_t pid = fork();  // the sanitizer's own bookkeeping cannot share
+#else
+  const pid_t pid = vfork();
+#endif
+  if (pid == 0) {
+    struct sigaction system_default = {};
+    system_default.sa_handler = SIG_DFL;
+    for (int sig = 1; sig < NSIG; ++sig) sigaction(sig, &system_default, nullptr);
     // Every descriptor of the program is close-on-exec; these three are
     // the child's.
-    posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, words, STDERR_FILENO);
+    const int in = setsid() < 0 ? -1 : open(input, O_RDONLY | O_NOCTTY);
+    if (in < 0 || dup2(in, STDIN_FILENO) < 0 || dup2(output, STDOUT_FILENO) < 0 ||
+        dup2(words, STDERR_FILENO) < 0) {
+      child_error = errno;
+      _exit(127);
+    }
+    if (in > STDERR_FILENO) close(in);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    execve(program, argv, environ);
+    child_error = errno;
+    _exit(127);
   }
-  SpawnSetup(const SpawnSetup&) = delete;
-  SpawnSetup& operator=(const SpawnSetup&) = delete;
-  ~SpawnSetup() {
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
+  const int start_error = errno;
+  pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+  if (pid < 0) {
+    error = start_error;
+    return -1;
   }
-};
+  if (child_error != 0) {
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    error = child_error;
+    return -1;
+  }
+  return pid;
+}
 
 // A descriptor that becomes readable when the process ends, or -1 where
 // the system has none; the wait then looks every tick.
@@ -197,14 +219,12 @@ ArchiverDone SpawnRunner::Run(const ArchiverCall& call) {
   std::vector<char*> argv;
   for (const std::string& word : call.argv) argv.push_back(const_cast<char*>(word.c_str()));
   argv.push_back(nullptr);
-  pid_t pid = 0;
   int error = 0;
-  {
-    SpawnSetup setup(call.input_path, output.fd >= 0 ? output.fd : words_end.fd, words_end.fd);
-    error = posix_spawn(&pid, program_.c_str(), &setup.actions, &setup.attr, argv.data(), environ);
-  }
+  const pid_t pid = Start(program_.c_str(), argv.data(),
+                          call.input_path.empty() ? "/dev/null" : call.input_path.c_str(),
+                          output.fd >= 0 ? output.fd : words_end.fd, words_end.fd, error);
   words_end.Close();
-  if (error != 0) {
+  if (pid < 0) {
     done.status = -1;
     done.error = StartError(program_, error);
     return done;
