@@ -35,17 +35,15 @@ Prints, one a line:
   first_frame_bytes TERM BYTES           (xterm erases in colour, screen not)
 """
 
-import fcntl
 import os
-import pty
 import re
 import select
-import struct
 import sys
-import termios
 import time
 
-from measure import finish  # the same pseudo-terminal child, ended the same way
+# The same pseudo-terminal child, started and ended the same way.
+from measure import finish, terminal_env
+from measure import spawn as pty_spawn
 
 QUIET_S = 0.25     # no output for this long: the screen is complete
 TIMEOUT_S = 10.0
@@ -296,14 +294,9 @@ def strict_bound(before, after, cursor_from, cursor_to, attr_from):
 
 
 def spawn(binary, folder, term):
-    pid, master = pty.fork()
-    if pid == 0:
-        fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLUMNS, 0, 0))
-        os.chdir(folder)
-        env = {k: v for k, v in os.environ.items() if k not in ("LC_ALL", "COMSPEC")}
-        env.update(TERM=term, LANG="C.UTF-8", LINES=str(ROWS), COLUMNS=str(COLUMNS))
-        os.execve(binary, [binary], env)
-    return pid, master
+    env = {k: v for k, v in terminal_env().items() if k != "COMSPEC"}
+    env.update(TERM=term, LANG="C.UTF-8")
+    return pty_spawn([binary], folder, env)
 
 
 def read_screen(master, answer, want=None, term=None):
