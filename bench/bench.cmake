@@ -4,6 +4,10 @@
 add_executable(scan_bench bench/scan_bench.cc)
 target_link_libraries(scan_bench PRIVATE vantry_update)
 set_target_properties(scan_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+# Linked as the program is, so that its start costs what the program's does.
+if(NOT WIN32 AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT VANTRY_SANITIZE)
+  target_link_options(scan_bench PRIVATE -static-libstdc++ -static-libgcc)
+endif()
 
 # Start to first frame, timed over a pseudo-terminal without an interpreter
 # in between, and the same menu drawn by ncurses to race the program against.

@@ -270,7 +270,7 @@ inline std::uint64_t OpeningQuotes(const unsigned char* b, std::size_t at, std::
 
 // How far ahead of the search its bytes are asked into the cache: the
 // processor's own fetching ahead stops at the end of each page of a mapping.
-static const std::size_t kFetchAhead = std::getenv("FETCH") ? std::strtoul(std::getenv("FETCH"), nullptr, 0) : 2048;
+constexpr std::size_t kFetchAhead = 4096;
 
 // The top bits of the 64 bytes of low and high, one bit each.
 __attribute__((target("avx2"))) inline std::uint64_t BitsOf(__m256i low, __m256i high) {
@@ -497,6 +497,7 @@ Hidden MakeHidden(std::span<const std::string_view> texts) {
     if (text.empty() || text.find(static_cast<char>(kEndOfText)) != std::string_view::npos) continue;
     std::string folded(text);
     for (char& c : folded) c = static_cast<char>(h.fold[static_cast<unsigned char>(c)]);
+    if (std::find(h.texts.begin(), h.texts.end(), folded) != h.texts.end()) continue;
     h.longest = std::max(h.longest, folded.size());
     h.texts.push_back(std::move(folded));
   }
@@ -555,17 +556,27 @@ void Resolve(Scan& s, const Pending& p) {
   if (s.found) return;
   const Hidden& h = s.hidden;
   const std::string& b = p.bytes;
-  std::vector<bool> covered(b.size(), false);
+  std::vector<bool> covered;  // left empty while no text is found
   for (const std::string& text : h.texts) {
     for (std::size_t at = 0; at + text.size() <= b.size(); ++at) {
       std::size_t i = 0;
       while (i < text.size() && h.fold[static_cast<unsigned char>(b[at + i])] ==
                                     static_cast<unsigned char>(text[i]))
         ++i;
-      if (i == text.size()) std::fill(covered.begin() + static_cast<std::ptrdiff_t>(at),
-                                      covered.begin() + static_cast<std::ptrdiff_t>(at + i), true);
+      if (i != text.size()) continue;
+      if (covered.empty()) covered.assign(b.size(), false);
+      std::fill(covered.begin() + static_cast<std::ptrdiff_t>(at),
+                covered.begin() + static_cast<std::ptrdiff_t>(at + i), true);
     }
   }
+  // Most fields hold no hidden text and no tab: shown as they read, uncopied,
+  // and known to hold the key, as only such fields wait.
+  const std::string_view raw(b.data() + p.from, p.to - p.from);
+  if (covered.empty() && (p.quoted || raw.find('\t') == std::string_view::npos)) {
+    if ((*s.test)(raw, raw)) s.found = true;
+    return;
+  }
+  if (covered.empty()) covered.assign(b.size(), false);
   std::string field, shown;
   for (std::size_t at = p.from; at < p.to; ++at) {
     const unsigned char c = static_cast<unsigned char>(b[at]);

@@ -46,15 +46,41 @@ struct ListingGuard {
   }
 };
 
+// Whether text holds want (in capitals) at place at, in any ASCII case.
+bool HoldsAt(std::string_view text, std::size_t at, std::string_view want) {
+  if (at > text.size() || text.size() - at < want.size()) return false;
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    char c = text[at + i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - ('a' - 'A'));
+    if (c != want[i]) return false;
+  }
+  return true;
+}
+
 // Whether the word of text around place at (bytes between blanks, tabs,
-// line ends, commas and quotes; "/" and "\" inside it) ends in ".BRF", as
-// an old member's name does, in any folder.
-bool InOldMemberName(std::string_view upper, std::size_t at) {
-  constexpr std::string_view kEnds = " \t\r\n,\"";
-  const std::size_t end = std::min(upper.find_first_of(kEnds, at), upper.size());
-  const std::size_t begin = upper.find_last_of(kEnds, at);
-  const std::size_t first = begin == std::string_view::npos ? 0 : begin + 1;
-  return end - first >= 4 && upper.substr(end - 4, 4) == ".BRF";
+// line ends, commas and quotes; "/" and "\" inside it) ends in ".BRF" in
+// any case, as an old member's name does, in any folder.
+bool InOldMemberName(std::string_view text, std::size_t at) {
+  auto ends_word = [](char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ',' || c == '"';
+  };
+  std::size_t end = at;
+  while (end < text.size() && !ends_word(text[end])) ++end;
+  std::size_t first = std::min(at, text.size());
+  while (first > 0 && !ends_word(text[first - 1])) --first;
+  return end - first >= 4 && HoldsAt(text, end - 4, ".BRF");
+}
+
+// Whether some "BRE" of the field, shown there too, lies outside an old
+// member's name. The archive's own path can only take such places away, so
+// a field without one is done with before anything is copied.
+bool MayShowNewMember(std::string_view field, std::string_view shown) {
+  for (std::size_t at = 0; at + 3 <= field.size(); ++at) {
+    if ((field[at] | 0x20) != 'b') continue;
+    if (HoldsAt(field, at, "BRE") && HoldsAt(shown, at, "BRE") && !InOldMemberName(field, at))
+      return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -85,6 +111,7 @@ std::string DeletionCommand(std::string_view archiver, std::string_view delete_s
 
 bool ShowsNewMember(std::string_view field, std::string_view shown,
                     std::string_view archive_path) {
+  if (!MayShowNewMember(field, shown)) return false;
   // Archivers name the archive as they were handed it or by its bare name
   // ("arc/BREAD.BRC" or "BREAD.BRC"); neither is a member. The longer first,
   // as the bare name is a part of it. "\" and "/" count as one, as an
