@@ -1,3 +1,6 @@
+#include "system/spawn.h"
+
+#include "system/signals.h"
 #include "system/word_lines.h"
 
 namespace {
@@ -55,4 +58,27 @@ void WordLines::Pass(std::string_view line) {
   while (from < to && Blank(line[from])) ++from;
   while (to > from && Blank(line[to - 1])) --to;
   if (to > from) last_.assign(line.substr(from, to - from));
+}
+
+bool SpawnRunner::Refused(const ArchiverCall& call, ArchiverDone& done) {
+  if (int sig = CaughtEndingSignal()) {
+    done.status = 128 + sig;
+    done.signal = sig;
+    return true;
+  }
+  if (call.argv.empty()) {
+    done.status = -1;
+    done.error = "no archiver";
+    return true;
+  }
+  if (call.argv[0] != word_) {
+    word_ = call.argv[0];
+    program_ = FindProgram(word_);
+  }
+  if (program_.empty()) {
+    done.status = -1;
+    done.error = "cannot find the archiver '" + word_ + "'";
+    return true;
+  }
+  return false;
 }

@@ -43,6 +43,10 @@ class SpawnRunner : public ArchiverRunner {
   ArchiverDone Run(const ArchiverCall& call) override;
 
  private:
+  // Whether the call is not to be run (a signal caught meanwhile, no
+  // archiver, one not found), done saying why; else program_ is its path.
+  bool Refused(const ArchiverCall& call, ArchiverDone& done);
+
   WordsOut& words_;
   // The last word looked up, and what it named.
   std::string word_;

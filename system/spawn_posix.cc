@@ -175,25 +175,7 @@ std::string FindProgram(std::string_view word) {
 
 ArchiverDone SpawnRunner::Run(const ArchiverCall& call) {
   ArchiverDone done;
-  if (int sig = CaughtEndingSignal()) {
-    done.status = 128 + sig;
-    done.signal = sig;
-    return done;
-  }
-  if (call.argv.empty()) {
-    done.status = -1;
-    done.error = "no archiver";
-    return done;
-  }
-  if (call.argv[0] != word_) {
-    word_ = call.argv[0];
-    program_ = FindProgram(word_);
-  }
-  if (program_.empty()) {
-    done.status = -1;
-    done.error = "cannot find the archiver '" + word_ + "'";
-    return done;
-  }
+  if (Refused(call, done)) return done;
 
   int pipe_fds[2];
   if (pipe2(pipe_fds, O_CLOEXEC) != 0) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "system/host_text_win32.h"
+#include "recorder_win32.h"
 #include "temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -22,12 +23,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using Words = std::vector<std::string>;
-
-fs::path Recorder() {
-  wchar_t self[MAX_PATH + 1];
-  GetModuleFileNameW(nullptr, self, MAX_PATH + 1);
-  return fs::path(self).parent_path() / "helpers" / "record-args-win.exe";
-}
 
 class KeptWords : public WordsOut {
  public:

@@ -14,6 +14,7 @@
 #include "system/files.h"
 #include "system/host_text_win32.h"
 #include "system/spawn.h"
+#include "system/thread_slot.h"
 
 namespace {
 
@@ -37,24 +38,7 @@ void Remove(ListingSlot& slot) {
 }
 
 // The thread's slot, given back with its listing when the thread ends.
-struct OwnSlot {
-  ListingSlot* slot = nullptr;
-  ~OwnSlot() {
-    if (slot == nullptr) return;
-    Remove(*slot);
-    slot->taken = false;
-  }
-  ListingSlot& Get(int place) {
-    for (ListingSlot& free_slot : g_slots) {
-      if (slot != nullptr) break;
-      bool taken = false;
-      if (free_slot.taken.compare_exchange_strong(taken, true)) slot = &free_slot;
-    }
-    if (slot == nullptr) Fail(kTooManyFiles, place);
-    return *slot;
-  }
-};
-thread_local OwnSlot t_slot;
+thread_local ThreadSlot<ListingSlot, kMostArchivers, Remove> t_slot(g_slots);
 
 constexpr wchar_t kFileName[] = L"listing.lst";
 

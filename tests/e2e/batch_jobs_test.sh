@@ -1,41 +1,8 @@
 # Batch mode's archivers: several archives at once (--jobs), several runs
 # over one shelf, the archivers' words, and archivers cut off from the
 # terminal and from the program's signals. Real zip and 7z on real archives.
-source "$(dirname "$0")/lib.sh"
-e2e_setup "$@"
-for tool in zip unzip 7z; do
-  command -v "$tool" >/dev/null || { echo "$tool is not installed" >&2; exit 2; }
-done
-
-TAB=$'\t'
-
-# make_book KIND PATH MEMBER...: a zip or 7z archive at PATH.
-make_book() {
-  local kind=$1 path=$2 member
-  shift 2
-  local members
-  members=$(mktemp -d "$E2E_DIR/members.XXXXXX") || fail "cannot make a folder"
-  for member in "$@"; do
-    printf 'This is %s.\n%s\n' "$member" "$(repeat "$member " 40)" >"$members/$member"
-  done
-  mkdir -p "$(dirname "$path")"
-  case $kind in
-    zip) (cd "$members" && zip -q "$path" "$@") ;;
-    7z) (cd "$members" && 7z a -t7z "$path" "$@" >/dev/null) ;;
-  esac || fail "could not build $path"
-  rm -rf "$members"
-}
-
-members() {
-  case $1 in
-    zip) unzip -Z1 "$2" | sort ;;
-    7z) 7z l -slt -- "$2" | sed -n 's/^Path = //p' | tail -n +2 | sort ;;
-  esac
-}
-
-expect_members() {
-  assert_eq "$3" "$(members "$1" "$2")" "members of $2"
-}
+source "$(dirname "$0")/batch_lib.sh"
+batch_setup "$@"
 
 # big_shelf KIND: CASE with shelf/ of twelve archives, every third without
 # a new member, and a copy in orig/.

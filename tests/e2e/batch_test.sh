@@ -2,47 +2,11 @@
 # and 7z archives. Most cases need no terminal and run the program directly
 # with its report, its standard error and its exit status in files; the
 # Ctrl+C and progress-line cases give it a terminal in a tmux pane.
-source "$(dirname "$0")/lib.sh"
-e2e_setup "$@"
-for tool in zip unzip 7z; do
-  command -v "$tool" >/dev/null || { echo "$tool is not installed" >&2; exit 2; }
-done
-
-TAB=$'\t'
+source "$(dirname "$0")/batch_lib.sh"
+batch_setup "$@"
 ODD_NAME="it's \$(touch x); a&b.brc"  # quotes, a command substitution, ; and &
 
 # ---------------------------------------------------------------- helpers
-
-# make_book KIND PATH MEMBER...: a zip or 7z archive at PATH.
-make_book() {
-  local kind=$1 path=$2 member
-  shift 2
-  local members
-  members=$(mktemp -d "$E2E_DIR/members.XXXXXX") || fail "cannot make a folder"
-  for member in "$@"; do
-    mkdir -p "$(dirname "$members/$member")"
-    printf 'This is %s.\n%s\n' "$member" "$(repeat "$member " 40)" >"$members/$member"
-  done
-  mkdir -p "$(dirname "$path")"
-  case $kind in
-    zip) (cd "$members" && zip -q "$path" -- "$@") ;;
-    7z) (cd "$members" && 7z a -t7z -spd "$path" -- "$@" >/dev/null) ;;
-  esac || fail "could not build $path"
-  rm -rf "$members"
-}
-
-# members KIND PATH: the member names, sorted.
-members() {
-  case $1 in
-    zip) zip -sf "$2" | sed -n 's/^  //p' | sort ;;  # unzip would expand a "?" in the name
-    7z) 7z l -slt -spd -- "$2" | sed -n 's/^Path = //p' | tail -n +2 | sort ;;
-  esac
-}
-
-expect_members() {
-  assert_eq "$3" "$(members "$1" "$2")" "members of $2"
-  7z t -spd -- "$2" >/dev/null || fail "$2 fails 7-Zip's test"
-}
 
 # new_shelf KIND: a case folder CASE with shelf/ (archives with and without
 # new members, odd names, a file that is no archive) and a copy in orig/.

@@ -241,6 +241,24 @@ answer_update() {
   wait_row 24 "$LAST_CHANCE"
 }
 
+# alt_keys_steps: from the menu, with a recording archiver beside
+# BOOK.BRC, Alt with a digit at the last chance is an extended key and the
+# update goes on; Alt with a sign is ignored at a text prompt, as every
+# extended key. Leaves with "ex".
+alt_keys_steps() {
+  wait_menu
+  type_line 1
+  answer_update book -d -v
+  send_keys M-1
+  wait_menu
+  assert_eq 2 "$(recorded_runs | wc -l)" "archiver runs"
+  assert_screen "$(menu_screen)" "the menu after the update"
+  send_keys M-= M-/ 1
+  wait_row 24 "Enter your selection: 1/"
+  send_keys BSpace
+  type_line ex
+}
+
 # wait_exit: waits for the program to end; sets STATUS to its exit status.
 wait_exit() {
   wait_until "the program to end" exited

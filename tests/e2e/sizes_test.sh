@@ -223,18 +223,7 @@ alt_digit_case() {
   write_settings "$dir" "$RECORDER -A"
   in_terminal "$dir" "$1" "$BIN"
   app_start "$dir" "${RECORDER_ENV[@]}" -- "${TERMINAL_COMMAND[@]}"
-  wait_menu
-  type_line 1
-  answer_update book -d -v
-  send_keys M-1
-  wait_menu
-  assert_eq 2 "$(recorded_runs | wc -l)" "archiver runs"
-  assert_screen "$(menu_screen)" "the menu after the update"
-  # Alt with a sign is ignored at a text prompt, as every extended key.
-  send_keys M-= M-/ 1
-  wait_row 24 "Enter your selection: 1/"
-  send_keys BSpace
-  type_line ex
+  alt_keys_steps
   wait_end
 }
 run_case "Alt+1 at the last chance continues, TERM=tmux-256color" alt_digit_case tmux-256color

@@ -79,18 +79,7 @@ alt_digit_case() {
   printf 'Brevanta\r\nARC -A\r\nC:\\BREVANTA\r\n80\r\n25\r\n' >"$dir/VANTRY.DEF"
   : >"$dir/BOOK.BRC"
   wine_start "$dir" "${RECORDER_ENV[@]}"
-  wait_menu
-  type_line 1
-  answer_update book -d -v
-  send_keys M-1
-  wait_menu
-  assert_eq 2 "$(recorded_runs | wc -l)" "archiver runs"
-  assert_screen "$(menu_screen)" "the menu after the update"
-  # Alt with a sign is ignored at a text prompt, as every extended key.
-  send_keys M-= M-/ 1
-  wait_row 24 "Enter your selection: 1/"
-  send_keys BSpace
-  type_line ex
+  alt_keys_steps
   expect_exit 0
 }
 run_case "Alt+1 at the last chance continues" alt_digit_case
