@@ -14,8 +14,8 @@
 #include "fake_console.h"
 #include "fault/fault.h"
 #include "recorded_runs.h"
-#include "system/host_text_win32.h"
 #include "recorder_win32.h"
+#include "system/host_text_win32.h"
 #include "temp_folder.h"
 
 namespace fs = std::filesystem;

@@ -14,18 +14,11 @@
 #include <thread>
 #include <vector>
 
+#include "kept_words.h"
 #include "system/signals.h"
 #include "temp_folder.h"
 
 namespace {
-
-using Words = std::vector<std::string>;
-
-class KeptWords : public WordsOut {
- public:
-  void Line(std::string_view line) override { lines.emplace_back(line); }
-  Words lines;
-};
 
 std::string Helpers() {
   if (const char* helpers = std::getenv("VANTRY_TEST_HELPERS")) return helpers;

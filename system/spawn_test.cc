@@ -3,23 +3,16 @@
 #include <string>
 #include <vector>
 
+#include "kept_words.h"
 #include "system/word_lines.h"
 
 namespace {
-
-using Lines = std::vector<std::string>;
-
-class KeptLines : public WordsOut {
- public:
-  void Line(std::string_view line) override { lines.emplace_back(line); }
-  Lines lines;
-};
 
 // The archiver's output as the pipe hands it over, in pieces anywhere.
 TEST(WordLines, CutsThePiecesIntoLines) {
   struct Case {
     std::vector<std::string> pieces;
-    Lines lines;
+    Words lines;
     std::string last;
   };
   const std::string longest(WordLines::kLongestLine, 'x');
@@ -38,7 +31,7 @@ TEST(WordLines, CutsThePiecesIntoLines) {
       {{longest, "tail\n"}, {longest, "tail"}, "tail"},
   };
   for (const Case& c : cases) {
-    KeptLines out;
+    KeptWords out;
     WordLines lines(out);
     for (const std::string& piece : c.pieces) lines.Add(piece);
     lines.Finish();

@@ -14,21 +14,14 @@
 #include <thread>
 #include <vector>
 
-#include "system/host_text_win32.h"
+#include "kept_words.h"
 #include "recorder_win32.h"
+#include "system/host_text_win32.h"
 #include "temp_folder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-using Words = std::vector<std::string>;
-
-class KeptWords : public WordsOut {
- public:
-  void Line(std::string_view line) override { lines.emplace_back(line); }
-  Words lines;
-};
 
 std::string Read(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);

@@ -241,6 +241,23 @@ answer_update() {
   wait_row 24 "$LAST_CHANCE"
 }
 
+bell_rung() { [ "$(tmux_ display -p -t e2e '#{window_bell_flag}')" = 1 ]; }
+
+# beep_break_steps: from the menu, with BOOK.BRC in the folder, an update
+# up to the tone after the list switch, and Ctrl+C while it sounds.
+beep_break_steps() {
+  wait_menu
+  type_line 1
+  type_line book
+  wait_row_starts 24 "$DELETE_PROMPT"
+  type_line -d
+  wait_row_starts 24 "$LIST_PROMPT"
+  send_text -v
+  send_keys Enter
+  wait_until "the beep" bell_rung
+  send_keys C-c
+}
+
 # alt_keys_steps: from the menu, with a recording archiver beside
 # BOOK.BRC, Alt with a digit at the last chance is an extended key and the
 # update goes on; Alt with a sign is ignored at a text prompt, as every

@@ -183,8 +183,6 @@ resize_case() {
 run_case "resized during the listing, TERM=tmux-256color" resize_case tmux-256color
 run_case "resized during the listing in GNU screen" resize_case screen:screen
 
-bell_rung() { [ "$(tmux_ display -p -t e2e '#{window_bell_flag}')" = 1 ]; }
-
 # Ctrl+C during the beep ends at column 1 of the list prompt's row: what
 # the shell prints next is on a row of its own.
 beep_break_case() {
@@ -193,16 +191,7 @@ beep_break_case() {
   : >"$dir/BOOK.BRC"
   in_terminal "$dir" "$1" "$BIN"
   E2E_ROWS=$2 app_start "$dir" -- "${TERMINAL_COMMAND[@]}"
-  wait_menu
-  type_line 1
-  type_line book
-  wait_row_starts 24 "$DELETE_PROMPT"
-  type_line -d
-  wait_row_starts 24 "$LIST_PROMPT"
-  send_text -v
-  send_keys Enter
-  wait_until "the beep" bell_rung
-  send_keys C-c
+  beep_break_steps
   wait_end
   assert_eq 0 "$STATUS" "exit status"
   local mark

@@ -43,8 +43,6 @@ short_error_case() {
 }
 run_case "a window of 24 rows: the error report from row 25 is shown" short_error_case
 
-bell_rung() { [ "$(tmux_ display -p -t e2e '#{window_bell_flag}')" = 1 ]; }
-
 # Ctrl+C during the beep ends at the list prompt's row: what comes next is
 # on a row of its own. (Started by cmd.exe, Wine's cmd ends with the break
 # and takes the console with it before the program's last line is shown.)
@@ -53,16 +51,7 @@ beep_break_case() {
   dir=$(new_folder beep-break) || fail "cannot make a folder"
   : >"$dir/BOOK.BRC"
   wine_start "$dir"
-  wait_menu
-  type_line 1
-  type_line book
-  wait_row_starts 24 "$DELETE_PROMPT"
-  type_line -d
-  wait_row_starts 24 "$LIST_PROMPT"
-  send_text -v
-  send_keys Enter
-  wait_until "the beep" bell_rung
-  send_keys C-c
+  beep_break_steps
   expect_exit 0
   local mark
   mark=$(mark_row)
