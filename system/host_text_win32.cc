@@ -66,6 +66,18 @@ void AppendUtf8(char32_t c, std::string& out) {
   out += static_cast<char>(0x80 | (c & 0x3F));
 }
 
+// The character at wide[at], a surrogate pair joined (at then stands on
+// its second half); a lone half comes back as it is.
+char32_t TakeCodePoint(std::wstring_view wide, std::size_t& at) {
+  const char32_t c = wide[at];
+  if (c >= 0xD800 && c < 0xDC00 && at + 1 < wide.size() && wide[at + 1] >= 0xDC00 &&
+      wide[at + 1] < 0xE000) {
+    ++at;
+    return 0x10000 + ((c - 0xD800) << 10) + (wide[at] - 0xDC00);
+  }
+  return c;
+}
+
 }  // namespace
 
 std::wstring Widen(std::string_view text) {
@@ -97,12 +109,7 @@ std::string Narrow(std::wstring_view wide) {
   std::string text;
   text.reserve(wide.size());
   for (std::size_t at = 0; at < wide.size(); ++at) {
-    char32_t c = wide[at];
-    if (c >= 0xD800 && c < 0xDC00 && at + 1 < wide.size() && wide[at + 1] >= 0xDC00 &&
-        wide[at + 1] < 0xE000) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (wide[at + 1] - 0xDC00);
-      ++at;
-    }
+    const char32_t c = TakeCodePoint(wide, at);
     int code = Cp437Code(c);
     if (code >= 0) {
       text += static_cast<char>(code);
@@ -118,14 +125,8 @@ std::string ToUtf8(std::wstring_view wide) {
   std::string text;
   text.reserve(wide.size());
   for (std::size_t at = 0; at < wide.size(); ++at) {
-    char32_t c = wide[at];
-    if (c >= 0xD800 && c < 0xDC00 && at + 1 < wide.size() && wide[at + 1] >= 0xDC00 &&
-        wide[at + 1] < 0xE000) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (wide[at + 1] - 0xDC00);
-      ++at;
-    } else if (c >= 0xD800 && c < 0xE000) {
-      c = 0xFFFD;
-    }
+    char32_t c = TakeCodePoint(wide, at);
+    if (c >= 0xD800 && c < 0xE000) c = 0xFFFD;  // half a pair
     if (c < 0x80) {
       text += static_cast<char>(c);
     } else {
