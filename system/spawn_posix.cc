@@ -87,9 +87,22 @@ pid_t Start(const char* program, char* const* argv, const char* input, int outpu
   pthread_sigmask(SIG_SETMASK, &all, &saved);
   volatile int child_error = 0;
 #if defined(__SANITIZE_ADDRESS__)
-  const pid_t pid = fork();  // the sanitizer's own bookkeeping cannot share
+  // The sanitizer's own bookkeeping cannot share the program's memory: a
+  // forked child's error comes back on a pipe that its exec closes.
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) {
+    error = errno;
+    pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+    return -1;
+  }
+  const pid_t pid = fork();
+  auto tell = [&] {
+    const int e = child_error;
+    (void)!write(report[1], &e, sizeof e);
+  };
 #else
   const pid_t pid = vfork();
+  auto tell = [] {};
 #endif
   if (pid == 0) {
     struct sigaction system_default = {};
@@ -101,6 +114,7 @@ pid_t Start(const char* program, char* const* argv, const char* input, int outpu
     if (in < 0 || dup2(in, STDIN_FILENO) < 0 || dup2(output, STDOUT_FILENO) < 0 ||
         dup2(words, STDERR_FILENO) < 0) {
       child_error = errno;
+      tell();
       _exit(127);
     }
     if (in > STDERR_FILENO) close(in);
@@ -109,9 +123,16 @@ pid_t Start(const char* program, char* const* argv, const char* input, int outpu
     sigprocmask(SIG_SETMASK, &none, nullptr);
     execve(program, argv, environ);
     child_error = errno;
+    tell();
     _exit(127);
   }
   const int start_error = errno;
+#if defined(__SANITIZE_ADDRESS__)
+  close(report[1]);
+  int reported = 0;  // every signal held: the read is not cut short
+  if (pid > 0 && read(report[0], &reported, sizeof reported) == sizeof reported) child_error = reported;
+  close(report[0]);
+#endif
   pthread_sigmask(SIG_SETMASK, &saved, nullptr);
   if (pid < 0) {
     error = start_error;
