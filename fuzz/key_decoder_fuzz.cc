@@ -27,7 +27,8 @@ using Keys = std::vector<std::string>;
 }
 
 // The DOS scan codes the decoder may produce after a 0: Shift+Tab, F1..F12,
-// the cursor and editing keys, Alt with a letter, and the break request.
+// the cursor and editing keys, Alt with a printable key, and the break
+// request.
 bool KnownScanCode(unsigned char scan) {
   if (scan == 15 || (scan >= 59 && scan <= 68) || scan == 133 || scan == 134) return true;
   switch (scan) {
@@ -36,8 +37,10 @@ bool KnownScanCode(unsigned char scan) {
     default:
       break;
   }
-  // Alt+Q..P, Alt+A..L, Alt+Z..M rows of the keyboard.
-  return (scan >= 16 && scan <= 25) || (scan >= 30 && scan <= 38) || (scan >= 44 && scan <= 50);
+  for (unsigned char c = ' '; c <= '~'; ++c) {
+    if (AltScan(c) == scan) return true;
+  }
+  return false;
 }
 
 void CheckKeys(const Keys& keys, std::size_t bytes) {
