@@ -86,7 +86,7 @@ ArchiveEntry ArchiveList::At(std::size_t index) const {
 bool IsArchiveName(std::string_view path) {
   const std::size_t slash = path.find_last_of("/\\");
   const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-  return name.size() > 4 && SameIgnoringCase(name.substr(name.size() - 4), ".BRC");
+  return EndsInIgnoringCase(name, ".BRC");
 }
 
 bool ReadPathList(std::FILE* file, bool null_separated,

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "system/signals.h"
 #include "system/spawn.h"
 #include "system/tempfile.h"
+#include "update/members.h"
 #include "update/update.h"
 
 namespace {
@@ -66,15 +68,6 @@ constexpr KnownArchiver kKnownArchivers[] = {
     {"7zr", "l", "d", -1, "-spd", "-spd -ssc", true, false},
     {"pkzip", "-v", "-d", -1, nullptr, nullptr, false, false},
 };
-
-// The archiver's name without its folder and without ".exe".
-std::string_view ArchiverName(std::string_view archiver) {
-  const std::size_t slash = archiver.find_last_of("/\\");
-  std::string_view name = slash == std::string_view::npos ? archiver : archiver.substr(slash + 1);
-  if (name.size() > 4 && SameIgnoringCase(name.substr(name.size() - 4), ".exe"))
-    name.remove_suffix(4);
-  return name;
-}
 
 const KnownArchiver* FindKnownArchiver(std::string_view archiver) {
   const std::string_view name = ArchiverName(archiver);
@@ -205,6 +198,14 @@ class ArchiveRun {
     if (done.signal == 0 && CaughtEndingSignal() != 0) done.signal = CaughtEndingSignal();
     return RunFailure(done);
   }
+  // The first listing: nothing when it went well, else the archive's result.
+  std::optional<ArchiveResult> FirstListingFailed(ArchiverDone& done) {
+    const std::string failure = List(done);
+    if (done.signal != 0) return Interrupted(path_, done.signal, "listing");
+    if (!failure.empty()) return Failed("listing failed: " + failure);
+    return std::nullopt;
+  }
+  std::optional<ArchiveResult> NotReadyToDelete(bool renames_new_file);
   ArchiveResult ByFieldRule();
   ArchiveResult ByNames();
   ArchiverCall DeletionByName(const std::vector<std::string>& old, std::string& failure);
@@ -242,11 +243,7 @@ ArchiveResult ArchiveRun::Update() {
 // pattern for the old members, unchecked.
 ArchiveResult ArchiveRun::ByFieldRule() {
   ArchiverDone done;
-  if (std::string failure = List(done); done.signal != 0) {
-    return Interrupted(path_, done.signal, "listing");
-  } else if (!failure.empty()) {
-    return Failed("listing failed: " + failure);
-  }
+  if (std::optional<ArchiveResult> failed = FirstListingFailed(done)) return *failed;
   OpenInputPath(listing_, kListingOpen);
   const bool new_members = ListingShowsNewMembers(target_, kListingRead);
   CloseFile();
@@ -259,20 +256,11 @@ ArchiveResult ArchiveRun::ByFieldRule() {
   // expanded too where a switch keeps it literal.
   if (path_.find_first_of("*?") != std::string::npos && std::strlen(known_->literal_archive) != 0)
     return Failed("its name holds a wildcard (* or ?), which the archiver may expand: left alone");
-  if (job_.backup) {
-    backup_ = path_ + job_.suffix;
-    if (int number = MakeBackup(path_, backup_, known_ != nullptr && known_->renames_new_file);
-        number != 0) {
-      backup_.clear();
-      return Failed(std::string("backup failed: ") + ErrorMeaning(number));
-    }
-  }
+  if (std::optional<ArchiveResult> not_ready =
+          NotReadyToDelete(known_ != nullptr && known_->renames_new_file))
+    return *not_ready;
   ArchiverCall deletion = Call(job_.delete_switch, nullptr);
   deletion.argv.push_back("*.BRF");
-  if (int signal = CaughtEndingSignal()) {
-    DropBackupIfUnchanged(true);
-    return Interrupted(path_, signal, "listing");
-  }
   done = runner_.Run(deletion);
   if (done.signal != 0) {
     DropBackupIfUnchanged(false);
@@ -295,11 +283,7 @@ ArchiveResult ArchiveRun::ByFieldRule() {
 
 ArchiveResult ArchiveRun::ByNames() {
   ArchiverDone done;
-  if (std::string failure = List(done); done.signal != 0) {
-    return Interrupted(path_, done.signal, "listing");
-  } else if (!failure.empty()) {
-    return Failed("listing failed: " + failure);
-  }
+  if (std::optional<ArchiveResult> failed = FirstListingFailed(done)) return *failed;
   std::vector<std::string> before;
   if (!ReadMemberNamesAt(job_.layout, listing_, before, kListingRead))
     return Failed("listing failed: not the layout this archiver's listing has: left alone");
@@ -324,17 +308,8 @@ ArchiveResult ArchiveRun::ByNames() {
   std::string failure;
   ArchiverCall deletion = DeletionByName(old, failure);
   if (!failure.empty()) return Failed(failure);
-  if (job_.backup) {
-    backup_ = path_ + job_.suffix;
-    if (int number = MakeBackup(path_, backup_, known_->renames_new_file); number != 0) {
-      backup_.clear();
-      return Failed(std::string("backup failed: ") + ErrorMeaning(number));
-    }
-  }
-  if (int signal = CaughtEndingSignal()) {
-    DropBackupIfUnchanged(true);
-    return Interrupted(path_, signal, "listing");
-  }
+  if (std::optional<ArchiveResult> not_ready = NotReadyToDelete(known_->renames_new_file))
+    return *not_ready;
   const ArchiverDone deleted = runner_.Run(deletion);
   if (deleted.signal != 0) {
     DropBackupIfUnchanged(false);
@@ -414,6 +389,23 @@ ArchiverCall ArchiveRun::DeletionByName(const std::vector<std::string>& old, std
     for (std::string& name : as_arguments) call.argv.push_back(std::move(name));
   }
   return call;
+}
+
+// Makes the backup asked for; then a signal caught meanwhile still stops
+// the run before anything is deleted. Nothing when the deletion may go on.
+std::optional<ArchiveResult> ArchiveRun::NotReadyToDelete(bool renames_new_file) {
+  if (job_.backup) {
+    backup_ = path_ + job_.suffix;
+    if (int number = MakeBackup(path_, backup_, renames_new_file); number != 0) {
+      backup_.clear();
+      return Failed(std::string("backup failed: ") + ErrorMeaning(number));
+    }
+  }
+  if (int signal = CaughtEndingSignal()) {
+    DropBackupIfUnchanged(true);
+    return Interrupted(path_, signal, "listing");
+  }
+  return std::nullopt;
 }
 
 // The backup goes when the archive was left as it was.

@@ -50,6 +50,10 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+bool EndsInIgnoringCase(std::string_view text, std::string_view end) {
+  return text.size() > end.size() && SameIgnoringCase(text.substr(text.size() - end.size()), end);
+}
+
 bool MatchesDosPattern(std::string_view pattern, std::string_view name) {
   std::string_view pattern_base, pattern_ext, name_base, name_ext;
   SplitExtension(pattern, pattern_base, pattern_ext);

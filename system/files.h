@@ -79,6 +79,10 @@ bool MatchesDosPattern(std::string_view pattern, std::string_view name);
 // Whether two names are the same but for ASCII case.
 bool SameIgnoringCase(std::string_view a, std::string_view b);
 
+// Whether text is longer than end and ends in it but for ASCII case: a
+// name with that extension and something before it.
+bool EndsInIgnoringCase(std::string_view text, std::string_view end);
+
 // The error number for a failed system call's error code (errno on POSIX);
 // folder is true when the call was looking for a folder on the way.
 int ErrorNumber(int code, bool folder = false);

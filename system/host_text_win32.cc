@@ -3,6 +3,8 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include "text/text.h"
+
 namespace {
 
 constexpr char kOutside = '\x01';  // a character CP437 lacks follows, in UTF-8
@@ -52,20 +54,6 @@ std::size_t DecodeUtf8(std::string_view text, std::size_t at, char32_t& characte
   return length;
 }
 
-void AppendUtf8(char32_t c, std::string& out) {
-  if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-  }
-  out += static_cast<char>(0x80 | (c & 0x3F));
-}
-
 // The character at wide[at], a surrogate pair joined (at then stands on
 // its second half); a lone half comes back as it is.
 char32_t TakeCodePoint(std::wstring_view wide, std::size_t& at) {
@@ -76,6 +64,17 @@ char32_t TakeCodePoint(std::wstring_view wide, std::size_t& at) {
     return 0x10000 + ((c - 0xD800) << 10) + (wide[at] - 0xDC00);
   }
   return c;
+}
+
+// A character as UTF-16: beyond the first 65,536 as a surrogate pair.
+void AppendUtf16(char32_t c, std::wstring& out) {
+  if (c >= 0x10000) {
+    c -= 0x10000;
+    out += static_cast<wchar_t>(0xD800 + (c >> 10));
+    out += static_cast<wchar_t>(0xDC00 + (c & 0x3FF));
+  } else {
+    out += static_cast<wchar_t>(c);
+  }
 }
 
 }  // namespace
@@ -89,13 +88,7 @@ std::wstring Widen(std::string_view text) {
     std::size_t length = 0;
     if (text[at] == kOutside && at + 1 < text.size()) length = DecodeUtf8(text, at + 1, character);
     if (length > 0) {
-      if (character >= 0x10000) {
-        character -= 0x10000;
-        wide += static_cast<wchar_t>(0xD800 + (character >> 10));
-        wide += static_cast<wchar_t>(0xDC00 + (character & 0x3FF));
-      } else {
-        wide += static_cast<wchar_t>(character);
-      }
+      AppendUtf16(character, wide);
       at += 1 + length;
     } else {
       wide += byte < 128 ? static_cast<wchar_t>(byte) : High().glyph[byte - 128];
@@ -127,11 +120,7 @@ std::string ToUtf8(std::wstring_view wide) {
   for (std::size_t at = 0; at < wide.size(); ++at) {
     char32_t c = TakeCodePoint(wide, at);
     if (c >= 0xD800 && c < 0xE000) c = 0xFFFD;  // half a pair
-    if (c < 0x80) {
-      text += static_cast<char>(c);
-    } else {
-      AppendUtf8(c, text);
-    }
+    AppendUtf8(c, text);
   }
   return text;
 }
@@ -152,13 +141,7 @@ std::wstring FromUtf8(std::string_view text) {
         length = 1;
       }
     }
-    if (character >= 0x10000) {
-      character -= 0x10000;
-      wide += static_cast<wchar_t>(0xD800 + (character >> 10));
-      wide += static_cast<wchar_t>(0xDC00 + (character & 0x3FF));
-    } else {
-      wide += static_cast<wchar_t>(character);
-    }
+    AppendUtf16(character, wide);
     at += length;
   }
   return wide;

@@ -12,12 +12,12 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
-#include <ctime>
 #include <vector>
 
+#include "fault/clock.h"
 #include "fault/fault.h"
 #include "system/files.h"
-#include "system/signals.h"
+#include "system/signals_posix.h"
 #include "system/word_lines.h"
 
 extern char** environ;
@@ -44,12 +44,6 @@ Running* Register(pid_t pid) {
     if (slot.pid.compare_exchange_strong(free, pid)) return &slot;
   }
   return nullptr;
-}
-
-long long NowMs() {
-  timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
 bool Executable(const std::string& path) {
@@ -105,9 +99,6 @@ pid_t Start(const char* program, char* const* argv, const char* input, int outpu
   auto tell = [] {};
 #endif
   if (pid == 0) {
-    struct sigaction system_default = {};
-    system_default.sa_handler = SIG_DFL;
-    for (int sig = 1; sig < NSIG; ++sig) sigaction(sig, &system_default, nullptr);
     // Every descriptor of the program is close-on-exec; these three are
     // the child's.
     const int in = setsid() < 0 ? -1 : open(input, O_RDONLY | O_NOCTTY);
@@ -118,9 +109,8 @@ pid_t Start(const char* program, char* const* argv, const char* input, int outpu
       _exit(127);
     }
     if (in > STDERR_FILENO) close(in);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
+    // Still held until here: every signal to its default, then let in.
+    ResetSignalsInChild();
     execve(program, argv, environ);
     child_error = errno;
     tell();

@@ -4,7 +4,6 @@
 #include <windows.h>
 
 #include <atomic>
-#include <cwchar>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -59,19 +58,6 @@ std::wstring Variable(const wchar_t* name) {
       GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size()));
   value.resize(length < value.size() ? length : 0);
   return value;
-}
-
-bool EndsWithIgnoringCase(const std::wstring& text, const wchar_t* end) {
-  const std::size_t size = wcslen(end);
-  if (text.size() < size) return false;
-  for (std::size_t i = 0; i < size; ++i) {
-    wchar_t a = text[text.size() - size + i];
-    wchar_t b = end[i];
-    if (a >= L'A' && a <= L'Z') a = static_cast<wchar_t>(a - L'A' + L'a');
-    if (b >= L'A' && b <= L'Z') b = static_cast<wchar_t>(b - L'A' + L'a');
-    if (a != b) return false;
-  }
-  return true;
 }
 
 // The file a name stands for in one folder: as given when it has an
@@ -187,7 +173,7 @@ ArchiverDone SpawnRunner::Run(const ArchiverCall& call) {
   const std::wstring program = Widen(program_);
   std::wstring application;
   std::wstring line;
-  if (EndsWithIgnoringCase(program, L".bat") || EndsWithIgnoringCase(program, L".cmd")) {
+  if (EndsInIgnoringCase(program_, ".bat") || EndsInIgnoringCase(program_, ".cmd")) {
     wchar_t system[MAX_PATH + 1];
     const UINT length = GetSystemDirectoryW(system, MAX_PATH + 1);
     if (length == 0 || length > MAX_PATH) {

@@ -13,6 +13,9 @@ std::string Upper(std::string_view text);
 // A copy with a..z alone turned into capitals, as file names are looked up.
 std::string UpperAscii(std::string_view text);
 
+// Appends the UTF-8 bytes of the Unicode character c.
+void AppendUtf8(char32_t c, std::string& out);
+
 // Without leading (trailing) spaces; tabs and other blanks stay.
 std::string TrimLeft(std::string_view text);
 std::string TrimRight(std::string_view text);

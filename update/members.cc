@@ -6,6 +6,7 @@
 #include "system/fields.h"
 #include "system/files.h"
 #include "system/lines.h"
+#include "text/text.h"
 
 namespace {
 
@@ -58,21 +59,6 @@ bool TakeNumber(std::string_view& text, unsigned long long& value) {
 
 using NameSink = std::function<void(std::string&& name)>;
 
-void AppendUtf8(std::string& text, unsigned long code) {
-  if (code < 0x800) {
-    text += static_cast<char>(0xC0 | (code >> 6));
-  } else {
-    if (code < 0x10000) {
-      text += static_cast<char>(0xE0 | (code >> 12));
-    } else {
-      text += static_cast<char>(0xF0 | (code >> 18));
-      text += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    }
-    text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-  }
-  text += static_cast<char>(0x80 | (code & 0x3F));
-}
-
 // The code point of digits hex digits at the start of text, if they are
 // there and it is no ASCII character (those zip prints as they are).
 bool ReadCodePoint(std::string_view text, std::size_t digits, unsigned long& code) {
@@ -100,10 +86,10 @@ std::string ZipStoredName(std::string_view shown) {
       name += static_cast<char>(rest[1] - '@');
       at += 2;
     } else if (rest.starts_with("#U") && ReadCodePoint(rest.substr(2), 4, code)) {
-      AppendUtf8(name, code);
+      AppendUtf8(static_cast<char32_t>(code), name);
       at += 6;
     } else if (rest.starts_with("#L") && ReadCodePoint(rest.substr(2), 6, code)) {
-      AppendUtf8(name, code);
+      AppendUtf8(static_cast<char32_t>(code), name);
       at += 8;
     } else {
       name += rest[0];
@@ -411,11 +397,14 @@ bool ReadFile(ListingLayout layout, const std::string& path, const NameSink& sin
 
 }  // namespace
 
-ListingLayout LayoutFor(std::string_view archiver, std::string_view list_switch) {
+std::string_view ArchiverName(std::string_view archiver) {
   std::string_view name = OwnName(archiver);
-  if (name.size() > 4 && SameIgnoringCase(name.substr(name.size() - 4), ".exe")) {
-    name.remove_suffix(4);
-  }
+  if (EndsInIgnoringCase(name, ".exe")) name.remove_suffix(4);
+  return name;
+}
+
+ListingLayout LayoutFor(std::string_view archiver, std::string_view list_switch) {
+  const std::string_view name = ArchiverName(archiver);
   // The interpreter splits the switch into words at blanks.
   std::vector<std::string_view> words;
   for (std::size_t at = 0; at < list_switch.size();) {

@@ -14,6 +14,9 @@ enum class ListingLayout {
   k7zTechnical,   // 7-Zip l -slt
 };
 
+// The archiver's own name: without its folder and without ".exe".
+std::string_view ArchiverName(std::string_view archiver);
+
 // The layout the archiver (a name or a path, with or without ".exe", any
 // case: zip; 7z, 7za, 7zz, 7zr) writes for the typed list switch.
 ListingLayout LayoutFor(std::string_view archiver, std::string_view list_switch);

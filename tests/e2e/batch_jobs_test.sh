@@ -34,13 +34,6 @@ check_big_shelf() {
   assert_empty_dir "$E2E_TMP" "the temporary folder after the run"
 }
 
-# batch ARGUMENT...: the program in CASE without a terminal; STATUS, OUT, ERR.
-batch() {
-  OUT=$CASE/out ERR=$CASE/err
-  (cd "$CASE" && TMPDIR=$E2E_TMP "$BIN" "$@" </dev/null >"$OUT" 2>"$ERR")
-  STATUS=$?
-}
-
 # ---------------------------------------------------------------- --jobs
 
 # Four at once: the same report, line for line, as one at a time, and the

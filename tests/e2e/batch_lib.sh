@@ -12,6 +12,14 @@ batch_setup() {
   done
 }
 
+# batch ARGUMENT...: runs the program in CASE without a terminal; sets
+# STATUS and leaves OUT and ERR.
+batch() {
+  OUT=$CASE/out ERR=$CASE/err
+  (cd "$CASE" && TMPDIR=$E2E_TMP "$BIN" "$@" </dev/null >"$OUT" 2>"$ERR")
+  STATUS=$?
+}
+
 # make_book KIND PATH MEMBER...: a zip or 7z archive at PATH.
 make_book() {
   local kind=$1 path=$2 member

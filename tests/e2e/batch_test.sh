@@ -23,14 +23,6 @@ new_shelf() {
   cp -a "$shelf" "$CASE/orig"
 }
 
-# batch ARGUMENT...: runs the program in CASE without a terminal; sets
-# STATUS and leaves OUT and ERR.
-batch() {
-  OUT=$CASE/out ERR=$CASE/err
-  (cd "$CASE" && TMPDIR=$E2E_TMP "$BIN" "$@" </dev/null >"$OUT" 2>"$ERR")
-  STATUS=$?
-}
-
 assert_report() {
   local actual
   actual=$(cat "$OUT")
