@@ -268,6 +268,56 @@ inline std::uint64_t OpeningQuotes(const unsigned char* b, std::size_t at, std::
   return opening;
 }
 
+// A listing with a quoted name on every line would stop the search at each
+// name. A quoted field that closes within the blocks at b + at, is followed
+// there by spaces or tabs and a separator, and holds no event is read no
+// differently by the caller, so it is passed over here. happens: what
+// happens apart from quotes; quotes: the quotes that may open a field; raw:
+// every quote; one bit a byte, kBlocks of 64. Returns the first block with
+// events left, as the search does, or none.
+template <int kBlocks>
+inline Search PassShortQuoted(const unsigned char* b, std::size_t at, std::size_t to,
+                              std::size_t from, const std::uint64_t* happens,
+                              const std::uint64_t* quotes, const std::uint64_t* raw) {
+  constexpr std::size_t kWidth = 64 * kBlocks;
+  // Bits [low, high) of the window's 64 at block h.
+  const auto range = [](int h, std::size_t low, std::size_t high) -> std::uint64_t {
+    const std::size_t base = 64 * static_cast<std::size_t>(h);
+    low = std::clamp(low, base, base + 64) - base;
+    high = std::clamp(high, base, base + 64) - base;
+    if (low >= high) return 0;
+    const std::uint64_t up_to_high = high == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << high) - 1;
+    return up_to_high & ~((std::uint64_t{1} << low) - 1);
+  };
+  std::size_t passed = 0;  // the window's bytes before it are read
+  for (int h = 0; h < kBlocks; ++h) {
+    const std::size_t base = at + 64 * static_cast<std::size_t>(h);
+    const std::uint64_t opening = OpeningQuotes(b, base, from, quotes[h]);
+    for (;;) {
+      const std::uint64_t left = range(h, passed, kWidth);
+      const std::uint64_t found = (happens[h] | opening) & left;
+      if (found == 0) break;
+      const auto i = static_cast<std::size_t>(std::countr_zero(found));
+      if ((opening >> i & 1) == 0) return {base, found};
+      const std::size_t open = 64 * static_cast<std::size_t>(h) + i;
+      std::size_t close = kWidth;
+      for (int k = h; k < kBlocks && close == kWidth; ++k) {
+        if (const std::uint64_t after = raw[k] & range(k, open + 1, kWidth); after != 0)
+          close = 64 * static_cast<std::size_t>(k) + static_cast<std::size_t>(std::countr_zero(after));
+      }
+      if (close == kWidth) return {base, found};
+      std::size_t end = close + 1;
+      while (end < kWidth && at + end < to && (b[at + end] == ' ' || b[at + end] == '\t')) ++end;
+      if (end == kWidth || at + end >= to || !IsSeparator(b[at + end])) return {base, found};
+      for (int k = h; k < kBlocks; ++k) {
+        if ((happens[k] & range(k, open + 1, close)) != 0) return {base, found};
+      }
+      passed = end + 1;
+    }
+  }
+  return {at + kWidth, 0};
+}
+
 // How far ahead of the search its bytes are asked into the cache: the
 // processor's own fetching ahead stops at the end of each page of a mapping.
 constexpr std::size_t kFetchAhead = 4096;
@@ -344,10 +394,12 @@ __attribute__((target("avx2"))) Search SearchAvx2(const Filter& f, const unsigne
     const __m256i any = _mm256_or_si256(_mm256_or_si256(events[0], events[1]),
                                         _mm256_or_si256(quotes[0], quotes[1]));
     if (!_mm256_testz_si256(any, any)) {
-      std::uint64_t quoted = BitsOf(quotes[0], quotes[1]);
+      const std::uint64_t raw = BitsOf(quotes[0], quotes[1]);
+      std::uint64_t quoted = raw;
       if (quoted != 0 && at >= from + 3) quoted &= MayOpenAvx2(b + at);
-      const std::uint64_t found = BitsOf(events[0], events[1]) | OpeningQuotes(b, at, from, quoted);
-      if (found != 0) return {at, found};
+      const std::uint64_t happens = BitsOf(events[0], events[1]);
+      const Search found = PassShortQuoted<1>(b, at, to, from, &happens, &quoted, &raw);
+      if (found.events != 0) return found;
     }
     if (quiet > kQuietBlocks) break;
   }
@@ -434,17 +486,16 @@ __attribute__((target("avx512bw"))) Search SearchAvx512(const Filter& f, const u
     Avx512Block low = LookAvx512(k, p);
     Avx512Block high = LookAvx512(k, p + 64);
     quiet = low.line_feed || high.line_feed ? 0 : quiet + 2;
-    if ((low.quotes | high.quotes) != 0) {
-      if (at >= from + 3) low.quotes &= MayOpenAvx512(p);
-      high.quotes &= MayOpenAvx512(p + 64);
-    }
-    if ((low.happens | low.quotes) != 0) {
-      const std::uint64_t found = low.happens | OpeningQuotes(b, at, from, low.quotes);
-      if (found != 0) return {at, found};
-    }
-    if ((high.happens | high.quotes) != 0) {
-      const std::uint64_t found = high.happens | OpeningQuotes(b, at + 64, from, high.quotes);
-      if (found != 0) return {at + 64, found};
+    if ((low.happens | low.quotes | high.happens | high.quotes) != 0) {
+      const std::uint64_t raw[2] = {low.quotes, high.quotes};
+      if ((low.quotes | high.quotes) != 0) {
+        if (at >= from + 3) low.quotes &= MayOpenAvx512(p);
+        high.quotes &= MayOpenAvx512(p + 64);
+      }
+      const std::uint64_t happens[2] = {low.happens, high.happens};
+      const std::uint64_t quotes[2] = {low.quotes, high.quotes};
+      const Search found = PassShortQuoted<2>(b, at, to, from, happens, quotes, raw);
+      if (found.events != 0) return found;
     }
     if (quiet > kQuietBlocks) return {at, 0};
   }

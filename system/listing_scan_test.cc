@@ -158,6 +158,15 @@ TEST_F(ListingScanTest, ReadsAsTheFieldLoopInLongPlainStretches) {
       {",\"a\"x,BRE", "BRE"},
       {",\"a\"  \"BRE\"", "BRE"},
       {",\"" + std::string(20000, 'x') + "BRE\",", "BRE"},
+      // Quoted fields closed soon after are passed over in bulk, also
+      // into the next block, with what may happen inside and after them.
+      {",\"" + std::string(70, 'x') + "\" \t,BRE", "BRE"},
+      {",\"" + std::string(60, 'x') + "BRE\",", "BRE"},
+      {",\"a\x1a" "b\",BRE", "BRE"},
+      {",\"a\"\t\t\r\nBRE", "BRE"},
+      {",\"a\",\"b\",\"BRE\",\"c\"", "BRE"},
+      {",\"a\" x,BRE", "BRE"},
+      {",\"a\"\"b,BRE\"", "BRE"},
       {"PREFACE0000001.BRF", "BRE"},
       {"x\x1a,BRE", "BRE"},
       // No line feed for longer than the bulk search goes without one.
