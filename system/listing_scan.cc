@@ -320,7 +320,10 @@ inline Search PassShortQuoted(const unsigned char* b, std::size_t at, std::size_
 
 // How far ahead of the search its bytes are asked into the cache: the
 // processor's own fetching ahead stops at the end of each page of a mapping.
-constexpr std::size_t kFetchAhead = 4096;
+// Three pages ahead came out best for the mapped listing (one page was
+// about a tenth slower, eight pages slower still: those are mostly not yet
+// mapped, and a prefetch does not map them).
+constexpr std::size_t kFetchAhead = 3 * 4096;
 
 // The top bits of the 64 bytes of low and high, one bit each.
 __attribute__((target("avx2"))) inline std::uint64_t BitsOf(__m256i low, __m256i high) {
