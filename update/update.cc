@@ -6,6 +6,7 @@
 #include "fault/fault.h"
 #include "fault/places.h"
 #include "screen/screen.h"
+#include "system/archive_lock.h"
 #include "system/command.h"
 #include "system/fields.h"
 #include "system/files.h"
@@ -204,6 +205,11 @@ void RemoveOldFiles(std::string_view ArchiveCommand, CommandRunner& runner) {
   if (key == "\x1b") return;
 
   ShowTitleBox("Updating");
+  // The lock batch mode takes, from the listing to the end of the deletion;
+  // where none can be had (no regular file), the archiver says what it finds.
+  ArchiveLock lock;
+  if (std::string error; lock.Take(archive_path, error) == LockState::kBusy)
+    Fail(kPermissionDenied, kArchiveLock, archive_path);
   // The interactive program goes by the listing alone, whatever the
   // archiver's exit status.
   const bool NewFilesFound = ListArchive(Archiver, ListSwitch, archive_path, runner).new_members;
