@@ -81,7 +81,11 @@ int main(int argc, char** argv) {
 
   Screen& screen = TheScreen();
   if (!StartTerminal(screen)) {
-    std::fprintf(stderr, "vantry-update: %s\n", TerminalRefusal().c_str());
+    // One line, naming the way to work without a terminal.
+    std::fprintf(stderr,
+                 "vantry-update: %s; without one, name the archives (batch mode): "
+                 "vantry-update --archiver zip ARCHIVE... (see vantry-update --help)\n",
+                 TerminalRefusal().c_str());
     return 1;
   }
   SetHost(&TerminalHost());
