@@ -238,6 +238,7 @@ bool ReadReport(std::FILE* file, bool only_failed,
   auto take = [&]() {
     ++number;
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty()) return true;
     const std::size_t tab = line.find('\t');
     const std::size_t second = tab == std::string::npos ? tab : line.find('\t', tab + 1);
     if (second == std::string::npos) {

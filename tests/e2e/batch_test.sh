@@ -147,12 +147,13 @@ ${TAB}summary${TAB}2 archives: 0 deleted, 0 would-delete, 0 skipped, 2 failed"
   assert_unchanged "an archive after a failed listing"
   assert_empty_dir "$E2E_TMP" "the temporary folder after the run"
 }
-# zip refuses to list a 7z archive: its status is not 0.
+# zip cannot read a 7z archive: it is not handed one, and the report says
+# which archiver would read it.
 wrong_archiver_case() {
   new_shelf 7z
   batch --archiver zip shelf/BOOK.BRC
   assert_eq 1 "$STATUS" "exit status"
-  [[ $(cat "$OUT") == "shelf/BOOK.BRC${TAB}failed${TAB}listing failed: exit "[1-9]* ]] ||
+  [[ $(cat "$OUT") == "shelf/BOOK.BRC${TAB}failed${TAB}a 7-Zip archive, which zip cannot read: give --archiver 7z"$'\n'* ]] ||
     fail "report: $(cat "$OUT")"
   assert_unchanged "the archive"
 }
