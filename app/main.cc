@@ -85,8 +85,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vantry-update: %s\n", refusal.c_str());
     // Without a terminal (or console) at all: the front end that needs none.
     if (refusal.starts_with("needs a "))
-      std::fputs("vantry-update: without one, name the archives: vantry-update --archiver zip "
-                 "ARCHIVE...\n(batch mode; see vantry-update --help)\n",
+      std::fputs("Without one, name the archives: vantry-update --archiver zip ARCHIVE...\n"
+                 "(batch mode; see vantry-update --help)\n",
                  stderr);
     return 1;
   }
