@@ -617,6 +617,10 @@ run_case "SIGXCPU during the second of three archives" signal_case XCPU 152
 
 # ---------------------------------------------------------------- progress
 
+progress_row_is_c() {
+  [[ $(screen_row 1) =~ ^\[3/5\]\ 2\ deleted\ 0\ skipped\ 0\ failed,\ [0-9]+\ s\ left:\ shelf/C\.BRC$ ]]
+}
+
 # With standard error on a terminal and more than a few archives, one line
 # shows where the run is, rewritten in place and cleared at the end.
 progress_case() {
@@ -637,7 +641,8 @@ EOF
   chmod +x "$E2E_DIR/bin/quiet"
   app_start "$CASE" GO="$CASE/go" -- bash -c '"$@" >"$0/out"' "$CASE" \
     "$BIN" --archiver "$E2E_DIR/bin/quiet" --list-switch l --delete-switch d shelf
-  wait_row 1 "[3/5] shelf/C.BRC"
+  # The counts so far and the time left, then the archive at work.
+  wait_until "row 1 to show C.BRC's progress" progress_row_is_c
   touch "$CASE/go"
   expect_exit 0
   # The line is gone: the end mark stands where it began.
