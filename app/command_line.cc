@@ -59,8 +59,9 @@ const char kUsage[] =
     "Report on standard output, one line per archive, fields separated by tabs:\n"
     "  PATH  OUTCOME  DETAIL\n"
     "OUTCOME is deleted, would-delete (--dry-run), skipped, failed or\n"
-    "interrupted. failed: the path is missing, no *.BRC file or an empty\n"
-    "folder; the archiver could not be run or its exit status was not 0\n"
+    "interrupted (restored for --restore). failed: the path is missing, no\n"
+    "*.BRC file or an empty folder; the archiver could not be run or its\n"
+    "exit status was not 0\n"
     "(DETAIL ends with its last words); the listing after the deletion shows\n"
     "old members left or other members gone; or the archive's name holds a\n"
     "* or ? that the archiver could expand. In PATH and DETAIL, backslashes,\n"
@@ -253,6 +254,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     return usage("no archive named");
   if (options.only_failed && !options.from_report)
     return usage("--only-failed picks lines of a report: give --from-report FILE");
+  if (options.files_from && options.from_report && *options.files_from == "-" &&
+      *options.from_report == "-")
+    return usage("--files-from and --from-report cannot both read standard input");
   if (options.restore && options.dry_run)
     return usage("--restore changes no archive but by its backup: it takes no --dry-run");
   for (const std::string& archive : options.archives) {

@@ -94,6 +94,8 @@ TEST(CommandLine, ParseCommandLine) {
       {{"--only-failed", "shelf"}, kE, "",
        "--only-failed picks lines of a report: give --from-report FILE"},
       {{"--from-report="}, kE, "", "an empty --from-report"},
+      {{"--files-from=-", "--from-report", "-"}, kE, "",
+       "--files-from and --from-report cannot both read standard input"},
       {{"--restore", "--suffix=.old", "shelf"}, kB, "suffix=.old restore [shelf]", ""},
       {{"--restore", "-n", "shelf"}, kE, "",
        "--restore changes no archive but by its backup: it takes no --dry-run"},
