@@ -430,7 +430,7 @@ void ArchiveRun::DropBackupIfUnchanged(bool nothing_deleted) {
   if (nothing_deleted || SameHostFile(path_, backup_) || SameBytes(path_, backup_))
     RemoveHostFile(backup_);
   else
-    MarkBackup(backup_);  // --restore puts it back only while the archive is as left now
+    MarkBackup(backup_, path_);  // --restore puts it back only while the archive is as left now
   backup_.clear();
 }
 
@@ -499,7 +499,12 @@ class Worker : public WordsOut {
     const std::size_t chosen = ArchiverFor(archivers, FormatOfFile(path), refusal);
     if (chosen >= jobs.size()) return Result(path, Outcome::kFailed, refusal);
     const long long bytes_before = FactsOf(path, true).size;
-    ArchiveResult result = UpdateArchive(jobs[chosen], path, runner_);
+    const BatchJob& job = jobs[chosen];
+    ArchiveResult result = UpdateArchive(job, path, runner_);
+    // A backup this run made for a deletion: --restore may put it back
+    // while the archive stays as it is now.
+    if (job.backup && !job.dry_run && result.outcome == Outcome::kDeleted)
+      MarkBackup(path + job.suffix, path);
     result.bytes_before = bytes_before;
     result.bytes_after = FactsOf(path, true).size;
     return result;

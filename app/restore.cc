@@ -51,13 +51,13 @@ ArchiveResult RestoreArchive(const std::string& path, const std::string& suffix)
                       ": " + name + " left alone");
   if (SameHostFile(path, backup))
     return Result(path, Outcome::kSkipped, name + " is the archive itself: skipped");
-  // The run marks a backup once the archive is as it leaves it; bytes
+  // The run records the archive's modification time in its backup; bytes
   // written after that are another change, which putting it back would lose.
   if (kept.marked < 0)
     return Result(path, Outcome::kFailed,
                   "whether the archive changed since its backup was made is not known here: " +
                       name + " left alone");
-  if (now.written > kept.marked)
+  if (now.written != kept.marked)
     return Result(path, Outcome::kFailed,
                   "the archive changed after the run that made " + name + ": left alone");
   ArchiveResult result = Result(path, Outcome::kRestored, "put back from " + name);

@@ -11,18 +11,18 @@ struct FileFacts {
   bool link = false;         // a symbolic link (or a Windows reparse point)
   long long size = -1;       // bytes
   long long written = -1;    // last change of the bytes, ns; -1: not known
-  long long marked = -1;     // last change of the file's status, ns; -1: not known
+  long long marked = -1;     // last access, ns, where MarkBackup records; -1: not known
 };
 
 // The facts of the file a host path names; follow: of the file a link
 // points to, else of the link itself.
 FileFacts FactsOf(const std::string& path, bool follow);
 
-// Marks a backup once its archive is as the run leaves it: its status-
-// change time becomes now, and no later change of the archive's bytes
-// comes before it. Its bytes and modification time are kept; a link is
-// not followed. Returns 0 or the error number.
-int MarkBackup(const std::string& backup);
+// Marks a backup once its archive is as the run leaves it: the backup's
+// access time becomes the archive's modification time, exactly, as the
+// record that --restore compares. Its bytes and modification time are
+// kept; a link is not followed. Returns 0 or the error number.
+int MarkBackup(const std::string& backup, const std::string& archive);
 
 // Renames backup over path, in one step, replacing the name path (a link
 // there is replaced, never written through). Returns 0 or the error number.

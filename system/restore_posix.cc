@@ -26,20 +26,15 @@ FileFacts FactsOf(const std::string& path, bool follow) {
   facts.link = S_ISLNK(st.st_mode);
   facts.size = static_cast<long long>(st.st_size);
   facts.written = Nanoseconds(st.st_mtim);
-  facts.marked = Nanoseconds(st.st_ctim);
+  facts.marked = Nanoseconds(st.st_atim);
   return facts;
 }
 
-int MarkBackup(const std::string& backup) {
-  const int fd = open(backup.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return ErrorNumber(errno);
+int MarkBackup(const std::string& backup, const std::string& archive) {
   struct stat st;
-  int error = 0;
-  // The same mode again: only the status-change time moves.
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fchmod(fd, st.st_mode & 07777) != 0)
-    error = ErrorNumber(errno == 0 ? EINVAL : errno);
-  close(fd);
-  return error;
+  if (stat(archive.c_str(), &st) != 0) return ErrorNumber(errno);
+  const struct timespec times[2] = {st.st_mtim, {0, UTIME_OMIT}};
+  return utimensat(AT_FDCWD, backup.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : ErrorNumber(errno);
 }
 
 int PutBack(const std::string& backup, const std::string& path) {

@@ -30,7 +30,7 @@ FileFacts FactsOf(const std::string& path, bool follow) {
   return facts;
 }
 
-int MarkBackup(const std::string&) { return 0; }
+int MarkBackup(const std::string&, const std::string&) { return 0; }
 
 int PutBack(const std::string& backup, const std::string& path) {
   if (MoveFileExW(Widen(backup).c_str(), Widen(path).c_str(), MOVEFILE_REPLACE_EXISTING)) return 0;
