@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "fault/fault.h"
 #include "system/files.h"
@@ -16,7 +17,7 @@ namespace {
 thread_local int t_held = -1;
 
 std::string Why(const std::string& what, int code) {
-  return "cannot lock the archive: " + what + ": " + ErrorMeaning(ErrorNumber(code));
+  return "cannot lock the archive: " + what + ": " + std::strerror(code);
 }
 
 }  // namespace

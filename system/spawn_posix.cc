@@ -293,7 +293,9 @@ ArchiverDone SpawnRunner::Run(const ArchiverCall& call) {
     // A listing cut short by a full disk reads as a shorter one, or as
     // none of its layout: not a word of it is taken.
     struct statvfs fs;
-    if (cut_error == 0 && fstatvfs(output.fd, &fs) == 0 && fs.f_bavail == 0) full = true;
+    // (A file system without a size, as ramfs, says 0 of 0 blocks free.)
+    if (cut_error == 0 && fstatvfs(output.fd, &fs) == 0 && fs.f_blocks > 0 && fs.f_bavail == 0)
+      full = true;
     output.Close();
   }
   if (WIFEXITED(status)) done.status = WEXITSTATUS(status);

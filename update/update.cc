@@ -11,6 +11,7 @@
 #include "system/fields.h"
 #include "system/files.h"
 #include "system/listing_scan.h"
+#include "system/shelf.h"
 #include "system/tempfile.h"
 #include "text/text.h"
 #include "update/members.h"
@@ -215,11 +216,18 @@ void RemoveOldFiles(std::string_view ArchiveCommand, CommandRunner& runner) {
   const bool NewFilesFound = ListArchive(Archiver, ListSwitch, archive_path, runner).new_members;
 
   const std::string deletion = DeletionCommand(Archiver, DeleteSwitch, archive_path);
+  // An archiver that puts a new file in the archive's place (7-Zip) gives
+  // it its own mode: the archive's is put back.
+  const FileState before = StateOf(archive_path);
   if (NewFilesFound) {
     runner.Run(deletion, kDeletionRun);
+    RestoreAttributes(archive_path, before);
     return;
   }
   DiscardTypeAhead();  // typed while the archiver listed
   const std::string answer = PromptLine("Can't find NEW files in archive!  Continue??? {Y/N}: ", 1);
-  if (Upper(answer) == "Y") runner.Run(deletion, kConfirmedDeletionRun);
+  if (Upper(answer) == "Y") {
+    runner.Run(deletion, kConfirmedDeletionRun);
+    RestoreAttributes(archive_path, before);
+  }
 }

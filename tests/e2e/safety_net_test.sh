@@ -442,6 +442,24 @@ interactive_lock_case() {
   expect_members zip "$CASE/BOOK.BRC" "$NEW_BOOK_AFTER"
 }
 
+# The interactive update with 7-Zip, which writes a new file: a private
+# archive stays private.
+interactive_mode_case() {
+  new_book_case interactive-mode 7z
+  chmod 600 "$CASE/BOOK.BRC"
+  write_settings "$CASE" 7z
+  app_start "$CASE"
+  wait_menu
+  type_line 1
+  answer_update book d l
+  send_keys Enter
+  wait_menu
+  type_line ex
+  expect_exit 0
+  expect_members 7z "$CASE/BOOK.BRC" "$NEW_BOOK_AFTER"
+  assert_eq 600 "$(stat -c %a "$CASE/BOOK.BRC")" "the archive's mode"
+}
+
 # ---------------------------------------------------------------- cases
 
 run_case "zip: a link planted where the backup goes is never written through" link_race_case zip
@@ -462,5 +480,6 @@ run_case "-r: an archive whose path is too long has a failed line" long_path_cas
 run_case "a dry run over read-only archives and folders" dry_run_case
 run_case "a hang-up in tmux during zip's deletion: zip cleans up" hang_up_case
 run_case "the interactive program finds the archive busy" interactive_lock_case
+run_case "7z: the interactive update keeps a 0600 archive so" interactive_mode_case
 
 e2e_finish
