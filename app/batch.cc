@@ -230,7 +230,6 @@ class ArchiveRun {
   const KnownArchiver* known_;
   std::string listing_;
   std::string backup_;  // made, or ""
-  bool linked_backup_ = false;
   bool backup_lost_ = false;
   FileState before_;  // the archive's file before the deletion
   long long members_before_ = -1;  // as the listings showed them
@@ -427,8 +426,8 @@ std::optional<ArchiveResult> ArchiveRun::NotReadyToDelete(bool renames_new_file)
     // place, and never of a file with other names already, which some
     // archivers write in place to keep them.
     backup_ = work_ + job_.suffix;
-    linked_backup_ = renames_new_file && work_ == path_ && before_.links == 1;
-    if (std::string failure = MakeBackup(work_, backup_, linked_backup_); !failure.empty()) {
+    const bool link = renames_new_file && work_ == path_ && before_.links == 1;
+    if (std::string failure = MakeBackup(work_, backup_, link); !failure.empty()) {
       backup_.clear();
       before_ = FileState();
       return Failed("backup failed: " + failure);
