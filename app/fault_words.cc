@@ -29,6 +29,8 @@ constexpr Activity kActivities[] = {
     {kListingOpen, kListingOpen, "opening the archive's listing", nullptr},
     {kListingRead, kListingRead, "reading the archive's listing", nullptr},
     {kDeletionRun, kBatchDeletionRun, "deleting the old members", "COMSPEC"},
+    {kWitnessListingRead, kWitnessListingRead, "reading the program's own listing of the archive",
+     nullptr},
 };
 
 // Errors that say more in words of their own than the number's meaning.
