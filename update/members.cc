@@ -526,6 +526,11 @@ bool CountsAsNew(const ListedMember& member, ArchiverKind kind) {
   return true;
 }
 
+bool AnyCountsAsNew(const std::vector<ListedMember>& members, ArchiverKind kind) {
+  return std::any_of(members.begin(), members.end(),
+                     [kind](const ListedMember& member) { return CountsAsNew(member, kind); });
+}
+
 namespace {
 
 // Whether some part of a path (between "/" or "\"), its last included,

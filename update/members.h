@@ -72,6 +72,9 @@ bool ReadListingAt(ArchiverKind kind, const std::string& path, std::vector<Liste
 // from 7-Zip no "?", "_" or U+FFFD, its stand-ins for what it cannot show.
 bool CountsAsNew(const ListedMember& member, ArchiverKind kind);
 
+// Whether any of the members counts as new (CountsAsNew).
+bool AnyCountsAsNew(const std::vector<ListedMember>& members, ArchiverKind kind);
+
 // The first member that is no old member and that the deletion would take
 // as well, or "": with by_name empty, the archiver's pattern "*.BRF" (7-Zip
 // takes a match at any level of the path with everything below it, "/" and

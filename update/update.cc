@@ -101,17 +101,13 @@ class NoWords : public WordsOut {
 };
 
 ArchiverRunner* witness_runner = nullptr;
+ZipDirectory (*directory_reader)(const std::string&) = nullptr;
 
 ArchiverRunner& WitnessRunner() {
   if (witness_runner != nullptr) return *witness_runner;
   static NoWords no_words;
   static SpawnRunner spawning(no_words);
   return spawning;
-}
-
-bool AnyCountsAsNew(const std::vector<ListedMember>& members, ArchiverKind kind) {
-  return std::any_of(members.begin(), members.end(),
-                     [kind](const ListedMember& member) { return CountsAsNew(member, kind); });
 }
 
 // The program's own 7-Zip table of the archive, into the listing file at
@@ -129,6 +125,10 @@ bool WitnessMembers(std::string_view archiver, std::string_view archive_path,
 
 void SetWitnessRunner(ArchiverRunner* runner) { witness_runner = runner; }
 
+void SetDirectoryReader(ZipDirectory (*reader)(const std::string& path)) {
+  directory_reader = reader;
+}
+
 ArchiverCall WitnessListing(std::string_view archiver, std::string_view archive_path,
                             const std::string& listing_path) {
   ArchiverCall call;
@@ -139,7 +139,8 @@ ArchiverCall WitnessListing(std::string_view archiver, std::string_view archive_
 
 bool DirectoryAgrees(const std::string& archive_path, const std::vector<ListedMember>& members,
                      std::string& problem) {
-  const ZipDirectory directory = ReadZipDirectory(archive_path);
+  const ZipDirectory directory =
+      directory_reader ? directory_reader(archive_path) : ReadZipDirectory(archive_path);
   if (directory.state == ZipDirectoryState::kNone) return true;
   if (directory.state == ZipDirectoryState::kRefused) {
     problem = directory.problem;

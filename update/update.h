@@ -8,6 +8,7 @@
 
 #include "system/archiver_runner.h"
 #include "system/command.h"
+#include "system/zip_directory.h"
 #include "update/members.h"
 
 // Asks for the archive and the archiver's switches, offers a last chance,
@@ -83,6 +84,10 @@ ArchiverCall WitnessListing(std::string_view archiver, std::string_view archive_
 bool ConfirmedNewMembers(ArchiverKind kind, ListingLayout layout,
                          const std::vector<ListedMember>& members, std::string_view archiver,
                          std::string_view archive_path, const std::string& listing_path);
+
+// Where a zip archive's directory is read: ReadZipDirectory, or a stand-in
+// in tests (nullptr: ReadZipDirectory again).
+void SetDirectoryReader(ZipDirectory (*reader)(const std::string& path));
 
 // Whether a zip archive's directory agrees with the members listed name
 // for name and is clean (ReadZipDirectory). Where no reader is, true; with
