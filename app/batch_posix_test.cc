@@ -338,6 +338,99 @@ TEST(Batch, UpdateArchiveDecidesFromMemberNamesAndChecksTheDeletion) {
   unsetenv("TMPDIR");
 }
 
+// A zip archive's directory, as a test sets it: one for each reading, the
+// last one again after them.
+std::vector<ZipDirectory> g_directories;
+std::size_t g_directories_read = 0;
+ZipDirectory SetDirectory(const std::string&) {
+  const std::size_t at = std::min(g_directories_read++, g_directories.size() - 1);
+  return g_directories[at];
+}
+
+ZipDirectory Directory(const std::vector<std::pair<std::string, unsigned long long>>& entries) {
+  ZipDirectory directory;
+  directory.state = ZipDirectoryState::kRead;
+  for (const auto& [name, size] : entries) directory.entries.push_back(ZipEntry{name, size});
+  return directory;
+}
+
+// Nothing is deleted but what was confirmed: l -slt by the program's own
+// table, zip's listing by the archive's directory, and a deletion that
+// would take more than old members fails before it runs.
+TEST(Batch, UpdateArchiveDeletesOnlyWhatIsConfirmed) {
+  using Step = SequenceRunner::Step;
+  const std::string kSlt =
+      "\nListing archive: BOOK.BRC\n\n--\nPath = BOOK.BRC\nType = 7z\n\n----------\n"
+      "Path = CH1.BRF\nSize = 10\n\nPath = CH1.BRE\nSize = 10\n\n";
+  const Words kZipBook = {"CH1.BRE", "CH1.BRF"};
+  ZipDirectory refused;
+  refused.state = ZipDirectoryState::kRefused;
+  refused.problem = "a member's name holds a NUL";
+  struct Case {
+    const char* name;
+    const char* archiver;
+    const char* list_switch;
+    std::vector<ZipDirectory> directories;
+    std::vector<Step> steps;
+    Outcome outcome;
+    std::string detail;
+  };
+  const ZipDirectory kBefore = Directory({{"CH1.BRE", 5}, {"CH1.BRF", 5}});
+  const ZipDirectory kAfter = Directory({{"CH1.BRE", 5}});
+  const Case cases[] = {
+      {"l -slt confirmed by the table", "7z", "l -slt", {{}}, {{kSlt}, {SevenZipTable({"CH1.BRE", "CH1.BRF"})},
+       {""}, {kSlt}, {SevenZipTable({"CH1.BRE"})}}, Outcome::kDeleted,
+       "new members: deleted 1 old member"},
+      {"l -slt, the table shows old members only", "7z", "l -slt", {{}},
+       {{kSlt}, {SevenZipTable({"CH1.BRF"})}}, Outcome::kSkipped, "no new members: skipped"},
+      {"l -slt, the table is not one", "7z", "l -slt", {{}}, {{kSlt}, {kSlt}}, Outcome::kSkipped,
+       "members not confirmed: the program's own 7-Zip table of it is not of its layout: skipped"},
+      {"l -slt, the table fails", "7z", "l -slt", {{}}, {{kSlt}, {"", 2}}, Outcome::kSkipped,
+       "members not confirmed: the program's own 7-Zip table of it failed: exit 2: skipped"},
+      {"7-Zip takes all below a name", "7z", "l", {{}},
+       {{SevenZipTable({"CH1.BRE", "X.BRF", "X.BRF/BRENEW.TXT"})}}, Outcome::kFailed,
+       "the deletion would also take X.BRF/BRENEW.TXT, no old member: left alone"},
+      {"zip: the directory agrees", "zip", "-sf", {kBefore, kAfter},
+       {{ZipListing(kZipBook)}, {""}, {ZipListing({"CH1.BRE"})}}, Outcome::kDeleted,
+       "new members: deleted 1 old member"},
+      {"zip: the directory names others", "zip", "-sf", {Directory({{"CH1.BRX", 5}, {"CH1.BRF", 5}})},
+       {{ZipListing(kZipBook)}}, Outcome::kSkipped,
+       "members not confirmed: zip's listing and the archive's directory name different members: "
+       "skipped"},
+      {"zip: the new member is empty", "zip", "-sf", {Directory({{"CH1.BRE", 0}, {"CH1.BRF", 5}})},
+       {{ZipListing(kZipBook)}}, Outcome::kSkipped,
+       "members not confirmed: its only new members are empty: skipped"},
+      {"zip: the directory refused", "zip", "-sf", {refused}, {{ZipListing(kZipBook)}},
+       Outcome::kSkipped, "members not confirmed: a member's name holds a NUL: skipped"},
+      // The check after the deletion reads the same witnesses again.
+      {"zip: the directory after it disagrees", "zip", "-sf", {kBefore, kBefore},
+       {{ZipListing(kZipBook)}, {""}, {ZipListing({"CH1.BRE"})}}, Outcome::kFailed,
+       "deletion not checked: zip's listing and the archive's directory name different members"},
+  };
+  TempFolder folder;
+  std::filesystem::create_directory("tmp");
+  setenv("TMPDIR", (folder.path / "tmp").c_str(), 1);
+  SetDirectoryReader(SetDirectory);
+  for (const Case& c : cases) {
+    g_directories = c.directories;
+    g_directories_read = 0;
+    SequenceRunner runner;
+    runner.steps = c.steps;
+    const BatchJob job{c.archiver, c.list_switch, c.archiver == std::string("zip") ? "-d" : "d"};
+    const ArchiveResult result = UpdateArchive(job, "BOOK.BRC", runner);
+    EXPECT_EQ(OutcomeWord(c.outcome), std::string(OutcomeWord(result.outcome))) << c.name;
+    EXPECT_EQ(c.detail, result.detail) << c.name;
+    EXPECT_EQ(c.steps.size(), runner.calls.size()) << c.name;
+    // The program's own table: UTF-8, the archive's name as it is.
+    if (std::string_view(c.list_switch) == "l -slt" && runner.calls.size() >= 2) {
+      EXPECT_EQ((Words{"7z", "l", "-sccUTF-8", "-spd", "BOOK.BRC"}), runner.calls[1]) << c.name;
+    }
+    RemoveListingFile();
+  }
+  SetDirectoryReader(nullptr);
+  unsetenv("TMPDIR");
+}
+
 // Many old members go to the archiver in a list: zip reads it from its
 // standard input, 7-Zip from the file named after "@".
 TEST(Batch, UpdateArchiveNamesManyOldMembersInAList) {
