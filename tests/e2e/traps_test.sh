@@ -92,6 +92,32 @@ trap_row() {
   assert_empty_dir "$E2E_TMP" "the temporary folder after batch mode"
 }
 
+# control_row ARCHIVER FORMAT LIST: an archive of both generations, whose
+# new member is confirmed: no question, the old members gone; batch mode
+# deletes them from a copy just the same.
+control_row() {
+  local archiver=$1
+  ARCHIVE_FORMAT=$2 LIST_SWITCH=$3 DELETE_SWITCH=$4
+  ARCHIVE_COMMAND="$archiver a"
+  new_case control
+  FORMAT=$ARCHIVE_FORMAT book BOOK.BRC "${NEW_BOOK[@]}"
+  cp "$WORK/BOOK.BRC" "$WORK/COPY.BRC"
+  start_update book
+  send_keys Enter
+  expect_no_question
+  finish
+  local after
+  after=$(7z l -slt -- "$WORK/BOOK.BRC" | sed -n 's/^Path = //p' | tail -n +2 | sort)
+  assert_eq "$NEW_BOOK_AFTER" "$after" "the members after the update"
+  CASE=$WORK
+  batch --archiver "$archiver" --list-switch "$LIST_SWITCH" --delete-switch "$DELETE_SWITCH" COPY.BRC
+  assert_eq "COPY.BRC${TAB}deleted" "$(cut -f1,2 "$OUT" | head -1)" "batch mode ($(cat "$ERR"))"
+  after=$(7z l -slt -- "$WORK/COPY.BRC" | sed -n 's/^Path = //p' | tail -n +2 | sort)
+  assert_eq "$NEW_BOOK_AFTER" "$after" "the members after batch mode"
+  assert_empty_dir "$E2E_TMP" "the temporary folder after batch mode"
+}
+TAB=$'\t'
+
 # batch ARGUMENT...: the program in CASE without a terminal; sets STATUS.
 batch() {
   OUT=$CASE/../out ERR=$CASE/../err
@@ -126,6 +152,19 @@ $SEVEN_16|zip|l|d|crafted-file-and-folder
 $SEVEN_16|zip|l -slt|d|member-comment
 $SEVEN_16|zip|l|d|crafted-empty-new
 "
+CONTROLS="
+zip|zip|-sf|-d
+7z|7z|l -slt|d
+7z|zip|l|d
+$SEVEN_16|7z|l -slt|d
+$SEVEN_16|zip|l|d
+"
+while IFS='|' read -r archiver format list delete; do
+  [ -n "$archiver" ] || continue
+  run_case "${archiver##*/} ($format) '$list', new members confirmed: deleted without a question" \
+    control_row "$archiver" "$format" "$list" "$delete"
+done <<<"$CONTROLS"
+
 while IFS='|' read -r archiver format list delete fixture after; do
   [ -n "$archiver" ] || continue
   run_case "${archiver##*/} ($format) '$list', $fixture: asked; ${after:+batch deletes by name, }${after:-skipped or failed, unchanged}" \
