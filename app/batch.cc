@@ -309,11 +309,14 @@ ArchiveResult ArchiveRun::ByFieldRule() {
   return Result(path_, Outcome::kDeleted, seen + "deleted old members" + because);
 }
 
+// Why a listing is no witness at all: no archiver's listing of the archive.
+constexpr std::string_view kNotItsLayout = "not the layout this archiver's listing has";
+
 std::string ArchiveRun::Witnessed(std::vector<ListedMember>& members, ArchiverDone& done) {
   const ArchiverKind kind = KindOf(job_.archiver);
   ListingLayout layout = ListingLayout::kFields;
   if (!ReadListingAt(kind, listing_, members, layout, kListingRead))
-    return "not the layout this archiver's listing has";
+    return std::string(kNotItsLayout);
   if (layout == ListingLayout::k7zTechnical) {
     // l -slt checks nothing itself: the table, which does, is what counts.
     done = runner_.Run(WitnessListing(job_.archiver, target_, listing_));
@@ -339,8 +342,7 @@ ArchiveResult ArchiveRun::ByNames() {
   std::vector<ListedMember> members;
   if (const std::string unknown = Witnessed(members, done); !unknown.empty()) {
     if (done.signal != 0) return Interrupted(path_, done.signal, "listing");
-    if (unknown == "not the layout this archiver's listing has")
-      return Failed("listing failed: " + unknown + ": left alone");
+    if (unknown == kNotItsLayout) return Failed("listing failed: " + unknown + ": left alone");
     return Result(path_, Outcome::kSkipped, "members not confirmed: " + unknown + ": skipped");
   }
   members_before_ = members_after_ = static_cast<long long>(members.size());
@@ -392,7 +394,7 @@ ArchiveResult ArchiveRun::ByNames() {
       DropBackupIfUnchanged(false);
       return Interrupted(path_, done.signal, "listing after the deletion");
     }
-    if (unknown == "not the layout this archiver's listing has")
+    if (unknown == kNotItsLayout)
       return Failed("deletion not checked: the listing after it is not of its layout");
     return Failed("deletion not checked: " + unknown);
   }

@@ -378,8 +378,9 @@ TEST(Batch, UpdateArchiveDeletesOnlyWhatIsConfirmed) {
   const ZipDirectory kBefore = Directory({{"CH1.BRE", 5}, {"CH1.BRF", 5}});
   const ZipDirectory kAfter = Directory({{"CH1.BRE", 5}});
   const Case cases[] = {
-      {"l -slt confirmed by the table", "7z", "l -slt", {{}}, {{kSlt}, {SevenZipTable({"CH1.BRE", "CH1.BRF"})},
-       {""}, {kSlt}, {SevenZipTable({"CH1.BRE"})}}, Outcome::kDeleted,
+      {"l -slt confirmed by the table", "7z", "l -slt", {{}},
+       {{kSlt}, {SevenZipTable({"CH1.BRE", "CH1.BRF"})}, {""}, {kSlt}, {SevenZipTable({"CH1.BRE"})}},
+       Outcome::kDeleted,
        "new members: deleted 1 old member"},
       {"l -slt, the table shows old members only", "7z", "l -slt", {{}},
        {{kSlt}, {SevenZipTable({"CH1.BRF"})}}, Outcome::kSkipped, "no new members: skipped"},
@@ -393,7 +394,8 @@ TEST(Batch, UpdateArchiveDeletesOnlyWhatIsConfirmed) {
       {"zip: the directory agrees", "zip", "-sf", {kBefore, kAfter},
        {{ZipListing(kZipBook)}, {""}, {ZipListing({"CH1.BRE"})}}, Outcome::kDeleted,
        "new members: deleted 1 old member"},
-      {"zip: the directory names others", "zip", "-sf", {Directory({{"CH1.BRX", 5}, {"CH1.BRF", 5}})},
+      {"zip: the directory names others", "zip", "-sf",
+       {Directory({{"CH1.BRX", 5}, {"CH1.BRF", 5}})},
        {{ZipListing(kZipBook)}}, Outcome::kSkipped,
        "members not confirmed: zip's listing and the archive's directory name different members: "
        "skipped"},

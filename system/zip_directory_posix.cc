@@ -75,7 +75,8 @@ std::string RawProblem(const std::string& path) {
   std::vector<unsigned char> tail(static_cast<std::size_t>(end - tail_start));
   if (!ReadAt(fd, tail.data(), tail.size(), tail_start)) return "it cannot be read";
   std::size_t record = tail.size() - 22;
-  while (Get32(&tail[record]) != 0x06054B50 || record + 22 + Get16(&tail[record + 20]) != tail.size()) {
+  while (Get32(&tail[record]) != 0x06054B50 ||
+         record + 22 + Get16(&tail[record + 20]) != tail.size()) {
     if (record == 0) return "no end record";
     --record;
   }

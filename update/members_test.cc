@@ -367,7 +367,8 @@ TEST(Members, TableRowsMustAgreeWithTheTotals) {
                         {totals + 50, "the total packed size"}};
   for (const Case& c : cases) {
     std::string changed = text;
-    ASSERT_TRUE(changed[c.at] >= '0' && changed[c.at] <= '9') << c.what << ": " << changed.substr(c.at - 20, 40);
+    ASSERT_TRUE(changed[c.at] >= '0' && changed[c.at] <= '9')
+        << c.what << ": " << changed.substr(c.at - 20, 40);
     changed[c.at] = changed[c.at] == '9' ? '8' : static_cast<char>(changed[c.at] + 1);
     EXPECT_FALSE(ReadMemberNames(ListingLayout::k7zTable, changed, names)) << c.what;
   }
