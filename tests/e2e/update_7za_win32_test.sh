@@ -228,15 +228,16 @@ lookalike_case() {
 }
 run_case "interactively, a look-alike quote in a name is error 64, nothing run" lookalike_case
 
-# Traps: a member CH1.BR<E circumflex>, which a listing in the console's
-# code page may show as CH1.BRE; a member BOOK.BRF with BOOK.BRF/BRENEW.TXT
+# Traps: members CH1.BR<E circumflex> and B<R caron>EZEN.TXT, which a
+# listing in the console's code page shows as CH1.BRE and BREZEN.TXT (Wine's
+# does); a member BOOK.BRF with BOOK.BRF/BRENEW.TXT
 # below it, which 7za's deletion of BOOK.BRF takes too. Interactively the
 # question comes and 'n' keeps the archive; batch mode skips or fails it.
 trap_win_case() {
   seven_za_folder trap
   python3 - "$DIR/BOOK.BRC" "$1" <<'PY' || fail "could not write the archive"
 import os, sys, zipfile
-names = {"look-alike": ["CH1.BRF", "CH2.BRF", "CH1.BR\u00ca"],
+names = {"look-alike": ["CH1.BRF", "CH2.BRF", "CH1.BR\u00ca", "B\u0158EZEN.TXT"],
          "file-and-folder": ["CH1.BRF", "BOOK.BRF", "BOOK.BRF/BRENEW.TXT"]}[sys.argv[2]]
 private = sys.argv[1] + ".new"
 fd = os.open(private, os.O_WRONLY | os.O_CREAT | os.O_EXCL | os.O_NOFOLLOW, 0o644)
