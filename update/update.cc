@@ -111,7 +111,8 @@ ArchiverRunner& WitnessRunner() {
 }
 
 // The program's own 7-Zip table of the archive, into the listing file at
-// path (read already); true with its members when it ran well and is wholly that table.
+// path (read already); true with its members when it ran well and is
+// wholly that table.
 bool WitnessMembers(std::string_view archiver, std::string_view archive_path,
                     const std::string& path, std::vector<ListedMember>& members) {
   const ArchiverDone done = WitnessRunner().Run(WitnessListing(archiver, archive_path, path));
@@ -182,8 +183,8 @@ bool ConfirmedNewMembers(ArchiverKind kind, ListingLayout layout,
   }
   if (layout == ListingLayout::k7zTable && !kListingsInCodePage) return true;
   std::vector<ListedMember> witnessed;
-  return WitnessMembers(archiver, archive_path, listing_path, witnessed) && AnyCountsAsNew(witnessed, kind) &&
-         TakenBesideOld(kind, witnessed, {}).empty();
+  return WitnessMembers(archiver, archive_path, listing_path, witnessed) &&
+         AnyCountsAsNew(witnessed, kind) && TakenBesideOld(kind, witnessed, {}).empty();
 }
 
 std::string ArchiverOf(std::string_view archive_command) {
