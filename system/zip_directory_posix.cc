@@ -58,7 +58,7 @@ bool ReadAt(int fd, unsigned char* into, std::size_t size, off_t at) {
 // record) and no name holds a NUL. An archive too large for the end
 // record's fields (zip64) is left to libzip, but for its start.
 std::string RawProblem(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return "it cannot be opened";
   struct Closing {
     int fd;

@@ -59,14 +59,20 @@ TEST(ZipDirectory, ReadsTheCentralDirectoryAndRefusesWhatReadersSeeDifferently) 
   EXPECT_EQ(16u, empty.entries[0].size);
 }
 
-TEST(ZipDirectory, NoArchiveAndALinkAreRefused) {
+// What is no archive is refused; a link to one is read as the archivers
+// read it, through the link.
+TEST(ZipDirectory, NoArchiveIsRefusedALinkIsFollowed) {
   TempFolder folder;
   std::ofstream("text.zip") << "PK\x03\x04 and then nothing of an archive";
   EXPECT_EQ(ZipDirectoryState::kRefused, ReadZipDirectory("text.zip").state);
   EXPECT_EQ(ZipDirectoryState::kRefused, ReadZipDirectory("missing.zip").state);
   Crafted("clean");
   std::filesystem::create_symlink("clean.zip", "link.zip");
-  EXPECT_EQ(ZipDirectoryState::kRefused, ReadZipDirectory("link.zip").state);
+  const ZipDirectory linked = ReadZipDirectory("link.zip");
+  EXPECT_EQ(ZipDirectoryState::kRead, linked.state) << linked.problem;
+  EXPECT_EQ(2u, linked.entries.size());
+  std::filesystem::create_directory("folder.zip");
+  EXPECT_EQ(ZipDirectoryState::kRefused, ReadZipDirectory("folder.zip").state);
 }
 
 }  // namespace
