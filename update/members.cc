@@ -242,6 +242,8 @@ class SevenZipTable : SevenZipListing {
     packed_ += packed;
     const std::string_view name = line.substr(kNameColumn);
     ListedMember member;
+    member.size = size;
+    member.time = std::string(line.substr(0, 19));
     if (attributes[0] == 'D') {
       ++folders_;
       member.name = FolderEntry(name);

@@ -23,6 +23,10 @@ struct ListedMember {
   std::string name;    // folder entries end in "/"
   bool empty = false;  // shown with a size of 0
   bool anti = false;   // a 7-Zip anti-item: a deletion to come, no member
+  // 7-Zip's table: the size and the date and time it shows (blank where
+  // the archive keeps none).
+  unsigned long long size = 0;
+  std::string time{};
 };
 
 // The archiver's own name: without its folder and without ".exe".
