@@ -35,7 +35,8 @@ std::string LastPart(const std::string& path) {
 }
 
 // A member as the check compares it: its name, its size, and what else
-// the witness shows of its bytes (a zip directory's CRC, 7-Zip's time).
+// the witness shows of its bytes (a zip directory's CRC; 7-Zip's time, and
+// its CRC in a row of its own).
 using Held = std::tuple<std::string, unsigned long long, std::string>;
 
 // What the archiver's words would tell here: nothing, the report says why.
@@ -71,22 +72,40 @@ std::string MembersOf(const std::string& path, ArchiveFormat format, const Resto
   if (const std::string problem = NameProblem(target); !problem.empty())
     return "7-Zip cannot be handed its name as it is: " + problem;
   const std::string listing = ReuseListingFile(kListingFile);
-  const ArchiverDone done = witness.runner->Run(WitnessListing(witness.seven_zip, target, listing));
-  signal = done.signal != 0 ? done.signal : CaughtEndingSignal();
-  if (signal != 0) return "interrupted";
-  if (done.status == -1) return "7-Zip's table of it failed: " + done.error;
-  if (done.status != 0) {
-    std::string detail = "7-Zip's table of it failed: exit " + std::to_string(done.status);
-    return done.last_words.empty() ? detail : detail + ": " + done.last_words;
-  }
-  std::vector<ListedMember> members;
-  ListingLayout layout = ListingLayout::kFields;
-  if (!ReadListingAt(ArchiverKind::k7Zip, listing, members, layout, kWitnessListingRead) ||
-      layout != ListingLayout::k7zTable)
-    return "7-Zip's table of it is not of its layout";
-  for (ListedMember& member : members) {
-    if (member.anti) return "7-Zip's table of it shows a deletion to come";
-    held.emplace_back(std::move(member.name), member.size, std::move(member.time));
+  // The table, which checks itself, names the members, their sizes and
+  // times; l -slt adds their CRCs, a second row for each: a misread only
+  // ever adds a difference.
+  ArchiverCall technical = WitnessListing(witness.seven_zip, target, listing);
+  technical.argv.insert(technical.argv.begin() + 2, "-slt");
+  const struct {
+    ArchiverCall call;
+    ListingLayout layout;
+    const char* what;
+  } listings[] = {
+      {WitnessListing(witness.seven_zip, target, listing), ListingLayout::k7zTable,
+       "7-Zip's table of it"},
+      {technical, ListingLayout::k7zTechnical, "7-Zip's technical listing of it"},
+  };
+  for (const auto& [call, expected, what] : listings) {
+    const ArchiverDone done = witness.runner->Run(call);
+    signal = done.signal != 0 ? done.signal : CaughtEndingSignal();
+    if (signal != 0) return "interrupted";
+    if (done.status == -1) return std::string(what) + " failed: " + done.error;
+    if (done.status != 0) {
+      std::string detail = std::string(what) + " failed: exit " + std::to_string(done.status);
+      return done.last_words.empty() ? detail : detail + ": " + done.last_words;
+    }
+    std::vector<ListedMember> members;
+    ListingLayout layout = ListingLayout::kFields;
+    if (!ReadListingAt(ArchiverKind::k7Zip, listing, members, layout, kWitnessListingRead) ||
+        layout != expected)
+      return std::string(what) + " is not of its layout";
+    for (ListedMember& member : members) {
+      if (member.anti) return std::string(what) + " shows a deletion to come";
+      held.emplace_back(std::move(member.name), member.size,
+                        expected == ListingLayout::k7zTable ? "time " + member.time
+                                                            : "crc " + member.crc);
+    }
   }
   return "";
 }

@@ -21,7 +21,7 @@ struct RestoreWitness {
 // the archive changed after the run that made the backup: where the mark
 // that run left no longer agrees, the archive must hold the backup's
 // members, some or all of its old ones gone, with the same sizes and
-// bytes, as a zip directory (CRCs) or 7-Zip's table (times) tells.
+// bytes, as a zip directory (CRCs) or 7-Zip's listings (times, CRCs) tell.
 ArchiveResult RestoreArchive(const std::string& path, const std::string& suffix,
                              const RestoreWitness& witness);
 

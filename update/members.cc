@@ -315,7 +315,11 @@ class SevenZipTechnical : SevenZipListing {
     if ((key == "Folder" && value == "+") || (key == "Attributes" && value.starts_with('D'))) {
       folder_ = true;
     }
-    if (key == "Size") member_.empty = value == "0";
+    if (key == "Size") {
+      member_.empty = value == "0";
+      if (!ReadNumber(value, member_.size)) member_.size = 0;
+    }
+    if (key == "CRC") member_.crc = value;
     if (key == "Anti" && value == "+") member_.anti = true;
     return true;
   }

@@ -150,9 +150,10 @@ restore_change() {
   case $change in
     none) ;;
     added) echo "later" >"$CASE/new/LATER.TXT" ;;
-    # The same name and size, other bytes, another time.
+    # The same name, size and time, other bytes: only a CRC tells.
     changed) repeat x "$(stat -c %s "$CASE/README.TXT")" >"$CASE/new/README.TXT"
-             touch -d '2001-02-03 04:05:06' "$CASE/new/README.TXT" ;;
+             touch -d "$(7z l -slt -spd "$book~" README.TXT | sed -n 's/^Modified = //p')" \
+               "$CASE/new/README.TXT" ;;
     removed) delete_member "$kind" "$book" CH1.BRE ;;
     # A deletion cut short: one old member still there.
     cut_short) cp "$book~" "$book" && delete_member "$kind" "$book" CH2.BRF ;;
