@@ -53,7 +53,7 @@ const char kUsage[] =
     "      --json             the report as JSON, one object a line (below)\n"
     "      --restore          undo a --backup run: put each backup (NAME.BRC~,\n"
     "                         --suffix) back as its archive, where the archive\n"
-    "                         is as that run left it; no archiver is run\n"
+    "                         holds what that run left (checked by its members)\n"
     "  -j, --jobs N           up to N archives at once (default 1)\n"
     "  -q, --quiet            keep the archivers' messages off standard error\n"
     "  -h, --help             print this text and exit\n"
