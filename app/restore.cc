@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "app/batch.h"
+#include "app/fault_words.h"
 #include "app/formats.h"
 #include "fault/fault.h"
 #include "fault/places.h"
 #include "system/archive_lock.h"
+#include "system/fields.h"
 #include "system/files.h"
 #include "system/restore.h"
 #include "system/shelf.h"
@@ -46,9 +48,9 @@ class NoWords : public WordsOut {
 };
 
 // The members of the archive at path as the deletion reads them: a zip
-// archive's directory, else the program's own 7-Zip table (by the
-// archiver seven_zip, "" when there is none). "" or why they are not
-// known; *signal when one came meanwhile.
+// archive's directory, else the program's own 7-Zip listings (by the
+// witness's 7-Zip, "" when there is none). "" or why they are not known;
+// signal set when one came meanwhile.
 std::string MembersOf(const std::string& path, ArchiveFormat format, const RestoreWitness& witness,
                       std::vector<Held>& held, int& signal) {
   held.clear();
@@ -177,8 +179,14 @@ ArchiveResult RestoreArchive(const std::string& path, const std::string& suffix,
                     "the archive is no longer of the format of " + name + ": left alone");
     std::vector<Held> backup_members, archive_members;
     int signal = 0;
-    std::string unknown = MembersOf(backup, format, witness, backup_members, signal);
-    if (unknown.empty()) unknown = MembersOf(path, format, witness, archive_members, signal);
+    std::string unknown;
+    try {
+      unknown = MembersOf(backup, format, witness, backup_members, signal);
+      if (unknown.empty()) unknown = MembersOf(path, format, witness, archive_members, signal);
+    } catch (const Fault& fault) {
+      CloseFile();  // the listing, free for the next archive
+      unknown = FaultSaid(fault);
+    }
     if (signal != 0)
       return ArchiveResult{path, Outcome::kInterrupted,
                            "interrupted by " + SignalName(signal) + " during the check", signal};

@@ -202,6 +202,14 @@ zip|no_archive|failed|the archive is no longer of the format of BOOK.BRC~: left 
 7z|removed|failed|$made (CH1.BRE gone): left alone
 7z|cut_short|restored|put back from BOOK.BRC~
 EOF
+  # Where 7-Zip's listings have no file to go to, nothing is known.
+  rm -rf "$CASE/shelf" && make_book 7z "$CASE/shelf/BOOK.BRC" "${NEW_BOOK[@]}"
+  batch --archiver 7z -b shelf && touch -a "$CASE/shelf/BOOK.BRC~"
+  cp "$CASE/shelf/BOOK.BRC~" "$CASE/backup"
+  (cd "$CASE" && TMPDIR=$CASE/none "$BIN" --restore shelf >"$OUT" 2>"$ERR")
+  assert_eq "shelf/BOOK.BRC${TAB}failed${TAB}whether the archive changed after the run that made BOOK.BRC~ is not known: error 76: no such folder: $CASE/none (TMPDIR): left alone" \
+    "$(sed -n 1p "$OUT")" "no listing file: the line"
+  assert_same_file "$CASE/backup" "$CASE/shelf/BOOK.BRC~" "no listing file: the backup"
   assert_empty_dir "$E2E_TMP" "the temporary folder"
 }
 run_case "--restore checked by the members: a change refused, a read backup put back" restore_changes_case
