@@ -263,4 +263,29 @@ PY
 run_case "a look-alike of BRE: asked, skipped, unchanged" trap_win_case look-alike
 run_case "BOOK.BRF with a new member below it: asked, failed, unchanged" trap_win_case file-and-folder
 
+# --restore after a --backup run, with no mark to read here: 7-Zip's
+# listings of the zip archives tell. One left as the run left it goes
+# back; one with a member added since is refused and keeps its backup.
+restore_case() {
+  seven_za_folder restore
+  zip_book BOOK.BRC CH1.BRF CH1.BRE README.TXT
+  zip_book ADDED.BRC CH1.BRF CH1.BRE README.TXT
+  cp "$DIR/BOOK.BRC" "$DIR/../before.brc"
+  batch_run -b BOOK.BRC ADDED.BRC
+  assert_eq 0 "$STATUS" "the run's exit status ($(cat "$DIR/err"))"
+  echo later >"$DIR/LATER.TXT"
+  (cd "$DIR" && zip -q ADDED.BRC LATER.TXT) || fail "zip"
+  cp "$DIR/ADDED.BRC" "$DIR/../added.brc"
+  batch_run --restore BOOK.BRC ADDED.BRC
+  assert_eq 1 "$STATUS" "the restore's exit status ($(cat "$DIR/err"))"
+  assert_eq "$(printf '%s\t%s\t%s\n' BOOK.BRC restored 'put back from BOOK.BRC~' \
+    ADDED.BRC failed 'the archive changed after the run that made ADDED.BRC~ (LATER.TXT added): left alone' \
+    '' summary '2 archives: 1 restored, 0 skipped, 1 failed')" "$REPORT" "the report"
+  assert_same_file "$DIR/../before.brc" "$DIR/BOOK.BRC" "BOOK.BRC put back"
+  [ ! -e "$DIR/BOOK.BRC~" ] || fail "BOOK.BRC~ is still there"
+  assert_same_file "$DIR/../added.brc" "$DIR/ADDED.BRC" "ADDED.BRC"
+  expect_book ADDED.BRC~ "CH1.BRE CH1.BRF README.TXT"
+}
+run_case "--restore by 7za's listings: one put back, one changed since refused" restore_case
+
 e2e_finish
