@@ -513,20 +513,31 @@ __attribute__((target("avx512bw"))) Search SearchAvx512(const Filter& f, const u
 }
 #endif
 
-// The widest search the processor runs, or the one asked for where it can.
-SearchFunction ChooseSearch() {
+}  // namespace
+
+ScanVectors ScanVectorsFor(ScanVectors asked) {
 #if VANTRY_X86_VECTORS
   __builtin_cpu_init();
   const bool avx512 = __builtin_cpu_supports("avx512bw");
   const bool avx2 = __builtin_cpu_supports("avx2");
-  switch (g_scan_vectors) {
+  if (asked == ScanVectors::kWidest && avx512) return ScanVectors::kWidest;
+  if (asked != ScanVectors::kPortable && avx2) return ScanVectors::kAvx2;
+#else
+  (void)asked;
+#endif
+  return ScanVectors::kPortable;
+}
+
+namespace {
+
+// The search for the vectors asked for, or the narrower ones there are.
+SearchFunction ChooseSearch() {
+#if VANTRY_X86_VECTORS
+  switch (ScanVectorsFor(g_scan_vectors)) {
     case ScanVectors::kWidest:
-      if (avx512) return SearchAvx512;
-      if (avx2) return SearchAvx2;
-      break;
+      return SearchAvx512;
     case ScanVectors::kAvx2:
-      if (avx2) return SearchAvx2;
-      break;
+      return SearchAvx2;
     case ScanVectors::kPortable:
       break;
   }
