@@ -1,10 +1,9 @@
 #include "app/restore.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-
-#include <algorithm>
 #include <tuple>
 #include <vector>
 
