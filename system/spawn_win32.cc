@@ -13,6 +13,7 @@
 #include "system/files.h"
 #include "system/host_text_win32.h"
 #include "system/signals.h"
+#include "system/thread_slot.h"
 #include "system/word_lines.h"
 
 namespace {
@@ -23,24 +24,17 @@ constexpr DWORD kGraceMs = 2000;
 constexpr DWORD kTickMs = 20;
 
 // The jobs of the archivers running now (each archiver and what it starts),
-// for the console's control handler.
-std::atomic<HANDLE> g_jobs[kMostArchivers];
-std::atomic<bool> g_jobs_ready{false};
+// for the console's control handler: one slot for each thread that runs
+// archivers, which runs one at a time.
+struct JobSlot {
+  std::atomic<bool> taken{false};
+  std::atomic<HANDLE> job{nullptr};
+};
+JobSlot g_jobs[kMostArchivers];
 
-void JobsReady() {
-  bool expected = false;
-  if (g_jobs_ready.compare_exchange_strong(expected, true)) {
-    for (auto& job : g_jobs) job = nullptr;
-  }
-}
+void NoJob(JobSlot& slot) { slot.job = nullptr; }
 
-std::atomic<HANDLE>* Register(HANDLE job) {
-  for (auto& slot : g_jobs) {
-    HANDLE free = nullptr;
-    if (slot.compare_exchange_strong(free, job)) return &slot;
-  }
-  return nullptr;
-}
+ThreadSlot<JobSlot, kMostArchivers, NoJob> g_own_job(g_jobs);
 
 // A child inherits every inheritable handle of the process: the pipes of
 // one job's archiver are made inheritable only while that one is started,
@@ -163,7 +157,6 @@ std::string FindProgram(std::string_view word) {
 }
 
 ArchiverDone SpawnRunner::Run(const ArchiverCall& call) {
-  JobsReady();
   ArchiverDone done;
   if (Refused(call, done)) return done;
 
@@ -255,12 +248,15 @@ ArchiverDone SpawnRunner::Run(const ArchiverCall& call) {
 
   // The archiver and all it starts in a job that ends with the program.
   HANDLE job = CreateJobObjectW(nullptr, nullptr);
-  std::atomic<HANDLE>* slot = nullptr;
+  JobSlot* slot = nullptr;
   if (job != nullptr) {
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
     limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
     SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
-    if (AssignProcessToJobObject(job, child.hProcess)) slot = Register(job);
+    if (AssignProcessToJobObject(job, child.hProcess)) {
+      slot = g_own_job.TryGet();
+      if (slot != nullptr) slot->job = job;
+    }
   }
   ResumeThread(child.hThread);
   CloseHandle(child.hThread);
@@ -289,7 +285,7 @@ ArchiverDone SpawnRunner::Run(const ArchiverCall& call) {
   // still write is not waited for.
   if (reading) ReadWaiting(handles.words_read, lines);
   lines.Finish();
-  if (slot != nullptr) *slot = nullptr;
+  if (slot != nullptr) slot->job = nullptr;
   DWORD status = 0;
   GetExitCodeProcess(child.hProcess, &status);
   CloseHandle(child.hProcess);
@@ -332,9 +328,8 @@ bool WriteStandardError(std::string_view text) {
 }
 
 void EndArchiversFromSignal() {
-  if (!g_jobs_ready) return;
   // Windows has no gentler word for a process in another console.
-  for (auto& slot : g_jobs) {
-    if (HANDLE job = slot) TerminateJobObject(job, 128 + 15);
+  for (JobSlot& slot : g_jobs) {
+    if (HANDLE job = slot.job) TerminateJobObject(job, 128 + 15);
   }
 }
