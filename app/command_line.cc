@@ -136,6 +136,13 @@ std::string Take(const Option& option, const std::string& value, CommandLine& li
     // The backup would be the archive itself, or in another folder.
     if (value.empty() || value.find_first_of("/\\") != std::string::npos)
       return "a --suffix must be a name's end, not '" + value + "'";
+    // Windows drops a name's trailing dots and spaces (BOOK.BRC. is
+    // BOOK.BRC) and reads a colon as a stream of the file (BOOK.BRC::$DATA
+    // is its content): such a backup would be the archive. Refused here
+    // too, for the archives on a shared Windows volume.
+    if (value.find(':') != std::string::npos || value.back() == '.' || value.back() == ' ')
+      return "a --suffix may not hold ':' nor end in a dot or a space, as Windows would read "
+             "the backup as the archive itself: not '" + value + "'";
     options.suffix = value;
   }
   if (name == "jobs") {
