@@ -34,9 +34,9 @@ constexpr std::size_t kMostArchivers = 64;
 // output goes to the call's file or, like its standard error, to words;
 // every line also counts for ArchiverDone::last_words. An ending signal
 // caught meanwhile (CaughtEndingSignal) is passed on as SIGTERM (on Windows
-// the archiver is ended at once, as nothing gentler reaches another
-// console); what is left of it 2 s later is killed. Nothing is started once
-// one was caught.
+// as a Ctrl+Break to the archiver's own process group; without a console
+// of the program's to share, the archiver is ended at once); what is left
+// of it 2 s later is killed. Nothing is started once one was caught.
 class SpawnRunner : public ArchiverRunner {
  public:
   explicit SpawnRunner(WordsOut& words) : words_(words) {}

@@ -36,6 +36,12 @@ void NoJob(JobSlot& slot) { slot.job = nullptr; }
 
 ThreadSlot<JobSlot, kMostArchivers, NoJob> g_own_job(g_jobs);
 
+// Whether the program has a console, which its archivers may share.
+bool HasConsole() {
+  DWORD process = 0;
+  return GetConsoleProcessList(&process, 1) > 0;
+}
+
 // A child inherits every inheritable handle of the process: the pipes of
 // one job's archiver are made inheritable only while that one is started,
 // so that no other archiver holds them open.
@@ -221,9 +227,17 @@ ArchiverDone SpawnRunner::Run(const ArchiverCall& call) {
   startup.hStdInput = handles.input;
   startup.hStdOutput = handles.output != INVALID_HANDLE_VALUE ? handles.output : handles.words_write;
   startup.hStdError = handles.words_write;
-  // A console of its own without a window: Ctrl+C in the program's console
-  // is the program's alone, and nothing of the archiver's reaches it.
-  const DWORD flags = CREATE_SUSPENDED | CREATE_NO_WINDOW | CREATE_NEW_PROCESS_GROUP;
+  // The program's console and process group: the user's Ctrl+C reaches
+  // the archiver as it reaches the program, as in the interactive program,
+  // and 7-Zip answers it by stopping and removing its temporary archive;
+  // the program gives it the grace period to. (Ctrl+Break sent to a group
+  // of its own would do for an ending the program decides alone, but Wine's
+  // console refuses it.) A program without a console gives the archiver
+  // one without a window and a group of its own, and ends it at once when
+  // it must.
+  const bool shared_console = HasConsole();
+  const DWORD flags =
+      CREATE_SUSPENDED | (shared_console ? 0 : CREATE_NO_WINDOW | CREATE_NEW_PROCESS_GROUP);
   PROCESS_INFORMATION child = {};
   BOOL started = FALSE;
   DWORD start_error = 0;
@@ -271,7 +285,15 @@ ArchiverDone SpawnRunner::Run(const ArchiverCall& call) {
     if (sig != 0) continue;
     sig = CaughtEndingSignal();
     if (sig == 0) continue;
-    // Nothing gentler reaches a process in another console.
+    if (shared_console) {
+      // It had the same Ctrl+C. Its words meanwhile are read, so that it never waits on a full pipe.
+      bool gone = false;
+      for (DWORD waited_ms = 0; !gone && waited_ms < kGraceMs; waited_ms += kTickMs) {
+        gone = WaitForSingleObject(child.hProcess, kTickMs) != WAIT_TIMEOUT;
+        if (reading) reading = ReadWaiting(handles.words_read, lines);
+      }
+      if (gone) break;
+    }
     if (slot != nullptr) {
       TerminateJobObject(job, static_cast<UINT>(128 + sig));
     } else {
