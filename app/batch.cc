@@ -77,9 +77,15 @@ const KnownArchiver* FindKnownArchiver(std::string_view archiver) {
   return nullptr;
 }
 
+// Whether the archiver is of 7-Zip's family, which reads its command line
+// as UTF-16 on Windows.
+bool IsSevenZip(const KnownArchiver* known) {
+  return known != nullptr && known->name[0] == '7';
+}
+
 // Why the archiver cannot be handed the archive's path as it is, or "".
-std::string HandedProblem(const std::string& path) {
-  const std::string problem = NameProblem(ArchiverPath(path));
+std::string HandedProblem(const std::string& path, const KnownArchiver* known) {
+  const std::string problem = NameProblem(ArchiverPath(path), IsSevenZip(known));
   return problem.empty() ? "" : "cannot be handed to the archiver as it is: " + problem;
 }
 
@@ -224,7 +230,8 @@ class ArchiveRun {
 };
 
 ArchiveResult ArchiveRun::Update() {
-  if (const std::string problem = HandedProblem(path_); !problem.empty()) return Failed(problem);
+  if (const std::string problem = HandedProblem(path_, known_); !problem.empty())
+    return Failed(problem);
   const bool wildcard = path_.find_first_of("*?") != std::string::npos;
   if (wildcard && (known_ == nullptr || known_->literal_archive == nullptr))
     return Failed("its name holds a wildcard (* or ?), which the archiver may expand: left alone");
@@ -434,7 +441,8 @@ class Worker : public WordsOut {
   ArchiveResult Update(const BatchJob& job, const std::string& path) {
     prefix_ = prefixed_ ? Escaped(Utf8FromName(path)) + ": " : "";
     // Not even its lock for a name the archiver cannot be handed.
-    if (const std::string problem = HandedProblem(path); !problem.empty())
+    if (const std::string problem = HandedProblem(path, FindKnownArchiver(job.archiver));
+        !problem.empty())
       return Result(path, Outcome::kFailed, problem);
     ArchiveLock lock;
     std::string error;
