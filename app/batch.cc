@@ -540,9 +540,13 @@ int RunBatch(const BatchOptions& options, int& ending_signal) {
     // A list holds UTF-8, whatever the host's names are.
     const bool read = ReadPathList(
         list, options.null_separated,
-        [&](std::string& path) {
+        [&](std::string& path, std::string_view problem) {
           path = NameFromUtf8(path);
-          AddArchives(path, options.recursive, archives);
+          if (problem.empty()) {
+            AddArchives(path, options.recursive, archives);
+          } else {
+            archives.Add(path, problem);
+          }
         },
         error);
     if (!standard_input) std::fclose(list);
