@@ -380,7 +380,9 @@ ArchiverCall ArchiveRun::DeletionByName(const std::vector<std::string>& old, std
       as_arguments.push_back(name);
       continue;
     }
-    written = written && std::fputs((name + "\n").c_str(), file) >= 0;
+    // 7-Zip is told the list is UTF-8 (-scsUTF-8); zip reads its own way.
+    const std::string line = (known_->list_file_on_input ? name : Utf8FromName(name)) + "\n";
+    written = written && std::fputs(line.c_str(), file) >= 0;
   }
   written = std::fclose(file) == 0 && written;
   if (!written) failure = "deletion failed: cannot write the list of names";
