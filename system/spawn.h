@@ -14,8 +14,9 @@
 // The file a program's word names, as the archiver is started: a word with
 // a folder in it is that file; else the first executable file of that name
 // in the folders of PATH (on Windows, the word as given or with .com, .exe,
-// .bat or .cmd, after the program's own folder and the current one, as
-// CreateProcessW and cmd.exe look). "" when there is none.
+// .bat or .cmd, in the program's own folder, the current one and the
+// system's folders before PATH's, as CreateProcessW looks). "" when there
+// is none. Batch mode's check before anything runs is this same search.
 std::string FindProgram(std::string_view word);
 
 // Where an archiver's words go, a line at a time without its line end, as

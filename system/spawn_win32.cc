@@ -138,10 +138,26 @@ std::string FindProgram(std::string_view word) {
   if (word.empty()) return "";
   const std::wstring name = Widen(word);
   if (name.find_first_of(L"\\/:") != std::wstring::npos) return Narrow(InFolder(L"", name));
-  // As cmd.exe looks: the current folder first, unless the system is told
-  // not to, then PATH's folders in order.
+  // As CreateProcessW looks for a command line's program: the program's
+  // own folder, the current one unless the system is told not to, the
+  // system's folders, then PATH's in order.
   std::vector<std::wstring> folders;
+  wchar_t own[32768];
+  const DWORD own_length = GetModuleFileNameW(nullptr, own, 32768);
+  if (own_length > 0 && own_length < 32768) {
+    std::wstring self(own, own_length);
+    const std::size_t slash = self.find_last_of(L"\\/");
+    if (slash != std::wstring::npos) folders.push_back(self.substr(0, slash));
+  }
   if (Variable(L"NoDefaultCurrentDirectoryInExePath").empty()) folders.push_back(L".");
+  wchar_t system[MAX_PATH + 1];
+  UINT system_length = GetSystemDirectoryW(system, MAX_PATH + 1);
+  if (system_length > 0 && system_length <= MAX_PATH) folders.emplace_back(system, system_length);
+  system_length = GetWindowsDirectoryW(system, MAX_PATH + 1);
+  if (system_length > 0 && system_length <= MAX_PATH) {
+    folders.push_back(std::wstring(system, system_length) + L"\\System");
+    folders.emplace_back(system, system_length);
+  }
   const std::wstring path = Variable(L"PATH");
   std::size_t from = 0;
   while (from < path.size()) {
