@@ -76,7 +76,7 @@ jobs_case() {
   local outcome detail summary
   for outcome in deleted skipped; do
     batch_run -j 4 shelf
-    assert_eq 0 "$STATUS" "the exit status ($(tail -5 "$DIR/err"))"
+    assert_eq 0 "$STATUS" "the exit status ($(grep -v "deleted\|skipped" "$DIR/out"; tail -5 "$DIR/err"))"
     detail='new members: deleted 1 old member' summary='40 deleted, 0 would-delete, 0 skipped'
     [ "$outcome" = skipped ] && detail='new members: no old members to delete' summary='0 deleted, 0 would-delete, 40 skipped'
     assert_eq "$(for i in $(seq 10 49); do report_line "shelf\\B$i.BRC" "$outcome" "$detail"; echo; done
@@ -206,7 +206,9 @@ ctrl_c_case() {
   rm -rf "$DIR/members"
   app_start "$DIR" -- bash -c '"$0" "$1" "$2" --archiver 7ZA BOOK.BRC >out 2>err' \
     "$WINE_RUN" "$WINEPREFIX" "$BIN"
-  E2E_TIMEOUT=60 wait_until "7-Zip's BOOK.BRC.tmp" test -e "$DIR/BOOK.BRC.tmp"
+  tmp_or_end() { [ -e "$DIR/BOOK.BRC.tmp" ] || exited; }
+  E2E_TIMEOUT=60 wait_until "7-Zip's BOOK.BRC.tmp" tmp_or_end
+  ! exited || fail "the run ended before 7-Zip wrote BOOK.BRC.tmp: $(cat "$DIR/out" "$DIR/err")"
   send_keys C-c
   E2E_TIMEOUT=30 wait_exit
   assert_eq 130 "$STATUS" "the exit status"
