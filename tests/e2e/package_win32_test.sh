@@ -38,6 +38,16 @@ for text in "${texts[@]}"; do
   ! grep -qP '(?<!\r)$' "$dir/$text" || fail "$text has lines without CR LF"
   ! grep -qP '[^\x20-\x7e\r]' "$dir/$text" || fail "$text has overstrikes, escapes or other bytes"
 done
+# Its application manifest: long paths where the system allows them, run
+# as the user who starts it, and the system's own ANSI code page.
+manifest=$(LC_ALL=C grep -ao '<assembly xmlns.*' "$dir/vantry-update.exe" | head -1)
+LC_ALL=C grep -aq '<longPathAware xmlns="http://schemas.microsoft.com/SMI/2016/WindowsSettings">true</longPathAware>' "$dir/vantry-update.exe" ||
+  fail "no longPathAware in the manifest"
+LC_ALL=C grep -aq '<requestedExecutionLevel level="asInvoker"' "$dir/vantry-update.exe" ||
+  fail "the manifest asks for no asInvoker"
+! LC_ALL=C grep -aq '<activeCodePage' "$dir/vantry-update.exe" || fail "the manifest sets a code page"
+[[ -n $manifest ]] || fail "no manifest"
+
 # The Windows manual: with its table, for cmd.exe and the console, and
 # none of the POSIX build's words.
 manual=$(tr -d '\r' <"$dir/vantry-update.txt")
