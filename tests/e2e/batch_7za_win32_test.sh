@@ -61,7 +61,7 @@ batch_here() {
 }
 
 # report_line PATH OUTCOME DETAIL: one line of the report.
-report_line() { printf "%s\t%s\t%s" "${1//\\/\\\\}" "$2" "$3"; }
+report_line() { printf "%s\t%s\t%s" "$1" "$2" "$3"; }
 
 expect_temp_empty() {
   [ -z "$(ls -A "$DIR/tmp")" ] || fail "left in %TMP%: $(ls -A "$DIR/tmp")"

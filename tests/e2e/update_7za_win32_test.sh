@@ -107,8 +107,8 @@ batch_case() {
     status=$?
   assert_eq 0 "$status" "the exit status ($(cat "$DIR/err"))"
   report=$(tr -d '\r' <"$DIR/out")
-  assert_eq "$(printf '%s\t%s\t%s\n' 'shelf\\BOOK.BRC' deleted 'new members: deleted 1 old member' \
-    'shelf\\OLD.BRC' skipped 'no new members: skipped' \
+  assert_eq "$(printf '%s\t%s\t%s\n' 'shelf\BOOK.BRC' deleted 'new members: deleted 1 old member' \
+    'shelf\OLD.BRC' skipped 'no new members: skipped' \
     '' summary '2 archives: 1 deleted, 0 would-delete, 1 skipped, 0 failed')" "$report" "the report"
   expect_book shelf/BOOK.BRC "CH1.BRE README.TXT"
   expect_book shelf/OLD.BRC "CH1.BRF README.TXT"
@@ -143,8 +143,8 @@ batch_run() {
 }
 
 # report_line PATH OUTCOME DETAIL: one line of the report, the path's
-# backslashes escaped.
-report_line() { printf '%s\t%s\t%s' "${1//\\/\\\\}" "$2" "$3"; }
+# backslashes as they are.
+report_line() { printf '%s\t%s\t%s' "$1" "$2" "$3"; }
 
 LACKS='cannot be handed to the archiver as it is: the name holds'
 
@@ -216,7 +216,7 @@ console_report_case() {
   app_start "$DIR" -- "$WINE_RUN" "$WINEPREFIX" "$BIN" --archiver 7ZA --dry-run 'shelf\Ωmega.BRC'
   wait_exit
   assert_eq 0 "$STATUS" "the exit status"
-  screen_text | grep -qF 'shelf\\Ωmega.BRC' || fail "the console shows: $(screen_text)"
+  screen_text | grep -qF 'shelf\Ωmega.BRC' || fail "the console shows: $(screen_text)"
 }
 run_case "a report on the console shows the names as they are" console_report_case
 
