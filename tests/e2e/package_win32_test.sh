@@ -52,11 +52,13 @@ LC_ALL=C grep -aq '<requestedExecutionLevel level="asInvoker"' "$dir/vantry-upda
 # none of the POSIX build's words.
 manual=$(tr -d '\r' <"$dir/vantry-update.txt")
 for words in 'vantry-update - remove old-generation members' '%COMSPEC%' 'cmd.exe /D /V:OFF /C' \
-  '%TMP%\vantry-XXXXXXXX\listing.lst' 'Ctrl+Break' 'EXIT STATUS' 'exit 9009'; do
+  '%TMP%\vantry-XXXXXXXX\listing.lst' 'Ctrl+Break' 'EXIT STATUS' 'exit 9009' \
+  '--jobs' '--backup' '--suffix' '--recursive' '--files-from' '--null' '--quiet' '-j, --jobs' \
+  '.BRC.lock' icacls 'UTF-16'; do
   [[ $manual == *"$words"* ]] || fail "the manual does not say '$words'"
 done
 grep -qP '^ +7-Zip +7za a +d +l$' <<<"$manual" || fail "the manual's archiver table is not laid out"
-for words in TMPDIR /bin/sh Ctrl+Z SIGTERM terminfo; do
+for words in TMPDIR /bin/sh Ctrl+Z SIGTERM SIGINT terminfo print0 'shelf\\'; do
   [[ $manual != *"$words"* ]] || fail "the manual says '$words', which is not Windows'"
 done
 grep -q '^vantry-update (8.00a)' "$dir/changelog.txt" || fail "the changelog does not start with this version"
