@@ -185,8 +185,8 @@ bool SameBytes(const std::string& a, const std::string& b) {
 class ArchiveRun {
  public:
   ArchiveRun(const BatchJob& job, const std::string& path, ArchiverRunner& runner)
-      : job_(job), path_(path), target_(ArchiverPath(path)), runner_(runner),
-        known_(FindKnownArchiver(job.archiver)) {}
+      : job_(job), path_(path), work_(FollowedPath(path)), target_(ArchiverPath(work_)),
+        runner_(runner), known_(FindKnownArchiver(job.archiver)) {}
 
   ArchiveResult Update();
 
@@ -217,6 +217,9 @@ class ArchiveRun {
     return std::nullopt;
   }
   std::optional<ArchiveResult> NotReadyToDelete(bool renames_new_file);
+  std::optional<ArchiveResult> NotWritable() const;
+  ArchiveResult InterruptedDeletion(const ArchiverDone& deleted, const std::string& done_detail);
+  ArchiveResult Settled(ArchiveResult result);
   ArchiveResult ByFieldRule();
   ArchiveResult ByNames();
   ArchiverCall DeletionByName(const std::vector<std::string>& old, std::string& failure);
@@ -227,11 +230,14 @@ class ArchiveRun {
 
   const BatchJob& job_;
   const std::string& path_;
+  const std::string work_;  // the file a symbolic link leads to, or path_
   const std::string target_;
   ArchiverRunner& runner_;
   const KnownArchiver* known_;
   std::string listing_;
   std::string backup_;  // made, or ""
+  bool backup_lost_ = false;
+  FileState before_;  // the archive's file before the deletion
   long long members_before_ = -1;  // as the listings showed them
   long long members_after_ = -1;
 };
@@ -239,21 +245,22 @@ class ArchiveRun {
 ArchiveResult ArchiveRun::Update() {
   if (const std::string problem = HandedProblem(path_, IsSevenZip(known_)); !problem.empty())
     return Failed(problem);
+  if (work_.empty()) return Failed("a symbolic link that leads to no file: left alone");
   const bool wildcard = path_.find_first_of("*?") != std::string::npos;
   if (wildcard && (known_ == nullptr || known_->literal_archive == nullptr))
     return Failed("its name holds a wildcard (* or ?), which the archiver may expand: left alone");
   try {
     ListingGuard guard;
     listing_ = ReuseListingFile(kListingFile);
-    ArchiveResult result =
-        job_.layout == ListingLayout::kFields || known_ == nullptr ? ByFieldRule() : ByNames();
+    ArchiveResult result = Settled(
+        job_.layout == ListingLayout::kFields || known_ == nullptr ? ByFieldRule() : ByNames());
     result.members_before = members_before_;
     result.members_after = members_after_;
     return result;
   } catch (const Fault& fault) {
-    const char* during = backup_.empty() ? "listing failed: " : "deletion failed: ";
+    const char* during = before_.known ? "deletion failed: " : "listing failed: ";
     DropBackupIfUnchanged(false);
-    return Failed(during + FaultSaid(fault));
+    return Settled(Failed(during + FaultSaid(fault)));
   }
 }
 
@@ -268,8 +275,10 @@ ArchiveResult ArchiveRun::ByFieldRule() {
   if (!new_members && !job_.yes) return Result(path_, Outcome::kSkipped, "no new members: skipped");
   const std::string seen = new_members ? "new members: " : "no new members: ";
   const std::string because = new_members ? "" : " (--yes)";
-  if (job_.dry_run)
+  if (job_.dry_run) {
+    if (std::optional<ArchiveResult> not_writable = NotWritable()) return *not_writable;
     return Result(path_, Outcome::kWouldDelete, seen + "would delete old members" + because);
+  }
   // The archiver expands the pattern; a "*" in the archive's name would be
   // expanded too where a switch keeps it literal.
   if (path_.find_first_of("*?") != std::string::npos && std::strlen(known_->literal_archive) != 0)
@@ -280,10 +289,7 @@ ArchiveResult ArchiveRun::ByFieldRule() {
   ArchiverCall deletion = Call(job_.delete_switch, nullptr);
   deletion.argv.push_back("*.BRF");
   done = runner_.Run(deletion);
-  if (done.signal != 0) {
-    DropBackupIfUnchanged(false);
-    return Interrupted(path_, done.signal, "deletion");
-  }
+  if (done.signal != 0) return InterruptedDeletion(done, seen + "deleted old members" + because);
   // A second run over a shelf already done must not read as a failure.
   if (done.status != 0 && known_ != nullptr && done.status == known_->nothing_to_delete) {
     DropBackupIfUnchanged(true);
@@ -322,7 +328,10 @@ ArchiveResult ArchiveRun::ByNames() {
   if (!new_members && !job_.yes) return Result(path_, Outcome::kSkipped, "no new members: skipped");
   if (old.empty()) return Result(path_, Outcome::kSkipped, seen + "no old members to delete");
   const std::string count = Plural(old.size(), "old member", "old members");
-  if (job_.dry_run) return Result(path_, Outcome::kWouldDelete, seen + "would delete " + count + because);
+  if (job_.dry_run) {
+    if (std::optional<ArchiveResult> not_writable = NotWritable()) return *not_writable;
+    return Result(path_, Outcome::kWouldDelete, seen + "would delete " + count + because);
+  }
 
   std::string failure;
   ArchiverCall deletion = DeletionByName(old, failure);
@@ -331,10 +340,7 @@ ArchiveResult ArchiveRun::ByNames() {
     return *not_ready;
   members_after_ = -1;  // until the listing after the deletion tells
   const ArchiverDone deleted = runner_.Run(deletion);
-  if (deleted.signal != 0) {
-    DropBackupIfUnchanged(false);
-    return Interrupted(path_, deleted.signal, "deletion");
-  }
+  if (deleted.signal != 0) return InterruptedDeletion(deleted, seen + "deleted " + count + because);
   if (deleted.status == -1) {
     DropBackupIfUnchanged(false);
     return Failed("deletion failed: " + deleted.error);
@@ -343,6 +349,8 @@ ArchiveResult ArchiveRun::ByNames() {
   // What the archiver's exit status cannot tell (7-Zip's is 0 when no name
   // matched): whether the old members are gone, and only they.
   if (std::string relisting = List(done); done.signal != 0) {
+    if (deleted.status == 0 && before_.known && ChangedSince(work_, before_))
+      return InterruptedDeletion(deleted, seen + "deleted " + count + because);
     DropBackupIfUnchanged(false);
     return Interrupted(path_, done.signal, "listing after the deletion");
   } else if (!relisting.empty()) {
@@ -419,28 +427,89 @@ ArchiverCall ArchiveRun::DeletionByName(const std::vector<std::string>& old, std
 // Makes the backup asked for; then a signal caught meanwhile still stops
 // the run before anything is deleted. Nothing when the deletion may go on.
 std::optional<ArchiveResult> ArchiveRun::NotReadyToDelete(bool renames_new_file) {
+  if (std::optional<ArchiveResult> not_writable = NotWritable()) return *not_writable;
+  before_ = StateOf(work_);
   if (job_.backup) {
-    backup_ = path_ + job_.suffix;
-    if (int number = MakeBackup(path_, backup_, renames_new_file); number != 0) {
+    // Beside the file itself, where a symbolic link leads to one; a second
+    // name only for an archiver that puts a new file in the old one's
+    // place, and never of a file with other names already, which some
+    // archivers write in place to keep them.
+    backup_ = work_ + job_.suffix;
+    const bool link = renames_new_file && work_ == path_ && before_.links == 1;
+    if (std::string failure = MakeBackup(work_, backup_, link); !failure.empty()) {
       backup_.clear();
-      return Failed(std::string("backup failed: ") + ErrorMeaning(number));
+      before_ = FileState();
+      return Failed("backup failed: " + failure);
     }
   }
   if (int signal = CaughtEndingSignal()) {
     DropBackupIfUnchanged(true);
+    before_ = FileState();
     return Interrupted(path_, signal, "listing");
   }
   return std::nullopt;
 }
 
-// The backup goes when the archive was left as it was.
-void ArchiveRun::DropBackupIfUnchanged(bool nothing_deleted) {
+// What the real run needs of the archive's file and folder, and of the
+// backup's place: the dry run asks the same before it promises.
+std::optional<ArchiveResult> ArchiveRun::NotWritable() const {
+  const std::string problem = WriteProblem(work_, job_.backup ? work_ + job_.suffix : "");
+  if (problem.empty()) return std::nullopt;
+  return Failed(problem);
+}
+
+// A deletion a signal came to: the line says what the archive's file
+// shows. One that ended well and changed the archive was done.
+ArchiveResult ArchiveRun::InterruptedDeletion(const ArchiverDone& deleted,
+                                              const std::string& done_detail) {
+  const bool changed = before_.known && ChangedSince(work_, before_);
+  DropBackupIfUnchanged(false);
+  if (changed && deleted.status == 0)
+    return Result(path_, Outcome::kDeleted,
+                  done_detail + " (not checked: interrupted by " + SignalName(deleted.signal) +
+                      " after the deletion)",
+                  deleted.signal);
+  ArchiveResult result = Interrupted(path_, deleted.signal, "deletion");
+  if (changed) result.detail += "; the archive has changed: not checked";
+  return result;
+}
+
+// The backup goes only when the archive is byte for byte as it was; one
+// that is still the archive's own file was written in place with it.
+void ArchiveRun::DropBackupIfUnchanged(bool) {
   if (backup_.empty()) return;
-  if (nothing_deleted || SameHostFile(path_, backup_) || SameBytes(path_, backup_))
+  if (SameHostFile(work_, backup_)) {
+    if (before_.known && ChangedSince(work_, before_)) backup_lost_ = true;
     RemoveHostFile(backup_);
-  else
-    MarkBackup(backup_, path_);  // --restore puts it back only while the archive is as left now
+  } else if (SameBytes(work_, backup_)) {
+    RemoveHostFile(backup_);
+  } else {
+    MarkBackup(backup_, work_);  // --restore puts it back only while the archive is as left now
+  }
   backup_.clear();
+}
+
+// What a deletion leaves besides its members: the archive's mode, owner
+// and group on a new file, a word for its other names, and a backup that
+// went with the archive.
+ArchiveResult ArchiveRun::Settled(ArchiveResult result) {
+  if (!before_.known) return result;
+  if (!backup_.empty() && SameHostFile(work_, backup_)) DropBackupIfUnchanged(false);
+  const FileState now = StateOf(work_);
+  const bool replaced = now.known && (now.device != before_.device || now.inode != before_.inode);
+  if (replaced) RestoreAttributes(work_, before_);
+  std::string notes;
+  if (replaced && before_.links > 1)
+    notes += "; its " +
+             Plural(static_cast<std::size_t>(before_.links - 1), "other name keeps",
+                    "other names keep") +
+             " the old content";
+  if (backup_lost_) {
+    notes += "; the backup is lost: the archiver wrote the archive in place";
+    if (result.outcome == Outcome::kDeleted) result.outcome = Outcome::kFailed;
+  }
+  result.detail += notes;
+  return result;
 }
 
 // Where the report goes: standard output, each line flushed at once, so
@@ -515,8 +584,10 @@ class Worker : public WordsOut {
     ArchiveResult result = UpdateArchive(job, path, runner_);
     // A backup this run made for a deletion: --restore may put it back
     // while the archive stays as it is now.
-    if (job.backup && !job.dry_run && result.outcome == Outcome::kDeleted)
-      MarkBackup(path + job.suffix, path);
+    if (job.backup && !job.dry_run && result.outcome == Outcome::kDeleted) {
+      const std::string work = FollowedPath(path);  // the backup is beside a link's file
+      MarkBackup(work + job.suffix, work);
+    }
     result.bytes_before = bytes_before;
     result.bytes_after = FactsOf(path, true).size;
     return result;

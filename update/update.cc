@@ -6,10 +6,12 @@
 #include "fault/fault.h"
 #include "fault/places.h"
 #include "screen/screen.h"
+#include "system/archive_lock.h"
 #include "system/command.h"
 #include "system/fields.h"
 #include "system/files.h"
 #include "system/listing_scan.h"
+#include "system/shelf.h"
 #include "system/tempfile.h"
 #include "text/text.h"
 #include "update/members.h"
@@ -205,16 +207,28 @@ void RemoveOldFiles(std::string_view ArchiveCommand, CommandRunner& runner) {
   if (key == "\x1b") return;
 
   ShowTitleBox("Updating");
+  // The lock batch mode takes, from the listing to the end of the deletion;
+  // where none can be had (no regular file), the archiver says what it finds.
+  ArchiveLock lock;
+  if (std::string error; lock.Take(archive_path, error) == LockState::kBusy)
+    Fail(kPermissionDenied, kArchiveLock, archive_path);
   // The interactive program goes by the listing alone, whatever the
   // archiver's exit status.
   const bool NewFilesFound = ListArchive(Archiver, ListSwitch, archive_path, runner).new_members;
 
   const std::string deletion = DeletionCommand(Archiver, DeleteSwitch, archive_path);
+  // An archiver that puts a new file in the archive's place (7-Zip) gives
+  // it its own mode: the archive's is put back.
+  const FileState before = StateOf(archive_path);
   if (NewFilesFound) {
     runner.Run(deletion, kDeletionRun);
+    RestoreAttributes(archive_path, before);
     return;
   }
   DiscardTypeAhead();  // typed while the archiver listed
   const std::string answer = PromptLine("Can't find NEW files in archive!  Continue??? {Y/N}: ", 1);
-  if (Upper(answer) == "Y") runner.Run(deletion, kConfirmedDeletionRun);
+  if (Upper(answer) == "Y") {
+    runner.Run(deletion, kConfirmedDeletionRun);
+    RestoreAttributes(archive_path, before);
+  }
 }
