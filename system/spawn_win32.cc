@@ -329,7 +329,7 @@ ArchiverDone SpawnRunner::Run(const ArchiverCall& call) {
   CloseHandle(child.hProcess);
   if (job != nullptr) CloseHandle(job);
   done.status = static_cast<int>(status);
-  done.last_words = lines.last();
+  done.last_words = lines.Said(call.argv);
   if (done.status != 0 && done.last_words.empty() && !call.output_path.empty()) {
     // zip writes its errors to the listing, beside the members.
     HANDLE file = CreateFileW(Widen(call.output_path).c_str(), GENERIC_READ,
