@@ -63,15 +63,18 @@ struct KnownArchiver {
   // when the archive has a second name it copies the new archive into it.
   bool renames_new_file;
   bool list_file_on_input;  // the names of a list file on standard input (zip -@), else @file
+  // Added to a listing so that names come as they are stored, not in the
+  // console's code page with look-alikes for what it lacks.
+  const char* names_as_stored;
 };
 
 constexpr KnownArchiver kKnownArchivers[] = {
-    {"zip", "-sf", "-d", 12, "", "-nw", false, true},
-    {"7z", "l", "d", -1, "-spd", "-spd -ssc", true, false},
-    {"7za", "l", "d", -1, "-spd", "-spd -ssc", true, false},
-    {"7zz", "l", "d", -1, "-spd", "-spd -ssc", true, false},
-    {"7zr", "l", "d", -1, "-spd", "-spd -ssc", true, false},
-    {"pkzip", "-v", "-d", -1, nullptr, nullptr, false, false},
+    {"zip", "-sf", "-d", 12, "", "-nw", false, true, ""},
+    {"7z", "l", "d", -1, "-spd", "-spd -ssc", true, false, "-sccUTF-8"},
+    {"7za", "l", "d", -1, "-spd", "-spd -ssc", true, false, "-sccUTF-8"},
+    {"7zz", "l", "d", -1, "-spd", "-spd -ssc", true, false, "-sccUTF-8"},
+    {"7zr", "l", "d", -1, "-spd", "-spd -ssc", true, false, "-sccUTF-8"},
+    {"pkzip", "-v", "-d", -1, nullptr, nullptr, false, false, nullptr},
 };
 
 const KnownArchiver* FindKnownArchiver(std::string_view archiver) {
@@ -203,7 +206,9 @@ class ArchiveRun {
   }
   // Lists the archive into the listing file; "" or why it failed.
   std::string List(ArchiverDone& done) {
-    ArchiverCall call = Call(job_.list_switch, known_ ? known_->literal_archive : nullptr);
+    std::string extra = known_ && known_->names_as_stored ? known_->names_as_stored : "";
+    if (known_ && known_->literal_archive) extra += std::string(" ") + known_->literal_archive;
+    ArchiverCall call = Call(job_.list_switch, extra.c_str());
     call.output_path = listing_;
     done = runner_.Run(call);
     if (done.signal == 0 && CaughtEndingSignal() != 0) done.signal = CaughtEndingSignal();
@@ -222,6 +227,10 @@ class ArchiveRun {
   ArchiveResult Settled(ArchiveResult result);
   ArchiveResult ByFieldRule();
   ArchiveResult ByNames();
+  // The members as the deletion will see them, listed into the listing
+  // file; "" or why they are not known, and then done says whether a
+  // signal came.
+  std::string Witnessed(std::vector<ListedMember>& members, ArchiverDone& done);
   ArchiverCall DeletionByName(const std::vector<std::string>& old, std::string& failure);
   void DropBackupIfUnchanged(bool nothing_deleted);
   ArchiveResult Failed(std::string detail) const {
@@ -252,8 +261,15 @@ ArchiveResult ArchiveRun::Update() {
   try {
     ListingGuard guard;
     listing_ = ReuseListingFile(kListingFile);
-    ArchiveResult result = Settled(
-        job_.layout == ListingLayout::kFields || known_ == nullptr ? ByFieldRule() : ByNames());
+    ArchiveResult result = Result(
+        path_, Outcome::kSkipped,
+        "the archiver's listing has no layout known here: skipped (--field-rule decides by BRE "
+        "in its fields)");
+    if (KindOf(job_.archiver) != ArchiverKind::kOther) {
+      result = Settled(ByNames());
+    } else if (job_.field_rule) {
+      result = Settled(ByFieldRule());
+    }
     result.members_before = members_before_;
     result.members_after = members_after_;
     return result;
@@ -291,7 +307,8 @@ ArchiveResult ArchiveRun::ByFieldRule() {
   done = runner_.Run(deletion);
   if (done.signal != 0) return InterruptedDeletion(done, seen + "deleted old members" + because);
   // A second run over a shelf already done must not read as a failure.
-  if (done.status != 0 && known_ != nullptr && done.status == known_->nothing_to_delete) {
+  // -1 is also an archiver that could not be started: no word of its own.
+  if (done.status > 0 && known_ != nullptr && done.status == known_->nothing_to_delete) {
     DropBackupIfUnchanged(true);
     return Result(path_, Outcome::kSkipped, seen + "no old members to delete");
   }
@@ -305,28 +322,55 @@ ArchiveResult ArchiveRun::ByFieldRule() {
   return Result(path_, Outcome::kDeleted, seen + "deleted old members" + because);
 }
 
+// Why a listing is no witness at all: no archiver's listing of the archive.
+constexpr std::string_view kNotItsLayout = "not the layout this archiver's listing has";
+
+std::string ArchiveRun::Witnessed(std::vector<ListedMember>& members, ArchiverDone& done) {
+  const ArchiverKind kind = KindOf(job_.archiver);
+  ListingLayout layout = ListingLayout::kFields;
+  if (!ReadListingAt(kind, listing_, members, layout, kListingRead))
+    return std::string(kNotItsLayout);
+  if (layout == ListingLayout::k7zTechnical) {
+    // l -slt checks nothing itself: the table, which does, is what counts.
+    done = runner_.Run(WitnessListing(job_.archiver, target_, listing_));
+    if (done.signal == 0 && CaughtEndingSignal() != 0) done.signal = CaughtEndingSignal();
+    if (done.signal != 0) return "interrupted";
+    if (const std::string failure = RunFailure(done); !failure.empty())
+      return "the program's own 7-Zip table of it failed: " + failure;
+    if (!ReadListingAt(kind, listing_, members, layout, kWitnessListingRead) ||
+        layout != ListingLayout::k7zTable)
+      return "the program's own 7-Zip table of it is not of its layout";
+  }
+  if (kind == ArchiverKind::kZip) {
+    std::string problem;
+    if (!DirectoryAgrees(path_, members, problem)) return problem;
+  }
+  return "";
+}
+
 ArchiveResult ArchiveRun::ByNames() {
   ArchiverDone done;
   if (std::optional<ArchiveResult> failed = FirstListingFailed(done)) return *failed;
-  std::vector<std::string> before;
-  if (!ReadMemberNamesAt(job_.layout, listing_, before, kListingRead))
-    return Failed("listing failed: not the layout this archiver's listing has: left alone");
-  members_before_ = members_after_ = static_cast<long long>(before.size());
-  bool new_members = false;
-  std::vector<std::string> old, others;
-  for (std::string& name : before) {
-    if (IsOldMember(name)) {
-      old.push_back(std::move(name));
-    } else {
-      new_members = new_members || IsNewMember(name);
-      others.push_back(std::move(name));
-    }
+  const ArchiverKind kind = KindOf(job_.archiver);
+  std::vector<ListedMember> members;
+  if (const std::string unknown = Witnessed(members, done); !unknown.empty()) {
+    if (done.signal != 0) return Interrupted(path_, done.signal, "listing");
+    if (unknown == kNotItsLayout) return Failed("listing failed: " + unknown + ": left alone");
+    return Result(path_, Outcome::kSkipped, "members not confirmed: " + unknown + ": skipped");
   }
-  before.clear();
+  members_before_ = members_after_ = static_cast<long long>(members.size());
+  const bool new_members = AnyCountsAsNew(members, kind);
+  std::vector<std::string> old, others;
+  for (const ListedMember& member : members)
+    (IsOldMember(member.name) ? old : others).push_back(member.name);
   const std::string seen = new_members ? "new members: " : "no new members: ";
   const std::string because = new_members ? "" : " (--yes)";
   if (!new_members && !job_.yes) return Result(path_, Outcome::kSkipped, "no new members: skipped");
   if (old.empty()) return Result(path_, Outcome::kSkipped, seen + "no old members to delete");
+  // 7-Zip deletes a name with everything below it.
+  if (const std::string taken = TakenBesideOld(kind, members, old); !taken.empty())
+    return Failed("the deletion would also take " + taken + ", no old member: left alone");
+  members.clear();
   const std::string count = Plural(old.size(), "old member", "old members");
   if (job_.dry_run) {
     if (std::optional<ArchiveResult> not_writable = NotWritable()) return *not_writable;
@@ -347,7 +391,8 @@ ArchiveResult ArchiveRun::ByNames() {
   }
 
   // What the archiver's exit status cannot tell (7-Zip's is 0 when no name
-  // matched): whether the old members are gone, and only they.
+  // matched): whether the old members are gone, and only they, by the same
+  // witnesses again.
   if (std::string relisting = List(done); done.signal != 0) {
     if (deleted.status == 0 && before_.known && ChangedSince(work_, before_))
       return InterruptedDeletion(deleted, seen + "deleted " + count + because);
@@ -357,10 +402,19 @@ ArchiveResult ArchiveRun::ByNames() {
     members_after_ = -1;
     return Failed("deletion not checked: listing failed: " + relisting);
   }
-  std::vector<std::string> after;
+  std::vector<ListedMember> left;
   members_after_ = -1;
-  if (!ReadMemberNamesAt(job_.layout, listing_, after, kListingRead))
-    return Failed("deletion not checked: the listing after it is not of its layout");
+  if (const std::string unknown = Witnessed(left, done); !unknown.empty()) {
+    if (done.signal != 0) {
+      DropBackupIfUnchanged(false);
+      return Interrupted(path_, done.signal, "listing after the deletion");
+    }
+    if (unknown == kNotItsLayout)
+      return Failed("deletion not checked: the listing after it is not of its layout");
+    return Failed("deletion not checked: " + unknown);
+  }
+  std::vector<std::string> after;
+  for (ListedMember& member : left) after.push_back(std::move(member.name));
   members_after_ = static_cast<long long>(after.size());
   std::sort(after.begin(), after.end());
   std::sort(others.begin(), others.end());
@@ -626,7 +680,8 @@ bool MakeJob(const BatchOptions& options, const std::string& settings_archiver, 
   }
   job.list_switch = options.list_switch ? *options.list_switch : known->list_switch;
   job.delete_switch = options.delete_switch ? *options.delete_switch : known->delete_switch;
-  job.layout = known == nullptr ? ListingLayout::kFields : LayoutFor(job.archiver, job.list_switch);
+  job.layout = LayoutFor(job.archiver, job.list_switch);
+  job.field_rule = options.field_rule;
   return true;
 }
 

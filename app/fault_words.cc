@@ -29,6 +29,8 @@ constexpr Activity kActivities[] = {
     {kListingOpen, kListingOpen, "opening the archive's listing", nullptr},
     {kListingRead, kListingRead, "reading the archive's listing", nullptr},
     {kDeletionRun, kBatchDeletionRun, "deleting the old members", "COMSPEC"},
+    {kWitnessListingRead, kWitnessListingRead, "reading the program's own listing of the archive",
+     nullptr},
     {kArchiveLock, kArchiveLock, "locking the archive", nullptr},
 };
 

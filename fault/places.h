@@ -40,6 +40,7 @@
   PLACE(kDeletionRun, 407)              \
   PLACE(kConfirmedDeletionRun, 408)     \
   PLACE(kBatchDeletionRun, 409)         \
+  PLACE(kWitnessListingRead, 410)       \
   /* The safety net. */                 \
   PLACE(kArchiveLock, 420)
 

@@ -216,7 +216,7 @@ EOF
 kill_case() {
   new_book_case kill zip
   make_slow_deletion
-  (cd "$CASE" && TMPDIR=$E2E_TMP exec "$BIN" --archiver "$CASE/bin/slowzip" \
+  (cd "$CASE" && TMPDIR=$E2E_TMP exec "$BIN" --field-rule --archiver "$CASE/bin/slowzip" \
     --list-switch -sf --delete-switch -d BOOK.BRC </dev/null >"$CASE/first" 2>&1) &
   local run=$!
   trap 'touch "$CASE/go"' EXIT  # a failed check too lets the deletion end
@@ -420,7 +420,7 @@ EOF
 interactive_lock_case() {
   new_book_case interactive-lock zip
   make_slow_deletion
-  (cd "$CASE" && TMPDIR=$E2E_TMP exec "$BIN" --archiver "$CASE/bin/slowzip" \
+  (cd "$CASE" && TMPDIR=$E2E_TMP exec "$BIN" --field-rule --archiver "$CASE/bin/slowzip" \
     --list-switch -sf --delete-switch -d BOOK.BRC </dev/null >"$CASE/first" 2>&1) &
   local run=$!
   trap 'touch "$CASE/go"' EXIT  # a failed check too lets the deletion end
