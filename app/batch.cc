@@ -345,6 +345,11 @@ std::string ArchiveRun::Witnessed(std::vector<ListedMember>& members, ArchiverDo
     std::string problem;
     if (!DirectoryAgrees(path_, members, problem)) return problem;
   }
+  // Names listed as they are stored (7-Zip's -sccUTF-8) are UTF-8; the
+  // program's names are the host's bytes (CP437 and its escapes on
+  // Windows), as they are handed to the archiver and reported.
+  if (known_ != nullptr && known_->names_as_stored != nullptr && *known_->names_as_stored != '\0')
+    for (ListedMember& member : members) member.name = NameFromUtf8(member.name);
   return "";
 }
 

@@ -149,18 +149,22 @@ omega_case() {
 run_case "Ωmega.BRC updated by 7-Zip" omega_case
 
 # More old members than a command line takes go in a list file, in UTF-8
-# as 7-Zip is told: é1.BRF among them.
+# as 7-Zip is told: é1.BRF among them; a few go as arguments, read from
+# its UTF-8 listing and handed over in UTF-16.
 seventy_case() {
   seven_za_folder seventy
   local i names=(CH1.BRE README.TXT é1.BRF)
   for i in $(seq 2 70); do names+=("PART$i.BRF"); done
   zip_book BOOK.BRC "${names[@]}"
-  batch_run BOOK.BRC
+  zip_book FEW.BRC CH1.BRE é1.BRF ñ2.BRF
+  batch_run BOOK.BRC FEW.BRC
   assert_eq 0 "$STATUS" "the exit status ($(cat "$DIR/err"))"
   assert_eq "$(report_line BOOK.BRC deleted 'new members: deleted 70 old members'
-    echo; report_line '' summary '1 archive: 1 deleted, 0 would-delete, 0 skipped, 0 failed')" \
+    echo; report_line FEW.BRC deleted 'new members: deleted 2 old members'
+    echo; report_line '' summary '2 archives: 2 deleted, 0 would-delete, 0 skipped, 0 failed')" \
     "$REPORT" "the report"
   expect_book BOOK.BRC "CH1.BRE README.TXT"
+  expect_book FEW.BRC CH1.BRE
   expect_temp_empty
 }
 run_case "70 old members, one of them é1.BRF, through a list file" seventy_case
