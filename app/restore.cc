@@ -228,6 +228,10 @@ int RunRestore(const BatchOptions& options, int& ending_signal) {
   NoWords words;
   SpawnRunner runner(words);
   witness.runner = &runner;
+  // 7-Zip's listings go to this thread's listing file: gone with the run.
+  struct ListingGone {
+    ~ListingGone() { RemoveListingFile(); }
+  } listing_gone;
   CatchEndingSignals();
   Tally tally;
   long long saved = 0;
