@@ -18,6 +18,7 @@ in_terminal() {
 i=0
 while [ $i -lt 40 ]; do echo "$OLD_LINE"; i=$((i + 1)); done
 [ -z "$IN_SCREEN" ] && exec "$@"
+tty >"$IN_SCREEN/tty"
 "$@"
 echo $? >"$IN_SCREEN/status.new"
 printf '%s' "$E2E_MARK"
@@ -86,9 +87,16 @@ run_case "80x24, TERM=tmux-256color: the error report from the last row is shown
 run_case "80x24, TERM=xterm-256color: the error report from the last row is shown" short_error_case xterm-256color
 run_case "80x24 in GNU screen: the error report from the last row is shown" short_error_case screen:screen
 
-# screen_is TEXT COLUMNSxROWS: the pane is of that size and shows TEXT.
+# screen_is TEXT COLUMNSxROWS: the pane is of that size and shows TEXT. In
+# GNU screen its window too: the old screen fits a larger pane unchanged,
+# and GNU screen may take the new size only after the program has ended,
+# moving what the program left.
 screen_is() {
-  [ "$(tmux_ display -p -t e2e '#{pane_width}x#{pane_height}')" = "$2" ] && [ "$(screen_text)" = "$1" ]
+  [ "$(tmux_ display -p -t e2e '#{pane_width}x#{pane_height}')" = "$2" ] || return 1
+  if [ -n "$IN_SCREEN" ]; then
+    [ "$(stty -F "$(cat "$IN_SCREEN/tty")" size 2>/dev/null)" = "${2#*x} ${2%x*}" ] || return 1
+  fi
+  [ "$(screen_text)" = "$1" ]
 }
 
 # A 100x32 terminal full of old text: none of it at the menu or after the
