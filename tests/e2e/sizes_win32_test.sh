@@ -10,7 +10,7 @@ wine_after_old_text() {
   shift
   printf '@echo off\r\nfor /L %%%%i in (1,1,40) do echo %s\r\n"%s"\r\nexit /b %%errorlevel%%\r\n' \
     "$(repeat '%%%%' 40)" "$(winepath_of "$BIN")" >"$dir/old.bat"
-  app_start "$dir" "$@" -- "$WINE_RUN" "$WINEPREFIX" cmd.exe /c "$(winepath_of "$dir/old.bat")"
+  app_start "$dir" "$@" -- "${WINE_PANE[@]}" cmd.exe /c "$(winepath_of "$dir/old.bat")"
 }
 
 # A window taller and wider than the screen: nothing but the screen in it,
@@ -84,7 +84,7 @@ notice_grows_case() {
   printf '@start /b "" "%s" "%s" 80 25\r\n@"%s"\r\n@exit /b %%errorlevel%%\r\n' \
     "$(winepath_of "$(dirname "$BIN")/helpers/grow-console.exe")" "$(winepath_of "$dir/grow")" \
     "$(winepath_of "$BIN")" >"$dir/grow.bat"
-  E2E_COLUMNS=60 E2E_ROWS=20 app_start "$dir" -- "$WINE_RUN" "$WINEPREFIX" cmd.exe /c \
+  E2E_COLUMNS=60 E2E_ROWS=20 app_start "$dir" -- "${WINE_PANE[@]}" cmd.exe /c \
     "$(winepath_of "$dir/grow.bat")"
   wait_screen "Vantry Update needs a terminal of 80x24; this one is 60x20."
   send_text 2

@@ -16,6 +16,28 @@ wine_setup() {
   WINEPREFIX=$(realpath -m "$3")
   WINE_RUN=$E2E_LIB_DIR/../../cmake/wine-run.sh
   export WINEPREFIX
+  # A program in a pane: Wine's console host gives the terminal its modes
+  # back only after the program has ended, so the pane waits (up to a
+  # minute) for it to let go of the terminal before it reads them.
+  cat >"$E2E_DIR/bin/wine-in-pane" <<'SCRIPT'
+#!/bin/bash
+"$@"
+status=$?
+tty=$(readlink /proc/$$/fd/0)
+console_held() {
+  local link pid
+  for link in $(find /proc/[0-9]*/fd/0 -maxdepth 0 -lname "$tty" 2>/dev/null); do
+    pid=${link#/proc/}
+    pid=${pid%%/*}
+    [[ $(tr '\0' ' ' 2>/dev/null <"/proc/$pid/cmdline") == *conhost.exe* ]] && return 0
+  done
+  return 1
+}
+deadline=$((SECONDS + 60))
+while [ -t 0 ] && ((SECONDS < deadline)) && console_held; do sleep 0.02; done
+exit "$status"
+SCRIPT
+  WINE_PANE=(bash "$E2E_DIR/bin/wine-in-pane" "$WINE_RUN" "$WINEPREFIX")
   # The prefix exists before any window opens, or the first screen would
   # wait for wineboot.
   "$WINE_RUN" "$WINEPREFIX" cmd.exe /c exit 0 </dev/null >/dev/null 2>&1 ||
@@ -26,7 +48,7 @@ wine_setup() {
 wine_start() {
   local workdir=$1
   shift
-  app_start "$workdir" "$@" -- "$WINE_RUN" "$WINEPREFIX" "$BIN"
+  app_start "$workdir" "$@" -- "${WINE_PANE[@]}" "$BIN"
 }
 
 # The folder a Unix path of the prefix's drive C stands for: C:\x\y.
