@@ -34,11 +34,12 @@ void Work(Shared& shared, std::size_t count, std::size_t worker,
       return shared.stop || shared.next < shared.reported + kMostAhead;
     });
     if (shared.stop || shared.next >= count) break;
-    lock.unlock();
-    const bool going = go_on();
-    lock.lock();
-    if (!going) shared.stop = true;
-    if (shared.stop || shared.next >= count) break;
+    // Asked under the lock, so that a yes starts an archive: else another
+    // thread's no could come between and this thread's yes be lost.
+    if (!go_on()) {
+      shared.stop = true;
+      break;
+    }
     const std::size_t index = shared.next++;
     lock.unlock();
     try {
