@@ -56,11 +56,6 @@ const char* const kHidden[][2] = {
 
 }  // namespace
 
-// This program's read(): short and failing reads of the file under test.
-extern "C" ssize_t read(int fd, void* buffer, std::size_t size) {
-  return PlannedRead(fd, buffer, size);
-}
-
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   OpenScratchFile("scan_fields_fuzz");
   return 0;

@@ -5,6 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#ifndef _WIN32
+#include <sys/types.h>
+#endif
+
 // The end-of-text byte, ^Z: the text ends there, whatever follows.
 constexpr int kEndOfText = 26;
 
@@ -35,6 +39,14 @@ extern thread_local InputFile g_input;
 // instead of reading it (rounded to what it can map); 0: always read. Tests
 // make it small to put the ends of the pieces anywhere, or 0 to read.
 extern std::size_t g_input_window;
+
+#ifndef _WIN32
+// How RefillInput reads the host's file: read(2) unless a test hands in its
+// own, to meet short and failing reads. Set only while no
+// thread reads.
+using InputRead = ssize_t (*)(int fd, void* buffer, std::size_t size);
+extern InputRead g_input_read;
+#endif
 
 // Makes the next piece of the host's file the one at hand; false at the end
 // of the file. A read error is a fault at place.

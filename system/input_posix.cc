@@ -15,6 +15,8 @@
 #include "system/input.h"
 #include "text/text.h"
 
+InputRead g_input_read = read;
+
 namespace {
 
 // The part of file 1 that is mapped instead of read, a window at a time, so
@@ -175,7 +177,7 @@ bool RefillInput(int place) {
   if (f.handle < 0 || f.at_end) return false;
   if (MapNextWindow(place)) return true;
   for (;;) {
-    ssize_t got = read(static_cast<int>(f.handle), f.buffer, kInputBufferSize);
+    ssize_t got = g_input_read(static_cast<int>(f.handle), f.buffer, kInputBufferSize);
     if (got > 0) {
       f.pos = 0;
       f.len = static_cast<std::size_t>(got);

@@ -3,7 +3,6 @@
 #pragma once
 
 #ifndef _WIN32
-#include <sys/syscall.h>
 #include <unistd.h>
 #endif
 
@@ -47,11 +46,8 @@ inline std::size_t PageSize() { return static_cast<std::size_t>(sysconf(_SC_PAGE
 inline ReadPlan g_reads;
 
 #ifndef _WIN32
-// The body of the program's read(), so that the reader meets short reads
-// (buffer ends anywhere) and failing reads; unarmed it is the plain system
-// call. Exactly one file of each program defines the C library's read() as
-//   extern "C" ssize_t read(int fd, void* b, std::size_t n) { return PlannedRead(fd, b, n); }
-// (a definition here would either be dropped as unused or clash at link).
+// The reader's read while a plan is armed (handed in as g_input_read), so
+// that it meets short reads (buffer ends anywhere) and failing reads.
 inline ssize_t PlannedRead(int fd, void* buffer, std::size_t size) {
   if (g_reads.armed) {
     const int call = ++g_reads.calls;
@@ -62,7 +58,7 @@ inline ssize_t PlannedRead(int fd, void* buffer, std::size_t size) {
     if (!g_reads.caps.empty())
       size = std::min(size, g_reads.caps[static_cast<std::size_t>(call - 1) % g_reads.caps.size()]);
   }
-  return syscall(SYS_read, fd, buffer, size);
+  return read(fd, buffer, size);
 }
 #endif  // Windows reads with ReadFile, which no test stands in: plans go unused
 
@@ -148,6 +144,10 @@ inline ScanOutcome Scanned(const std::string& path, std::string_view key,
   g_input_window = plan.window;
   g_reads = plan;
   g_reads.armed = true;
+#ifndef _WIN32
+  const InputRead host_read = g_input_read;
+  g_input_read = PlannedRead;
+#endif
   try {
     OpenInputPath(path, 1);
     if (with_loop) {
@@ -170,8 +170,11 @@ inline ScanOutcome Scanned(const std::string& path, std::string_view key,
     out.shown.clear();
     out.found = false;
   }
-  g_reads = ReadPlan{};
   CloseFile();
+#ifndef _WIN32
+  g_input_read = host_read;
+#endif
+  g_reads = ReadPlan{};
   g_input_window = window;
   return out;
 }
