@@ -14,8 +14,9 @@ void KeyQueue::Push(std::string key) {
   }
 }
 
-std::string KeyQueue::Take(bool hold) {
-  if (break_pending_ || keys_.empty() || hold) return "";
+std::string KeyQueue::Take(bool hidden) {
+  if (hidden) keys_.clear();
+  if (break_pending_ || keys_.empty()) return "";
   std::string key = std::move(keys_.front());
   keys_.pop_front();
   return key;
@@ -23,7 +24,10 @@ std::string KeyQueue::Take(bool hold) {
 
 bool KeyQueue::TakeBreak() { return std::exchange(break_pending_, false); }
 
-bool KeyQueue::Ready(bool hold) const { return (!keys_.empty() && !hold) || break_pending_; }
+bool KeyQueue::Ready(bool hidden) {
+  if (hidden) keys_.clear();
+  return !keys_.empty() || break_pending_;
+}
 
 void KeyQueue::DropKeys() { keys_.clear(); }
 

@@ -10,14 +10,15 @@ class KeyQueue {
  public:
   // One decoded key, kBreakKey for a break; "" is no key.
   void Push(std::string key);
-  // The next key; "" when none waits, a break is pending, or hold (the
-  // screen does not fit: keys wait until it does).
-  std::string Take(bool hold);
+  // The next key; "" when none waits or a break is pending. With hidden
+  // (the screen does not fit, a notice stands in its place) the keys are
+  // dropped: nobody saw the question they would answer.
+  std::string Take(bool hidden);
   // True once after each break.
   bool TakeBreak();
   // Whether a wait for a key is over: a key that Take would give, or a
-  // break.
-  bool Ready(bool hold) const;
+  // break. With hidden the keys are dropped, as by Take.
+  bool Ready(bool hidden);
   // Drops the keys typed ahead; a break among them stays.
   void DropKeys();
   // No keys, no break.

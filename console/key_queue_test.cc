@@ -28,13 +28,22 @@ TEST(KeyQueue, ABreakDropsWhatCameBeforeAndHoldsWhatComesAfter) {
   EXPECT_EQ("c", Drain(queue));
 }
 
-TEST(KeyQueue, HeldKeysWaitAndDroppedKeysKeepTheBreak) {
+// A "y" typed at the size notice must not answer the question it hides
+// once the screen fits again.
+TEST(KeyQueue, KeysTypedWhileHiddenAnswerNothingAndDroppedKeysKeepTheBreak) {
   KeyQueue queue;
   queue.Push("x");
   queue.Push("");  // no key
   EXPECT_FALSE(queue.Ready(true));
+  EXPECT_EQ("", Drain(queue));
+  queue.Push("y");
+  queue.Push(kBreakKey);
   EXPECT_EQ("", queue.Take(true));
-  EXPECT_EQ("x", Drain(queue));
+  EXPECT_TRUE(queue.Ready(true));  // a break is still a break
+  EXPECT_TRUE(queue.TakeBreak());
+  queue.Push("w");
+  EXPECT_EQ("", queue.Take(true));
+  EXPECT_EQ("", Drain(queue));
   queue.Push("y");
   queue.Push(kBreakKey);
   queue.DropKeys();

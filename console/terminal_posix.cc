@@ -276,6 +276,12 @@ void PresentScreen(Screen& screen, bool notice = true, bool set_attr = true) {
   t.start_position_pending = false;
   CheckAfterCommand();
   if (TakeResize()) {
+    // What was typed at the size notice may still wait in the terminal:
+    // it goes before the screen it could answer is seen.
+    if (TooSmall(t.view)) {
+      ReadAvailable();
+      t.keys.DropKeys();
+    }
     // The terminal may have reflowed or cut what it showed.
     ReadSize();
     t.view.repaint = true;
@@ -416,7 +422,7 @@ class TerminalHostImpl : public Host {
     ReadAvailable();
     HandleJobControl();
     if (t.flush_at >= 0 && NowMs() >= t.flush_at) FlushPending();
-    // Keys typed while the screen does not fit wait until it does.
+    // Keys typed at the size notice answer nothing.
     return t.keys.Take(TooSmall(t.view));
   }
 

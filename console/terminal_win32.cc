@@ -260,7 +260,11 @@ void ReadAvailable() {
     DWORD want = std::min<DWORD>(waiting, static_cast<DWORD>(std::size(records)));
     if (!ReadConsoleInputW(c.in, records, want, &got) || got == 0) return;
     for (DWORD i = 0; i < got; ++i) {
-      if (records[i].EventType == WINDOW_BUFFER_SIZE_EVENT) c.resized = true;
+      if (records[i].EventType == WINDOW_BUFFER_SIZE_EVENT) {
+        // Typed at the size notice: they answer nothing once it goes.
+        if (TooSmall()) c.keys.DropKeys();
+        c.resized = true;
+      }
       if (records[i].EventType != KEY_EVENT) continue;  // mouse, focus, menu
       const KEY_EVENT_RECORD& k = records[i].Event.KeyEvent;
       KeyEvent key;
@@ -291,7 +295,7 @@ class ConsoleHost : public Host {
   std::string TakeKey() override {
     Console& c = g_con;
     ReadAvailable();
-    // Keys typed while the screen does not fit wait until it does.
+    // Keys typed at the size notice answer nothing.
     return c.keys.Take(TooSmall());
   }
 

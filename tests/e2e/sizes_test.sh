@@ -187,6 +187,43 @@ resize_case() {
 run_case "resized during the listing, TERM=tmux-256color" resize_case tmux-256color
 run_case "resized during the listing in GNU screen" resize_case screen:screen
 
+# Keys typed at the size notice answer nothing: the question it hid, and
+# the last chance, are asked again once they can be seen.
+notice_keys_case() {
+  local dir
+  dir=$(new_folder notice-keys) || fail "cannot make a folder"
+  make_gated_archiver "$dir"
+  in_terminal "$dir" "$1" "$BIN"
+  app_start "$dir" -- "${TERMINAL_COMMAND[@]}"
+  wait_menu
+  type_line 1
+  answer_update book -d -v
+  wait_row_starts 24 "$LAST_CHANCE"
+  resize 70 25
+  wait_screen "this one is 70x25."
+  send_keys x
+  resize 80 25
+  wait_row_starts 24 "$LAST_CHANCE"
+  assert_eq "$BOX_UPDATE" "$(screen_row 2)" "the box after a key at the notice"
+  send_keys x
+  wait_row 2 "$BOX_UPDATING"
+  resize 70 25
+  : >"$GATE"
+  wait_screen "this one is 70x25."
+  type_line y
+  resize 80 25
+  wait_row 24 "$CONFIRM_PROMPT/"
+  if [ -e "$dir/deleted" ]; then fail "the deletion ran on a key typed at the notice"; fi
+  type_line n
+  wait_menu
+  if [ -e "$dir/deleted" ]; then fail "the deletion ran after 'n'"; fi
+  type_line ex
+  wait_end
+  assert_eq 0 "$STATUS" "exit status"
+}
+run_case "keys typed at the size notice answer nothing, TERM=tmux-256color" notice_keys_case tmux-256color
+run_case "keys typed at the size notice answer nothing in GNU screen" notice_keys_case screen:screen
+
 # Ctrl+C during the beep ends at column 1 of the list prompt's row: what
 # the shell prints next is on a row of its own.
 beep_break_case() {

@@ -103,7 +103,8 @@ run_case "GNU screen, TERM=screen-256color: blank cells black" gnu_screen_case s
 resize() { tmux_ resize-window -t e2e -x "$1" -y "$2" || fail "resize-window failed"; }
 
 # Too small: a notice, centred, instead of a cut screen; the screen as soon
-# as there is room; what was typed meanwhile is kept.
+# as there is room; what was typed at the notice answers nothing, as no
+# question could be seen.
 small_case() {
   local dir
   dir=$(new_folder small) || fail "cannot make a folder"
@@ -113,8 +114,10 @@ small_case() {
   assert_eq 2 "$(screen_text | grep -cv '^$')" "rows of the notice"
   send_text 2
   resize 80 25
+  wait_menu
+  assert_screen "$(menu_screen)" "the menu, the key typed at the notice dropped"
+  send_text 2
   wait_row 24 "Enter your selection: 2/"
-  assert_screen "$(menu_screen | sed '24s|.*|Enter your selection: 2/|')" "the menu with the key typed"
   resize 70 30
   wait_screen "this one is 70x30."
   # 80x24: the screen without its row 25, as on a terminal of that size.
@@ -124,7 +127,7 @@ small_case() {
   send_keys Enter
   expect_exit 0
 }
-run_case "a 50x15 terminal: the notice, then the screen at 80x25 with the keys kept" small_case
+run_case "a 50x15 terminal: the notice, then the screen at 80x25, keys at the notice dropped" small_case
 
 # A terminal that never answers the position request: the first screen
 # does not wait for it, and an error report before it comes on a fresh
