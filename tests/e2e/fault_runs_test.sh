@@ -517,6 +517,8 @@ job_stop() {
 screen_is() { [ "$(screen_text)" = "$1" ]; }
 
 started_or_drew() { find_job_pid >/dev/null || screen_has "$PROGRAM_NAME"; }
+# How often the process has given up the processor to wait.
+sleeps_of() { sed -n 's/^voluntary_ctxt_switches:[[:space:]]*//p' "/proc/$1/status" 2>/dev/null || echo 0; }
 
 # job_background [IGNORE_TTOU=1]: started behind the shell, the program
 # draws nothing and leaves the terminal's settings alone until fg brings
@@ -525,14 +527,19 @@ job_background() {
   fixture
   take_snapshot
   start AS_JOB=background "$@"
-  local pid i
+  local pid
   wait_until "the program to start" started_or_drew
   screen_has "$PROGRAM_NAME" && fail "the program drew while in the background"
   pid=$(job_pid)
-  for ((i = 0; i < 20; i++)); do  # a second to see it keep still
+  # It keeps still: stopped, or (SIGTTOU ignored) seen to go round its
+  # wait for the terminal five times, each turn a sleep of its own.
+  local switches
+  switches=$(sleeps_of "$pid")
+  keeps_still() {
     screen_has "$PROGRAM_NAME" && fail "the program drew while in the background"
-    sleep 0.05
-  done
+    stopped "$pid" || (($(sleeps_of "$pid") >= switches + 5))
+  }
+  wait_until "the program to keep still in the background" keeps_still
   assert_eq "$(cat "$RUN/stty.before")" "$(stty -g <"$(tmux_ display -p -t e2e '#{pane_tty}')")" \
     "stty -g while in the background"
   if stopped "$pid"; then note "stopped in the background"; else note "waiting in the background"; fi
