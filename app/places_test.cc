@@ -20,10 +20,12 @@
 
 #include "app/menu.h"
 #include "console/console.h"
+#include "environment.h"
 #include "fake_host.h"
 #include "fault/fault.h"
 #include "fault/places.h"
 #include "system/command.h"
+#include "system/fields.h"
 #include "system/tempfile.h"
 #include "temp_folder.h"
 #include "update/update.h"
@@ -186,6 +188,7 @@ TEST_F(Places, EachCallSiteReportsItsOwnPlace) {
     else EXPECT_EQ("Error " + std::to_string(route.error) + " at pgm-ctr: " + std::to_string(place), Report())
         << "place " << place;
     TearDown();
+    CloseFile();  // a fault leaves file 1 open, as the program ends then
     std::filesystem::remove("VANTRY.DEF");
     host = FakeHost{};
     runner = PlacesRunner{};
