@@ -24,6 +24,7 @@
 #include "fake_host.h"
 #include "fault/fault.h"
 #include "fault/places.h"
+#include "screen/screen.h"
 #include "system/command.h"
 #include "system/fields.h"
 #include "system/tempfile.h"
@@ -33,6 +34,15 @@
 namespace {
 
 constexpr char kSettings[] = "Brevanta\nzip -A\nC:\\BREVANTA\n1\n2\n";
+
+// The row of the screen that holds the report, "" when none does.
+std::string ReportOnScreen() {
+  for (int row = 1; row <= 25; ++row) {
+    const std::string text = RowText(row);
+    if (text.starts_with("Error ")) return text.substr(0, text.find_last_not_of(' ') + 1);
+  }
+  return "";
+}
 
 // Stands in for the interpreter: a listing command gets the listing (or
 // none at all), and the command numbered fail_on fails as a missing
@@ -82,11 +92,7 @@ class Places : public ::testing::Test {
     } catch (const OutOfKeys&) {
       return "";
     }
-    for (int row = 1; row <= 25; ++row) {
-      const std::string text = RowText(row);
-      if (text.starts_with("Error ")) return text.substr(0, text.find_last_not_of(' ') + 1);
-    }
-    return "";
+    return ReportOnScreen();
   }
 
   TempFolder folder;
@@ -200,29 +206,50 @@ TEST_F(Places, EachCallSiteReportsItsOwnPlace) {
       {kSettingsTrust, "Windows does not tell who owns a file"},
       {kListingFile, "the listing's folder there is not the variable's alone"},
 #endif
-      {kDeletionCommand, "reached by TheDeletionsCommandReportsItsOwnPlace"},
+      {kDeletionCommand, "reached by DirectCallsReportTheirOwnPlace"},
+      {kTitleGap, "reached by DirectCallsReportTheirOwnPlace"},
       {kBatchDeletionRun, "batch mode starts its archivers itself, without a report"},
   };
   for (const Place place : kEveryPlace) {
-    if (place >= kTitleGap && place <= kBackspaceTextColour) continue;  // fixed rows and colours
+    // Drawn at fixed rows and columns, in fixed colours, past the checks
+    // before them.
+    if (place > kTitleGap && place <= kBackspaceTextColour) continue;
     EXPECT_TRUE(routes.contains(place) || unreachable.contains(place))
         << "place " << place << ": add how a test reaches it, or why none can";
   }
 }
 
-// The deletion's command is built once the listing's, which is the longer,
-// has passed: only the builder itself reaches its place.
-TEST_F(Places, TheDeletionsCommandReportsItsOwnPlace) {
-  try {
+// Places no run of the program reaches, reached by calling what reports
+// them: the deletion's command is built once the listing's, which is the
+// longer, has passed; the title box's gap goes below nothing only for a
+// title that no screen of the program has.
+TEST_F(Places, DirectCallsReportTheirOwnPlace) {
+  struct Case {
+    int place;
+    int error;
+    std::function<void()> call;
+  };
+  const Case cases[] = {
+      {kDeletionCommand, kStringTooLong, [] { DeletionCommand(std::string(32750, 'z'), "-d", "book.brc"); }},
+      {kTitleGap, kIllegalFunctionCall, [] { ShowTitleBox(std::string(60, 't')); }},
+  };
+  for (const Case& c : cases) {
+    ResetConsole(host);
+    ProgramName = "Vantry Update";
+    ProgramVersion = "Ver 8.00a";
     try {
-      DeletionCommand(std::string(32750, 'z'), "-d", "book.brc");
-    } catch (const Fault& fault) {
-      FatalError(fault.number, fault.place);
+      try {
+        c.call();
+      } catch (const Fault& fault) {
+        FatalError(fault.number, fault.place);
+      }
+      ADD_FAILURE() << "place " << c.place << ": no fault";
+    } catch (const ProgramEnd&) {
     }
-    FAIL() << "no fault";
-  } catch (const ProgramEnd&) {
+    EXPECT_EQ("Error " + std::to_string(c.error) + " at pgm-ctr: " + std::to_string(c.place),
+              ReportOnScreen())
+        << "place " << c.place;
   }
-  EXPECT_EQ("Error 15 at pgm-ctr: " + std::to_string(kDeletionCommand), RowText(2).substr(0, 24));
 }
 
 }  // namespace
