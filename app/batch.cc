@@ -486,18 +486,6 @@ bool MakeJob(const BatchOptions& options, const std::string& settings_archiver, 
   return true;
 }
 
-std::vector<std::string> SwitchWords(const std::string& text) {
-  std::vector<std::string> words;
-  std::size_t from = 0;
-  while (from < text.size()) {
-    const std::size_t space = text.find(' ', from);
-    const std::size_t end = space == std::string::npos ? text.size() : space;
-    if (end > from) words.push_back(text.substr(from, end - from));
-    from = end + 1;
-  }
-  return words;
-}
-
 ArchiveResult UpdateArchive(const BatchJob& job, const std::string& path, ArchiverRunner& runner) {
   return ArchiveRun(job, path, runner).Update();
 }

@@ -32,10 +32,6 @@ struct BatchJob {
 bool MakeJob(const BatchOptions& options, const std::string& settings_archiver, BatchJob& job,
              std::string& error);
 
-// The words of a switch as the archiver gets them: split at spaces, none
-// for a switch of spaces only.
-std::vector<std::string> SwitchWords(const std::string& text);
-
 // Lists one archive and decides from its listing; where the layout is
 // known, deletes exactly the old members listed, by name, and lists the
 // archive again to see that they, and only they, are gone. An archiver

@@ -56,16 +56,4 @@ TEST(Batch, MakeJobTakesTheSwitchesGivenElseTheKnownOnes) {
   }
 }
 
-TEST(Batch, SwitchWordsSplitAtSpacesOnly) {
-  using Words = std::vector<std::string>;
-  const std::pair<std::string, Words> cases[] = {
-      {"-sf", {"-sf"}},
-      {"", {}},
-      {"   ", {}},
-      {" -d  -q ", {"-d", "-q"}},
-      {"-x'a\tb\"$(id)", {"-x'a\tb\"$(id)"}},  // nothing but spaces splits
-  };
-  for (const auto& [text, words] : cases) EXPECT_EQ(words, SwitchWords(text)) << text;
-}
-
 }  // namespace
