@@ -145,9 +145,7 @@ bool ListingShowsNewMembers(std::string_view archive_path, int place) {
   // `while (!AtEndOfFile() && !OnlySpacesLeft())`; they are no reason to fail.
   // The archive's own path, as handed and bare, is hidden in the whole
   // listing, so that a comma, tab or line end in it does not split it.
-  const std::size_t slash = archive_path.find_last_of("/\\");
-  const std::string_view own[] = {
-      archive_path, slash == std::string_view::npos ? archive_path : archive_path.substr(slash + 1)};
+  const std::string_view own[] = {archive_path, AfterLastSlash(archive_path)};
   return ScanFields(
       "BRE", own,
       [archive_path](std::string_view field, std::string_view shown) {
