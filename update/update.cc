@@ -122,7 +122,7 @@ bool ShowsNewMember(std::string_view field, std::string_view shown,
   };
   std::string text = fold(Upper(field));
   const std::string path = fold(Upper(archive_path));
-  const std::string name = path.substr(path.rfind('/') + 1);
+  const std::string name(AfterLastSlash(path));
   for (const std::string& own : {path, name}) {
     if (own.empty()) continue;
     // Blanked with a character that cannot join its neighbours into "BRE".
