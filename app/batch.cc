@@ -1,22 +1,27 @@
 #include "app/batch.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "app/archive_paths.h"
+#include "app/formats.h"
+#include "app/restore.h"
 #include "app/fault_words.h"
 #include "app/jobs.h"
 #include "app/settings.h"
 #include "fault/fault.h"
 #include "fault/places.h"
 #include "system/archive_lock.h"
+#include "system/restore.h"
 #include "system/fields.h"
 #include "system/files.h"
 #include "system/shelf.h"
@@ -221,6 +226,8 @@ class ArchiveRun {
   const KnownArchiver* known_;
   std::string listing_;
   std::string backup_;  // made, or ""
+  long long members_before_ = -1;  // as the listings showed them
+  long long members_after_ = -1;
 };
 
 ArchiveResult ArchiveRun::Update() {
@@ -231,7 +238,11 @@ ArchiveResult ArchiveRun::Update() {
   try {
     ListingGuard guard;
     listing_ = ReuseListingFile(kListingFile);
-    return job_.layout == ListingLayout::kFields || known_ == nullptr ? ByFieldRule() : ByNames();
+    ArchiveResult result =
+        job_.layout == ListingLayout::kFields || known_ == nullptr ? ByFieldRule() : ByNames();
+    result.members_before = members_before_;
+    result.members_after = members_after_;
+    return result;
   } catch (const Fault& fault) {
     const char* during = backup_.empty() ? "listing failed: " : "deletion failed: ";
     DropBackupIfUnchanged(false);
@@ -287,6 +298,7 @@ ArchiveResult ArchiveRun::ByNames() {
   std::vector<std::string> before;
   if (!ReadMemberNamesAt(job_.layout, listing_, before, kListingRead))
     return Failed("listing failed: not the layout this archiver's listing has: left alone");
+  members_before_ = members_after_ = static_cast<long long>(before.size());
   bool new_members = false;
   std::vector<std::string> old, others;
   for (std::string& name : before) {
@@ -310,6 +322,7 @@ ArchiveResult ArchiveRun::ByNames() {
   if (!failure.empty()) return Failed(failure);
   if (std::optional<ArchiveResult> not_ready = NotReadyToDelete(known_->renames_new_file))
     return *not_ready;
+  members_after_ = -1;  // until the listing after the deletion tells
   const ArchiverDone deleted = runner_.Run(deletion);
   if (deleted.signal != 0) {
     DropBackupIfUnchanged(false);
@@ -326,11 +339,14 @@ ArchiveResult ArchiveRun::ByNames() {
     DropBackupIfUnchanged(false);
     return Interrupted(path_, done.signal, "listing after the deletion");
   } else if (!relisting.empty()) {
+    members_after_ = -1;
     return Failed("deletion not checked: listing failed: " + relisting);
   }
   std::vector<std::string> after;
+  members_after_ = -1;
   if (!ReadMemberNamesAt(job_.layout, listing_, after, kListingRead))
     return Failed("deletion not checked: the listing after it is not of its layout");
+  members_after_ = static_cast<long long>(after.size());
   std::sort(after.begin(), after.end());
   std::sort(others.begin(), others.end());
   const std::string differences = Differences(others, after);
@@ -413,6 +429,8 @@ void ArchiveRun::DropBackupIfUnchanged(bool nothing_deleted) {
   if (backup_.empty()) return;
   if (nothing_deleted || SameHostFile(path_, backup_) || SameBytes(path_, backup_))
     RemoveHostFile(backup_);
+  else
+    MarkBackup(backup_, path_);  // --restore puts it back only while the archive is as left now
   backup_.clear();
 }
 
@@ -421,6 +439,35 @@ void ArchiveRun::DropBackupIfUnchanged(bool nothing_deleted) {
 bool WriteReport(const std::string& text) {
   return WriteText(stdout, text) && std::fflush(stdout) == 0;
 }
+
+// The progress line's counts and time left: the outcomes reported so far,
+// read by the thread that starts the next archive.
+class ProgressClock {
+ public:
+  explicit ProgressClock(std::size_t total)
+      : total_(total), start_(std::chrono::steady_clock::now()) {}
+  void Done(Outcome outcome) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    tally_.Add(outcome);
+  }
+  std::string Line(std::size_t index, const std::string& path) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const std::size_t done = tally_.Started();
+    long long left = -1;
+    if (done > 0) {
+      const auto spent = std::chrono::steady_clock::now() - start_;
+      const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(spent).count();
+      left = ms * static_cast<long long>(total_ - done) / static_cast<long long>(done) / 1000;
+    }
+    return ProgressLine(index, total_, path, tally_, left);
+  }
+
+ private:
+  std::mutex mutex_;
+  Tally tally_;
+  const std::size_t total_;
+  const std::chrono::steady_clock::time_point start_;
+};
 
 // One thread's share of the run: its archiver runner, and the words of
 // the archive it works on for standard error.
@@ -431,7 +478,7 @@ class Worker : public WordsOut {
 
   // Under the archive's lock: a second run, or another job of this one,
   // finds it busy and leaves it alone.
-  ArchiveResult Update(const BatchJob& job, const std::string& path) {
+  ArchiveResult Update(const std::vector<BatchJob>& jobs, const std::string& path) {
     prefix_ = prefixed_ ? Escaped(Utf8FromName(path)) + ": " : "";
     // Not even its lock for a name the archiver cannot be handed.
     if (const std::string problem = HandedProblem(path); !problem.empty())
@@ -446,7 +493,21 @@ class Worker : public WordsOut {
       case LockState::kTaken:
         break;
     }
-    return UpdateArchive(job, path, runner_);
+    std::vector<std::string> archivers;
+    for (const BatchJob& job : jobs) archivers.push_back(job.archiver);
+    std::string refusal;
+    const std::size_t chosen = ArchiverFor(archivers, FormatOfFile(path), refusal);
+    if (chosen >= jobs.size()) return Result(path, Outcome::kFailed, refusal);
+    const long long bytes_before = FactsOf(path, true).size;
+    const BatchJob& job = jobs[chosen];
+    ArchiveResult result = UpdateArchive(job, path, runner_);
+    // A backup this run made for a deletion: --restore may put it back
+    // while the archive stays as it is now.
+    if (job.backup && !job.dry_run && result.outcome == Outcome::kDeleted)
+      MarkBackup(path + job.suffix, path);
+    result.bytes_before = bytes_before;
+    result.bytes_after = FactsOf(path, true).size;
+    return result;
   }
 
   void Line(std::string_view line) override {
@@ -490,7 +551,52 @@ ArchiveResult UpdateArchive(const BatchJob& job, const std::string& path, Archiv
   return ArchiveRun(job, path, runner).Update();
 }
 
+bool NamedArchives(const BatchOptions& options, ArchiveList& archives, std::string& error) {
+  for (const std::string& path : options.archives) AddArchives(path, options.recursive, archives);
+  if (options.files_from) {
+    const bool standard_input = *options.files_from == "-";
+    int number = 0;
+    std::FILE* list = standard_input ? stdin : OpenHostFile(*options.files_from, false, number);
+    if (list == nullptr) {
+      error = "cannot read the list '" + *options.files_from + "': " + ErrorMeaning(number);
+      return false;
+    }
+    // A list holds UTF-8, whatever the host's names are.
+    const bool read = ReadPathList(
+        list, options.null_separated,
+        [&](std::string& path) {
+          path = NameFromUtf8(path);
+          AddArchives(path, options.recursive, archives);
+        },
+        error);
+    if (!standard_input) std::fclose(list);
+    if (!read) {
+      error = "cannot read the list '" + *options.files_from + "': " + error;
+      return false;
+    }
+  }
+  if (options.from_report) {
+    const bool standard_input = *options.from_report == "-";
+    int number = 0;
+    std::FILE* report = standard_input ? stdin : OpenHostFile(*options.from_report, false, number);
+    if (report == nullptr) {
+      error = "cannot read the report '" + *options.from_report + "': " + ErrorMeaning(number);
+      return false;
+    }
+    const bool read = ReadReport(
+        report, options.only_failed,
+        [&](std::string& path) { AddArchives(path, options.recursive, archives); }, error);
+    if (!standard_input) std::fclose(report);
+    if (!read) {
+      error = "cannot read the report '" + *options.from_report + "': " + error;
+      return false;
+    }
+  }
+  return true;
+}
+
 int RunBatch(const BatchOptions& options, int& ending_signal) {
+  if (options.restore) return RunRestore(options, ending_signal);
   ending_signal = 0;
   std::string settings_archiver;
   if (options.archiver.empty()) {
@@ -501,33 +607,28 @@ int RunBatch(const BatchOptions& options, int& ending_signal) {
     }
     settings_archiver = ArchiverOf(ArchiveCommand);
   }
-  BatchJob job;
+  // One job for each archiver named; each archive goes to the one that
+  // reads its format.
+  std::vector<std::string> archivers = ArchiversNamed(options.archiver, &ProgramFound);
+  if (archivers.empty()) archivers.push_back(settings_archiver);
+  if (archivers.size() > 1 && (options.list_switch || options.delete_switch))
+    return UsageError("--list-switch and --delete-switch are one archiver's: give one --archiver");
+  std::vector<BatchJob> jobs(archivers.size());
   std::string error;
-  if (!MakeJob(options, settings_archiver, job, error)) return UsageError(error);
-  if (!ProgramFound(job.archiver))
-    return UsageError("the archiver '" + job.archiver + "' is not found" +
-                      (job.archiver.find_first_of("/\\") == std::string::npos
-                           ? " on PATH"
-                           : " or may not be run"));
-  ArchiveList archives;
-  for (const std::string& path : options.archives) AddArchives(path, options.recursive, archives);
-  if (options.files_from) {
-    const bool standard_input = *options.files_from == "-";
-    int number = 0;
-    std::FILE* list = standard_input ? stdin : OpenHostFile(*options.files_from, false, number);
-    if (list == nullptr)
-      return UsageError("cannot read the list '" + *options.files_from + "': " + ErrorMeaning(number));
-    // A list holds UTF-8, whatever the host's names are.
-    const bool read = ReadPathList(
-        list, options.null_separated,
-        [&](std::string& path) {
-          path = NameFromUtf8(path);
-          AddArchives(path, options.recursive, archives);
-        },
-        error);
-    if (!standard_input) std::fclose(list);
-    if (!read) return UsageError("cannot read the list '" + *options.files_from + "': " + error);
+  for (std::size_t i = 0; i < archivers.size(); ++i) {
+    BatchOptions one = options;
+    one.archiver = archivers[i];
+    if (!MakeJob(one, settings_archiver, jobs[i], error)) return UsageError(error);
+    const std::string& archiver = jobs[i].archiver;
+    if (!ProgramFound(archiver))
+      return UsageError("the archiver '" + archiver + "' is not found" +
+                        (archiver.find_first_of("/\\") == std::string::npos
+                             ? " on PATH: give the one you have, as --archiver zip or --archiver 7z "
+                               "(both: --archiver zip,7z)"
+                             : " or may not be run"));
   }
+  ArchiveList archives;
+  if (!NamedArchives(options, archives, error)) return UsageError(error);
 
   CatchEndingSignals();
   Progress progress(archives.size() > kFewArchives && StandardErrorIsTerminal());
@@ -536,29 +637,42 @@ int RunBatch(const BatchOptions& options, int& ending_signal) {
   for (std::size_t i = 0; i < workers && i < archives.size(); ++i)
     pool.push_back(std::make_unique<Worker>(progress, !options.quiet, archives.size() > 1));
   Tally tally;
+  ProgressClock clock(archives.size());
+  long long saved = 0;
   bool written = true;
+  int write_error = 0;
+  auto report = [&](const std::string& text) {
+    // A script that cannot be told what was done is told nothing more
+    // is; what was started is still finished.
+    if (written) written = WriteReport(text);
+    if (!written && write_error == 0) write_error = errno;
+  };
   RunInOrder(
       archives.size(), pool.size(),
       [&](std::size_t worker, std::size_t index) {
         const ArchiveEntry entry = archives.At(index);
-        progress.Show(ProgressLine(index + 1, archives.size(), entry.path));
-        return entry.problem.empty() ? pool[worker]->Update(job, entry.path)
+        progress.Show(clock.Line(index + 1, entry.path));
+        return entry.problem.empty() ? pool[worker]->Update(jobs, entry.path)
                                      : Result(entry.path, Outcome::kFailed, entry.problem);
       },
       [&](std::size_t, ArchiveResult& result) {
         progress.Clear();
         tally.Add(result.outcome);
-        // A script that cannot be told what was done is told nothing more
-        // is; what was started is still finished.
-        if (written) written = WriteReport(ReportLine(result));
+        clock.Done(result.outcome);
+        saved += BytesSaved(result);
+        report(options.json ? JsonLine(result) : ReportLine(result));
         return written && result.outcome != Outcome::kInterrupted;
       },
       [] { return CaughtEndingSignal() == 0; });
   RemoveListingFile();  // the calling thread's; the other threads' went with them
   progress.Clear();
-  if (written) written = WriteReport(SummaryLine(tally, archives.size()));
-  if (!written) {
-    std::fprintf(stderr, "vantry-update: cannot write the report: %s\n", std::strerror(errno));
+  report(options.json ? JsonSummary(tally, archives.size(), saved)
+                      : SummaryLine(tally, archives.size()));
+  // A reader that went (| head -2) ends the program as it ends other
+  // commands: by SIGPIPE, without words.
+  if (!written && write_error != EPIPE) {
+    std::fprintf(stderr, "vantry-update: cannot write the report: %s\n",
+                 std::strerror(write_error));
   }
   ending_signal = CaughtEndingSignal();
   return written && tally.Count(Outcome::kFailed) == 0 ? 0 : 1;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/archive_paths.h"
 #include "app/command_line.h"
 #include "app/report.h"
 #include "system/archiver_runner.h"
@@ -39,6 +40,11 @@ bool MakeJob(const BatchOptions& options, const std::string& settings_archiver, 
 // asked, and a fault are a kFailed result; a signal that asks the program
 // to end is kInterrupted, and nothing is run after it.
 ArchiveResult UpdateArchive(const BatchJob& job, const std::string& path, ArchiverRunner& runner);
+
+// The archives the options name: on the command line, in --files-from's
+// list and in --from-report's report, in that order. false with error set
+// (for a usage error) when a list or report cannot be read.
+bool NamedArchives(const BatchOptions& options, ArchiveList& archives, std::string& error);
 
 // Runs the batch for the options: checks them, VANTRY.DEF and the
 // archiver first (a usage error is reported on standard error with status

@@ -23,7 +23,11 @@ const char kUsage[] =
     "archive is listed again to see that they and only they are gone.\n"
     "  --archiver WORD        the archiver (else the first word of the second\n"
     "                         field of VANTRY.DEF in the current folder, PKZIP\n"
-    "                         without one); it must be found on PATH\n"
+    "                         without one); it must be found on PATH. As in\n"
+    "                         VANTRY.DEF, words after the first (zip -A) are\n"
+    "                         its adding switches, unused here and dropped.\n"
+    "                         Several, separated by commas (zip,7z): each\n"
+    "                         archive goes to the first that reads its format\n"
     "  --list-switch S        its switch that lists an archive\n"
     "  --delete-switch S      its switch that deletes members; without these\n"
     "                         two: zip -sf, -d; 7z, 7za, 7zz, 7zr l, d; PKZIP -v, -d\n"
@@ -38,6 +42,13 @@ const char kUsage[] =
     "      --files-from FILE  also the archives named in FILE (- for standard\n"
     "                         input), one path a line\n"
     "  -0, --null             paths in FILE end in NUL, as find -print0 writes\n"
+    "      --from-report FILE also the archives of a report this program wrote\n"
+    "                         (its tab-separated form), paths exactly as named\n"
+    "      --only-failed      of that report only the failed lines\n"
+    "      --json             the report as JSON, one object a line (below)\n"
+    "      --restore          undo a --backup run: put each backup (NAME.BRC~,\n"
+    "                         --suffix) back as its archive, where the archive\n"
+    "                         is as that run left it; no archiver is run\n"
     "  -j, --jobs N           up to N archives at once (default 1)\n"
     "  -q, --quiet            keep the archivers' messages off standard error\n"
     "  -h, --help             print this text and exit\n"
@@ -48,14 +59,19 @@ const char kUsage[] =
     "Report on standard output, one line per archive, fields separated by tabs:\n"
     "  PATH  OUTCOME  DETAIL\n"
     "OUTCOME is deleted, would-delete (--dry-run), skipped, failed or\n"
-    "interrupted. failed: the path is missing, no *.BRC file or an empty\n"
-    "folder; the archiver could not be run or its exit status was not 0\n"
+    "interrupted (restored for --restore). failed: the path is missing, no\n"
+    "*.BRC file or an empty folder; the archiver could not be run or its\n"
+    "exit status was not 0\n"
     "(DETAIL ends with its last words); the listing after the deletion shows\n"
     "old members left or other members gone; or the archive's name holds a\n"
     "* or ? that the archiver could expand. In PATH and DETAIL, backslashes,\n"
     "tabs, line ends and other control characters are escaped (\\\\ \\t \\n \\r\n"
     "\\xHH). Then one summary line with an empty PATH:\n"
     "  <TAB>summary<TAB>3 archives: 1 deleted, 0 would-delete, 1 skipped, 1 failed\n"
+    "With --json each line is an object with path, outcome, detail and the\n"
+    "figures members_before, members_after, bytes_before, bytes_after (null\n"
+    "where not known), then one with \"summary\": true, the counts and\n"
+    "bytes_saved. Bytes of a path that are no UTF-8 are \\udc80-\\udcff.\n"
     "An archive that another run or job is working on is skipped (busy). The\n"
     "archivers' own messages go to standard error, each line after the\n"
     "archive's path when more than one is named, and so does a progress line\n"
@@ -91,7 +107,8 @@ constexpr Option kOptions[] = {
     {"dry-run", 'n', false},    {"yes", 'y', false},      {"jobs", 'j', true},
     {"files-from", 0, true},    {"null", '0', false},     {"recursive", 'r', false},
     {"quiet", 'q', false},      {"backup", 'b', false},   {"suffix", 0, true},
-    {"help", 'h', false},       {"version", 'V', false},
+    {"help", 'h', false},       {"version", 'V', false},  {"json", 0, false},
+    {"from-report", 0, true},   {"only-failed", 0, false}, {"restore", 0, false},
 };
 
 constexpr int kMostJobs = 1024;
@@ -122,6 +139,13 @@ std::string Take(const Option& option, const std::string& value, CommandLine& li
   if (name == "recursive") options.recursive = true;
   if (name == "quiet") options.quiet = true;
   if (name == "backup") options.backup = true;
+  if (name == "json") options.json = true;
+  if (name == "only-failed") options.only_failed = true;
+  if (name == "restore") options.restore = true;
+  if (name == "from-report") {
+    if (value.empty()) return "an empty --from-report";
+    options.from_report = value;
+  }
   if (name == "list-switch") options.list_switch = value;
   if (name == "delete-switch") options.delete_switch = value;
   if (name == "archiver") {
@@ -226,7 +250,15 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       if (answered()) return line;
     }
   }
-  if (options.archives.empty() && !options.files_from) return usage("no archive named");
+  if (options.archives.empty() && !options.files_from && !options.from_report)
+    return usage("no archive named");
+  if (options.only_failed && !options.from_report)
+    return usage("--only-failed picks lines of a report: give --from-report FILE");
+  if (options.files_from && options.from_report && *options.files_from == "-" &&
+      *options.from_report == "-")
+    return usage("--files-from and --from-report cannot both read standard input");
+  if (options.restore && options.dry_run)
+    return usage("--restore changes no archive but by its backup: it takes no --dry-run");
   for (const std::string& archive : options.archives) {
     if (archive.empty()) return usage("an empty archive name");
   }

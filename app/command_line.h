@@ -9,6 +9,7 @@
 // The options of a batch run as given on the command line.
 struct BatchOptions {
   std::string archiver;                      // --archiver; "" for VANTRY.DEF's
+                                             // ("zip,7z": one per format)
   std::optional<std::string> list_switch;    // --list-switch
   std::optional<std::string> delete_switch;  // --delete-switch
   bool dry_run = false;                      // --dry-run: list and scan only
@@ -20,6 +21,10 @@ struct BatchOptions {
   bool quiet = false;                        // --quiet: no archivers' words
   bool backup = false;                       // --backup: NAME.BRC + suffix
   std::string suffix = "~";                  // --suffix
+  bool json = false;                         // --json: the report as JSON lines
+  std::optional<std::string> from_report;    // --from-report: a report's paths
+  bool only_failed = false;                  // --only-failed: its failed lines only
+  bool restore = false;                      // --restore: backups put back
   std::vector<std::string> archives;         // files and folders, as given
 };
 

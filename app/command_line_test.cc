@@ -26,6 +26,10 @@ std::string Described(const BatchOptions& o) {
   if (o.quiet) add("quiet");
   if (o.backup) add("backup");
   if (o.suffix != "~") add("suffix=" + o.suffix);
+  if (o.json) add("json");
+  if (o.from_report) add("from-report=" + *o.from_report);
+  if (o.only_failed) add("only-failed");
+  if (o.restore) add("restore");
   for (const std::string& archive : o.archives) add("[" + archive + "]");
   return text;
 }
@@ -84,6 +88,18 @@ TEST(CommandLine, ParseCommandLine) {
       {{"--dry-run"}, kE, "", "no archive named"},
       {{"--"}, kE, "", "no archive named"},
       {{"a.brc", ""}, kE, "", "an empty archive name"},
+      // A report read back, whole or its failed lines; a restore.
+      {{"--from-report", "run.tsv"}, kB, "from-report=run.tsv", ""},
+      {{"--from-report=-", "--only-failed", "--json"}, kB, "json from-report=- only-failed", ""},
+      {{"--only-failed", "shelf"}, kE, "",
+       "--only-failed picks lines of a report: give --from-report FILE"},
+      {{"--from-report="}, kE, "", "an empty --from-report"},
+      {{"--files-from=-", "--from-report", "-"}, kE, "",
+       "--files-from and --from-report cannot both read standard input"},
+      {{"--restore", "--suffix=.old", "shelf"}, kB, "suffix=.old restore [shelf]", ""},
+      {{"--restore", "-n", "shelf"}, kE, "",
+       "--restore changes no archive but by its backup: it takes no --dry-run"},
+      {{"--archiver", "zip -A,7z a", "x"}, kB, "archiver=zip -A,7z a [x]", ""},
       // The error holds the argument as given; UsageError escapes it.
       {{"--a\x1b[2J"}, kE, "", "unknown option '--a\x1b[2J'"},
   };

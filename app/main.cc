@@ -81,7 +81,13 @@ int main(int argc, char** argv) {
 
   Screen& screen = TheScreen();
   if (!StartTerminal(screen)) {
-    std::fprintf(stderr, "vantry-update: %s\n", TerminalRefusal().c_str());
+    const std::string refusal = TerminalRefusal();
+    std::fprintf(stderr, "vantry-update: %s\n", refusal.c_str());
+    // Without a terminal (or console) at all: the front end that needs none.
+    if (refusal.starts_with("needs a "))
+      std::fputs("Without one, name the archives: vantry-update --archiver zip ARCHIVE...\n"
+                 "(batch mode; see vantry-update --help)\n",
+                 stderr);
     return 1;
   }
   SetHost(&TerminalHost());

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -59,6 +60,44 @@ TEST(ReportProgress, WordsClearTheLineFirst) {
       progress.Clear();  // nothing twice
     }
     EXPECT_EQ(c.expected, captured.Take()) << c.shown;
+  }
+}
+
+// A report read back gives each archive's path exactly as it was named.
+TEST(ReportFile, ReadReportGivesThePathsBack) {
+  const std::string tab_name = "a\tb.brc", line_name = "c\nd\\e.brc";
+  const std::string report = ReportLine({tab_name, Outcome::kFailed, "listing failed: exit 9", 0}) +
+                             ReportLine({line_name, Outcome::kDeleted, "deleted", 0}) +
+                             ReportLine({"f.brc", Outcome::kInterrupted, "by SIGINT", 0}) +
+                             "\tsummary\t3 archives: 1 deleted, 0 would-delete, 0 skipped, 1 failed\n";
+  const struct {
+    std::string text;
+    bool only_failed;
+    std::vector<std::string> paths;
+    std::string error;
+  } cases[] = {
+      {report, false, {tab_name, line_name, "f.brc"}, ""},
+      {report, true, {tab_name}, ""},
+      {"x.brc\tdeleted\td\r\ny.brc\tskipped\ts", false, {"x.brc", "y.brc"}, ""},  // CR LF, no last LF
+      {"x.brc\tdeleted\td\n{\"path\":\"y\"}\n", false, {"x.brc"}, "line 2 is no report line"},
+      {"x\\q.brc\tdeleted\td\n", false, {}, "line 1 is no report line"},
+      {"x.brc\tremoved\td\n", false, {}, "line 1 is no report line"},
+      {"\n\n", false, {}, ""},
+  };
+  for (const auto& c : cases) {
+    std::string text = c.text;
+    std::FILE* file = fmemopen(text.data(), text.size(), "r");
+    ASSERT_NE(nullptr, file);
+    std::vector<std::string> paths;
+    std::string error;
+    const bool read = ReadReport(file, c.only_failed, [&](std::string& path) { paths.push_back(path); },
+                                 error);
+    std::fclose(file);
+    EXPECT_EQ(c.error.empty(), read) << c.text;
+    EXPECT_EQ(c.error, error) << c.text;
+    if (read) {
+      EXPECT_EQ(c.paths, paths) << c.text;
+    }
   }
 }
 

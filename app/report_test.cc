@@ -72,4 +72,58 @@ TEST(Report, ProgressLineFitsOneLine) {
   EXPECT_EQ("[3/10] ...ä", cut.substr(0, 12));
 }
 
+TEST(Report, ProgressLineCountsOutcomesAndTimeLeft) {
+  Tally tally;
+  EXPECT_EQ("[1/240] shelf/A.BRC", ProgressLine(1, 240, "shelf/A.BRC", tally, -1));
+  for (Outcome o : {Outcome::kDeleted, Outcome::kDeleted, Outcome::kSkipped}) tally.Add(o);
+  EXPECT_EQ("[4/240] 2 deleted 1 skipped 0 failed, 40 s left: shelf/D.BRC",
+            ProgressLine(4, 240, "shelf/D.BRC", tally, 40));
+  EXPECT_EQ("[4/240] 2 deleted 1 skipped 0 failed, 3 min left: shelf/D.BRC",
+            ProgressLine(4, 240, "shelf/D.BRC", tally, 121));
+  const std::string line = ProgressLine(4, 240, std::string(100, 'x') + "/BOOK.BRC", tally, 9);
+  EXPECT_EQ(79u, line.size());
+  EXPECT_TRUE(line.starts_with("[4/240] 2 deleted 1 skipped 0 failed, 9 s left: ...")) << line;
+}
+
+// Every path and detail comes back exactly from the JSON line, whatever
+// its bytes, and from the tab-separated line by Unescaped.
+TEST(Report, JsonAndTabbedLinesKeepEveryByte) {
+  const struct {
+    std::string text;
+    std::string json;
+  } cases[] = {
+      {"shelf/BOOK.BRC", "\"shelf/BOOK.BRC\""},
+      {"a\tb\nc\"d\\e", "\"a\\u0009b\\u000ac\\\"d\\\\e\""},
+      {"\x01\x7f", "\"\\u0001\\u007f\""},
+      {"b\xc3\xa4r \xe6\x97\xa5 \xf0\x9f\x98\x80", "\"b\xc3\xa4r \xe6\x97\xa5 \xf0\x9f\x98\x80\""},
+      // No UTF-8: lone bytes, a cut character, an overlong form, a surrogate.
+      {"\xff\xc3", "\"\\udcff\\udcc3\""},
+      {"\xc0\xaf", "\"\\udcc0\\udcaf\""},
+      {"\xed\xa0\x80", "\"\\udced\\udca0\\udc80\""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.json, JsonString(c.text));
+    std::string back;
+    EXPECT_TRUE(Unescaped(Escaped(c.text), back));
+    EXPECT_EQ(c.text, back);
+  }
+  for (const char* bad : {"a\\", "\\q", "\\x4", "\\x41", "\\xzz", "a\tb"}) {
+    std::string back;
+    EXPECT_FALSE(Unescaped(bad, back)) << bad;
+  }
+  ArchiveResult result{"B.BRC", Outcome::kDeleted, "new members: deleted 2 old members", 0};
+  result.members_before = 7;
+  result.members_after = 5;
+  result.bytes_before = 4096;
+  EXPECT_EQ("{\"path\":\"B.BRC\",\"outcome\":\"deleted\",\"detail\":\"new members: deleted 2 old "
+            "members\",\"members_before\":7,\"members_after\":5,\"bytes_before\":4096,"
+            "\"bytes_after\":null}\n",
+            JsonLine(result));
+  Tally tally;
+  tally.Add(Outcome::kDeleted);
+  EXPECT_EQ("{\"summary\":true,\"archives\":3,\"deleted\":1,\"would_delete\":0,\"skipped\":0,"
+            "\"failed\":0,\"interrupted\":0,\"restored\":0,\"not_started\":2,\"bytes_saved\":512}\n",
+            JsonSummary(tally, 3, 512));
+}
+
 }  // namespace

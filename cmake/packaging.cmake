@@ -84,10 +84,14 @@ books kept in archives (*.BRC). It has an external archiver (PKZIP, Info-ZIP
 zip or 7-Zip, named in VANTRY.DEF) list an archive, looks for members of the
 new generation (names containing BRE) and has the archiver delete every
 member of the previous generation (*.BRF), asking first when the listing
-shows no new member.]=])
+shows no new member.
+Its batch mode does the same for whole shelves of zip and 7-Zip archives
+from the command line, without a terminal, for scripts: a report line per
+archive (tab-separated or JSON), backups, and the run undone with
+--restore.]=])
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "zip, unzip")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "zip, unzip, 7zip | p7zip-full")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 if(WIN32)

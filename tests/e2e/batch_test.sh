@@ -147,12 +147,13 @@ ${TAB}summary${TAB}2 archives: 0 deleted, 0 would-delete, 0 skipped, 2 failed"
   assert_unchanged "an archive after a failed listing"
   assert_empty_dir "$E2E_TMP" "the temporary folder after the run"
 }
-# zip refuses to list a 7z archive: its status is not 0.
+# zip cannot read a 7z archive: it is not handed one, and the report says
+# which archiver would read it.
 wrong_archiver_case() {
   new_shelf 7z
   batch --archiver zip shelf/BOOK.BRC
   assert_eq 1 "$STATUS" "exit status"
-  [[ $(cat "$OUT") == "shelf/BOOK.BRC${TAB}failed${TAB}listing failed: exit "[1-9]* ]] ||
+  [[ $(cat "$OUT") == "shelf/BOOK.BRC${TAB}failed${TAB}a 7-Zip archive, which zip cannot read: give --archiver 7z"$'\n'* ]] ||
     fail "report: $(cat "$OUT")"
   assert_unchanged "the archive"
 }
@@ -616,6 +617,10 @@ run_case "SIGXCPU during the second of three archives" signal_case XCPU 152
 
 # ---------------------------------------------------------------- progress
 
+progress_row_is_c() {
+  [[ $(screen_row 1) =~ ^\[3/5\]\ 2\ deleted\ 0\ skipped\ 0\ failed,\ [0-9]+\ s\ left:\ shelf/C\.BRC$ ]]
+}
+
 # With standard error on a terminal and more than a few archives, one line
 # shows where the run is, rewritten in place and cleared at the end.
 progress_case() {
@@ -636,7 +641,8 @@ EOF
   chmod +x "$E2E_DIR/bin/quiet"
   app_start "$CASE" GO="$CASE/go" -- bash -c '"$@" >"$0/out"' "$CASE" \
     "$BIN" --archiver "$E2E_DIR/bin/quiet" --list-switch l --delete-switch d shelf
-  wait_row 1 "[3/5] shelf/C.BRC"
+  # The counts so far and the time left, then the archive at work.
+  wait_until "row 1 to show C.BRC's progress" progress_row_is_c
   touch "$CASE/go"
   expect_exit 0
   # The line is gone: the end mark stands where it began.

@@ -125,14 +125,16 @@ ignored_keys_case() {
 }
 run_case "Backspace erases; arrows, function keys, Tab and ~ type nothing" ignored_keys_case
 
-# Not on a terminal: one line on standard error, status 1, nothing drawn.
+# Not on a terminal: standard error says so and names batch mode and
+# --help, status 1, nothing drawn.
 no_terminal_case() {
   local out=$E2E_DIR/no-terminal.out err=$E2E_DIR/no-terminal.err status
   "$BIN" </dev/null >"$out" 2>"$err"
   status=$?
   assert_eq 1 "$status" "exit status without a terminal"
-  assert_eq 1 "$(wc -l <"$err")" "lines on standard error"
+  assert_eq 3 "$(wc -l <"$err")" "lines on standard error"
   grep -q terminal "$err" || fail "standard error does not mention a terminal: $(cat "$err")"
+  grep -q "batch mode; see vantry-update --help" "$err" || fail "no way without a terminal: $(cat "$err")"
   [ ! -s "$out" ] || fail "standard output is not empty: $(cat -v "$out")"
 }
 run_case "standard input and output not a terminal" no_terminal_case
@@ -145,7 +147,7 @@ half_terminal_case() {
   expect_exit 1
   local text
   text=$(screen_text | grep -v '^$')
-  assert_eq 2 "$(wc -l <<<"$text")" "lines on the screen (the message and the end mark)"
+  assert_eq 4 "$(wc -l <<<"$text")" "lines on the screen (the message, batch mode and the end mark)"
   grep -q terminal <<<"$text" || fail "no message about a terminal"
   grep -qE '[─│┌┐└┘]' <<<"$text" && fail "a box was drawn"
   true
