@@ -63,15 +63,18 @@ struct KnownArchiver {
   // when the archive has a second name it copies the new archive into it.
   bool renames_new_file;
   bool list_file_on_input;  // the names of a list file on standard input (zip -@), else @file
+  // Added to a listing so that names come as they are stored, not in the
+  // console's code page with look-alikes for what it lacks.
+  const char* names_as_stored;
 };
 
 constexpr KnownArchiver kKnownArchivers[] = {
-    {"zip", "-sf", "-d", 12, "", "-nw", false, true},
-    {"7z", "l", "d", -1, "-spd", "-spd -ssc", true, false},
-    {"7za", "l", "d", -1, "-spd", "-spd -ssc", true, false},
-    {"7zz", "l", "d", -1, "-spd", "-spd -ssc", true, false},
-    {"7zr", "l", "d", -1, "-spd", "-spd -ssc", true, false},
-    {"pkzip", "-v", "-d", -1, nullptr, nullptr, false, false},
+    {"zip", "-sf", "-d", 12, "", "-nw", false, true, ""},
+    {"7z", "l", "d", -1, "-spd", "-spd -ssc", true, false, "-sccUTF-8"},
+    {"7za", "l", "d", -1, "-spd", "-spd -ssc", true, false, "-sccUTF-8"},
+    {"7zz", "l", "d", -1, "-spd", "-spd -ssc", true, false, "-sccUTF-8"},
+    {"7zr", "l", "d", -1, "-spd", "-spd -ssc", true, false, "-sccUTF-8"},
+    {"pkzip", "-v", "-d", -1, nullptr, nullptr, false, false, nullptr},
 };
 
 const KnownArchiver* FindKnownArchiver(std::string_view archiver) {
@@ -179,8 +182,8 @@ bool SameBytes(const std::string& a, const std::string& b) {
 class ArchiveRun {
  public:
   ArchiveRun(const BatchJob& job, const std::string& path, ArchiverRunner& runner)
-      : job_(job), path_(path), target_(ArchiverPath(path)), runner_(runner),
-        known_(FindKnownArchiver(job.archiver)) {}
+      : job_(job), path_(path), work_(FollowedPath(path)), target_(ArchiverPath(work_)),
+        runner_(runner), known_(FindKnownArchiver(job.archiver)) {}
 
   ArchiveResult Update();
 
@@ -197,7 +200,9 @@ class ArchiveRun {
   }
   // Lists the archive into the listing file; "" or why it failed.
   std::string List(ArchiverDone& done) {
-    ArchiverCall call = Call(job_.list_switch, known_ ? known_->literal_archive : nullptr);
+    std::string extra = known_ && known_->names_as_stored ? known_->names_as_stored : "";
+    if (known_ && known_->literal_archive) extra += std::string(" ") + known_->literal_archive;
+    ArchiverCall call = Call(job_.list_switch, extra.c_str());
     call.output_path = listing_;
     done = runner_.Run(call);
     if (done.signal == 0 && CaughtEndingSignal() != 0) done.signal = CaughtEndingSignal();
@@ -211,8 +216,15 @@ class ArchiveRun {
     return std::nullopt;
   }
   std::optional<ArchiveResult> NotReadyToDelete(bool renames_new_file);
+  std::optional<ArchiveResult> NotWritable() const;
+  ArchiveResult InterruptedDeletion(const ArchiverDone& deleted, const std::string& done_detail);
+  ArchiveResult Settled(ArchiveResult result);
   ArchiveResult ByFieldRule();
   ArchiveResult ByNames();
+  // The members as the deletion will see them, listed into the listing
+  // file; "" or why they are not known, and then done says whether a
+  // signal came.
+  std::string Witnessed(std::vector<ListedMember>& members, ArchiverDone& done);
   ArchiverCall DeletionByName(const std::vector<std::string>& old, std::string& failure);
   void DropBackupIfUnchanged(bool nothing_deleted);
   ArchiveResult Failed(std::string detail) const {
@@ -221,32 +233,43 @@ class ArchiveRun {
 
   const BatchJob& job_;
   const std::string& path_;
+  const std::string work_;  // the file a symbolic link leads to, or path_
   const std::string target_;
   ArchiverRunner& runner_;
   const KnownArchiver* known_;
   std::string listing_;
   std::string backup_;  // made, or ""
+  bool backup_lost_ = false;
+  FileState before_;  // the archive's file before the deletion
   long long members_before_ = -1;  // as the listings showed them
   long long members_after_ = -1;
 };
 
 ArchiveResult ArchiveRun::Update() {
   if (const std::string problem = HandedProblem(path_); !problem.empty()) return Failed(problem);
+  if (work_.empty()) return Failed("a symbolic link that leads to no file: left alone");
   const bool wildcard = path_.find_first_of("*?") != std::string::npos;
   if (wildcard && (known_ == nullptr || known_->literal_archive == nullptr))
     return Failed("its name holds a wildcard (* or ?), which the archiver may expand: left alone");
   try {
     ListingGuard guard;
     listing_ = ReuseListingFile(kListingFile);
-    ArchiveResult result =
-        job_.layout == ListingLayout::kFields || known_ == nullptr ? ByFieldRule() : ByNames();
+    ArchiveResult result = Result(
+        path_, Outcome::kSkipped,
+        "the archiver's listing has no layout known here: skipped (--field-rule decides by BRE "
+        "in its fields)");
+    if (KindOf(job_.archiver) != ArchiverKind::kOther) {
+      result = Settled(ByNames());
+    } else if (job_.field_rule) {
+      result = Settled(ByFieldRule());
+    }
     result.members_before = members_before_;
     result.members_after = members_after_;
     return result;
   } catch (const Fault& fault) {
-    const char* during = backup_.empty() ? "listing failed: " : "deletion failed: ";
+    const char* during = before_.known ? "deletion failed: " : "listing failed: ";
     DropBackupIfUnchanged(false);
-    return Failed(during + FaultSaid(fault));
+    return Settled(Failed(during + FaultSaid(fault)));
   }
 }
 
@@ -261,8 +284,10 @@ ArchiveResult ArchiveRun::ByFieldRule() {
   if (!new_members && !job_.yes) return Result(path_, Outcome::kSkipped, "no new members: skipped");
   const std::string seen = new_members ? "new members: " : "no new members: ";
   const std::string because = new_members ? "" : " (--yes)";
-  if (job_.dry_run)
+  if (job_.dry_run) {
+    if (std::optional<ArchiveResult> not_writable = NotWritable()) return *not_writable;
     return Result(path_, Outcome::kWouldDelete, seen + "would delete old members" + because);
+  }
   // The archiver expands the pattern; a "*" in the archive's name would be
   // expanded too where a switch keeps it literal.
   if (path_.find_first_of("*?") != std::string::npos && std::strlen(known_->literal_archive) != 0)
@@ -273,12 +298,10 @@ ArchiveResult ArchiveRun::ByFieldRule() {
   ArchiverCall deletion = Call(job_.delete_switch, nullptr);
   deletion.argv.push_back("*.BRF");
   done = runner_.Run(deletion);
-  if (done.signal != 0) {
-    DropBackupIfUnchanged(false);
-    return Interrupted(path_, done.signal, "deletion");
-  }
+  if (done.signal != 0) return InterruptedDeletion(done, seen + "deleted old members" + because);
   // A second run over a shelf already done must not read as a failure.
-  if (done.status != 0 && known_ != nullptr && done.status == known_->nothing_to_delete) {
+  // -1 is also an archiver that could not be started: no word of its own.
+  if (done.status > 0 && known_ != nullptr && done.status == known_->nothing_to_delete) {
     DropBackupIfUnchanged(true);
     return Result(path_, Outcome::kSkipped, seen + "no old members to delete");
   }
@@ -292,30 +315,60 @@ ArchiveResult ArchiveRun::ByFieldRule() {
   return Result(path_, Outcome::kDeleted, seen + "deleted old members" + because);
 }
 
+// Why a listing is no witness at all: no archiver's listing of the archive.
+constexpr std::string_view kNotItsLayout = "not the layout this archiver's listing has";
+
+std::string ArchiveRun::Witnessed(std::vector<ListedMember>& members, ArchiverDone& done) {
+  const ArchiverKind kind = KindOf(job_.archiver);
+  ListingLayout layout = ListingLayout::kFields;
+  if (!ReadListingAt(kind, listing_, members, layout, kListingRead))
+    return std::string(kNotItsLayout);
+  if (layout == ListingLayout::k7zTechnical) {
+    // l -slt checks nothing itself: the table, which does, is what counts.
+    done = runner_.Run(WitnessListing(job_.archiver, target_, listing_));
+    if (done.signal == 0 && CaughtEndingSignal() != 0) done.signal = CaughtEndingSignal();
+    if (done.signal != 0) return "interrupted";
+    if (const std::string failure = RunFailure(done); !failure.empty())
+      return "the program's own 7-Zip table of it failed: " + failure;
+    if (!ReadListingAt(kind, listing_, members, layout, kWitnessListingRead) ||
+        layout != ListingLayout::k7zTable)
+      return "the program's own 7-Zip table of it is not of its layout";
+  }
+  if (kind == ArchiverKind::kZip) {
+    std::string problem;
+    if (!DirectoryAgrees(path_, members, problem)) return problem;
+  }
+  return "";
+}
+
 ArchiveResult ArchiveRun::ByNames() {
   ArchiverDone done;
   if (std::optional<ArchiveResult> failed = FirstListingFailed(done)) return *failed;
-  std::vector<std::string> before;
-  if (!ReadMemberNamesAt(job_.layout, listing_, before, kListingRead))
-    return Failed("listing failed: not the layout this archiver's listing has: left alone");
-  members_before_ = members_after_ = static_cast<long long>(before.size());
-  bool new_members = false;
-  std::vector<std::string> old, others;
-  for (std::string& name : before) {
-    if (IsOldMember(name)) {
-      old.push_back(std::move(name));
-    } else {
-      new_members = new_members || IsNewMember(name);
-      others.push_back(std::move(name));
-    }
+  const ArchiverKind kind = KindOf(job_.archiver);
+  std::vector<ListedMember> members;
+  if (const std::string unknown = Witnessed(members, done); !unknown.empty()) {
+    if (done.signal != 0) return Interrupted(path_, done.signal, "listing");
+    if (unknown == kNotItsLayout) return Failed("listing failed: " + unknown + ": left alone");
+    return Result(path_, Outcome::kSkipped, "members not confirmed: " + unknown + ": skipped");
   }
-  before.clear();
+  members_before_ = members_after_ = static_cast<long long>(members.size());
+  const bool new_members = AnyCountsAsNew(members, kind);
+  std::vector<std::string> old, others;
+  for (const ListedMember& member : members)
+    (IsOldMember(member.name) ? old : others).push_back(member.name);
   const std::string seen = new_members ? "new members: " : "no new members: ";
   const std::string because = new_members ? "" : " (--yes)";
   if (!new_members && !job_.yes) return Result(path_, Outcome::kSkipped, "no new members: skipped");
   if (old.empty()) return Result(path_, Outcome::kSkipped, seen + "no old members to delete");
+  // 7-Zip deletes a name with everything below it.
+  if (const std::string taken = TakenBesideOld(kind, members, old); !taken.empty())
+    return Failed("the deletion would also take " + taken + ", no old member: left alone");
+  members.clear();
   const std::string count = Plural(old.size(), "old member", "old members");
-  if (job_.dry_run) return Result(path_, Outcome::kWouldDelete, seen + "would delete " + count + because);
+  if (job_.dry_run) {
+    if (std::optional<ArchiveResult> not_writable = NotWritable()) return *not_writable;
+    return Result(path_, Outcome::kWouldDelete, seen + "would delete " + count + because);
+  }
 
   std::string failure;
   ArchiverCall deletion = DeletionByName(old, failure);
@@ -324,28 +377,37 @@ ArchiveResult ArchiveRun::ByNames() {
     return *not_ready;
   members_after_ = -1;  // until the listing after the deletion tells
   const ArchiverDone deleted = runner_.Run(deletion);
-  if (deleted.signal != 0) {
-    DropBackupIfUnchanged(false);
-    return Interrupted(path_, deleted.signal, "deletion");
-  }
+  if (deleted.signal != 0) return InterruptedDeletion(deleted, seen + "deleted " + count + because);
   if (deleted.status == -1) {
     DropBackupIfUnchanged(false);
     return Failed("deletion failed: " + deleted.error);
   }
 
   // What the archiver's exit status cannot tell (7-Zip's is 0 when no name
-  // matched): whether the old members are gone, and only they.
+  // matched): whether the old members are gone, and only they, by the same
+  // witnesses again.
   if (std::string relisting = List(done); done.signal != 0) {
+    if (deleted.status == 0 && before_.known && ChangedSince(work_, before_))
+      return InterruptedDeletion(deleted, seen + "deleted " + count + because);
     DropBackupIfUnchanged(false);
     return Interrupted(path_, done.signal, "listing after the deletion");
   } else if (!relisting.empty()) {
     members_after_ = -1;
     return Failed("deletion not checked: listing failed: " + relisting);
   }
-  std::vector<std::string> after;
+  std::vector<ListedMember> left;
   members_after_ = -1;
-  if (!ReadMemberNamesAt(job_.layout, listing_, after, kListingRead))
-    return Failed("deletion not checked: the listing after it is not of its layout");
+  if (const std::string unknown = Witnessed(left, done); !unknown.empty()) {
+    if (done.signal != 0) {
+      DropBackupIfUnchanged(false);
+      return Interrupted(path_, done.signal, "listing after the deletion");
+    }
+    if (unknown == kNotItsLayout)
+      return Failed("deletion not checked: the listing after it is not of its layout");
+    return Failed("deletion not checked: " + unknown);
+  }
+  std::vector<std::string> after;
+  for (ListedMember& member : left) after.push_back(std::move(member.name));
   members_after_ = static_cast<long long>(after.size());
   std::sort(after.begin(), after.end());
   std::sort(others.begin(), others.end());
@@ -410,28 +472,89 @@ ArchiverCall ArchiveRun::DeletionByName(const std::vector<std::string>& old, std
 // Makes the backup asked for; then a signal caught meanwhile still stops
 // the run before anything is deleted. Nothing when the deletion may go on.
 std::optional<ArchiveResult> ArchiveRun::NotReadyToDelete(bool renames_new_file) {
+  if (std::optional<ArchiveResult> not_writable = NotWritable()) return *not_writable;
+  before_ = StateOf(work_);
   if (job_.backup) {
-    backup_ = path_ + job_.suffix;
-    if (int number = MakeBackup(path_, backup_, renames_new_file); number != 0) {
+    // Beside the file itself, where a symbolic link leads to one; a second
+    // name only for an archiver that puts a new file in the old one's
+    // place, and never of a file with other names already, which some
+    // archivers write in place to keep them.
+    backup_ = work_ + job_.suffix;
+    const bool link = renames_new_file && work_ == path_ && before_.links == 1;
+    if (std::string failure = MakeBackup(work_, backup_, link); !failure.empty()) {
       backup_.clear();
-      return Failed(std::string("backup failed: ") + ErrorMeaning(number));
+      before_ = FileState();
+      return Failed("backup failed: " + failure);
     }
   }
   if (int signal = CaughtEndingSignal()) {
     DropBackupIfUnchanged(true);
+    before_ = FileState();
     return Interrupted(path_, signal, "listing");
   }
   return std::nullopt;
 }
 
-// The backup goes when the archive was left as it was.
-void ArchiveRun::DropBackupIfUnchanged(bool nothing_deleted) {
+// What the real run needs of the archive's file and folder, and of the
+// backup's place: the dry run asks the same before it promises.
+std::optional<ArchiveResult> ArchiveRun::NotWritable() const {
+  const std::string problem = WriteProblem(work_, job_.backup ? work_ + job_.suffix : "");
+  if (problem.empty()) return std::nullopt;
+  return Failed(problem);
+}
+
+// A deletion a signal came to: the line says what the archive's file
+// shows. One that ended well and changed the archive was done.
+ArchiveResult ArchiveRun::InterruptedDeletion(const ArchiverDone& deleted,
+                                              const std::string& done_detail) {
+  const bool changed = before_.known && ChangedSince(work_, before_);
+  DropBackupIfUnchanged(false);
+  if (changed && deleted.status == 0)
+    return Result(path_, Outcome::kDeleted,
+                  done_detail + " (not checked: interrupted by " + SignalName(deleted.signal) +
+                      " after the deletion)",
+                  deleted.signal);
+  ArchiveResult result = Interrupted(path_, deleted.signal, "deletion");
+  if (changed) result.detail += "; the archive has changed: not checked";
+  return result;
+}
+
+// The backup goes only when the archive is byte for byte as it was; one
+// that is still the archive's own file was written in place with it.
+void ArchiveRun::DropBackupIfUnchanged(bool) {
   if (backup_.empty()) return;
-  if (nothing_deleted || SameHostFile(path_, backup_) || SameBytes(path_, backup_))
+  if (SameHostFile(work_, backup_)) {
+    if (before_.known && ChangedSince(work_, before_)) backup_lost_ = true;
     RemoveHostFile(backup_);
-  else
-    MarkBackup(backup_, path_);  // --restore puts it back only while the archive is as left now
+  } else if (SameBytes(work_, backup_)) {
+    RemoveHostFile(backup_);
+  } else {
+    MarkBackup(backup_, work_);  // --restore puts it back only while the archive is as left now
+  }
   backup_.clear();
+}
+
+// What a deletion leaves besides its members: the archive's mode, owner
+// and group on a new file, a word for its other names, and a backup that
+// went with the archive.
+ArchiveResult ArchiveRun::Settled(ArchiveResult result) {
+  if (!before_.known) return result;
+  if (!backup_.empty() && SameHostFile(work_, backup_)) DropBackupIfUnchanged(false);
+  const FileState now = StateOf(work_);
+  const bool replaced = now.known && (now.device != before_.device || now.inode != before_.inode);
+  if (replaced) RestoreAttributes(work_, before_);
+  std::string notes;
+  if (replaced && before_.links > 1)
+    notes += "; its " +
+             Plural(static_cast<std::size_t>(before_.links - 1), "other name keeps",
+                    "other names keep") +
+             " the old content";
+  if (backup_lost_) {
+    notes += "; the backup is lost: the archiver wrote the archive in place";
+    if (result.outcome == Outcome::kDeleted) result.outcome = Outcome::kFailed;
+  }
+  result.detail += notes;
+  return result;
 }
 
 // Where the report goes: standard output, each line flushed at once, so
@@ -503,8 +626,10 @@ class Worker : public WordsOut {
     ArchiveResult result = UpdateArchive(job, path, runner_);
     // A backup this run made for a deletion: --restore may put it back
     // while the archive stays as it is now.
-    if (job.backup && !job.dry_run && result.outcome == Outcome::kDeleted)
-      MarkBackup(path + job.suffix, path);
+    if (job.backup && !job.dry_run && result.outcome == Outcome::kDeleted) {
+      const std::string work = FollowedPath(path);  // the backup is beside a link's file
+      MarkBackup(work + job.suffix, work);
+    }
     result.bytes_before = bytes_before;
     result.bytes_after = FactsOf(path, true).size;
     return result;
@@ -543,7 +668,8 @@ bool MakeJob(const BatchOptions& options, const std::string& settings_archiver, 
   }
   job.list_switch = options.list_switch ? *options.list_switch : known->list_switch;
   job.delete_switch = options.delete_switch ? *options.delete_switch : known->delete_switch;
-  job.layout = known == nullptr ? ListingLayout::kFields : LayoutFor(job.archiver, job.list_switch);
+  job.layout = LayoutFor(job.archiver, job.list_switch);
+  job.field_rule = options.field_rule;
   return true;
 }
 

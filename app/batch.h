@@ -21,9 +21,12 @@ struct BatchJob {
   bool yes = false;
   bool backup = false;
   std::string suffix = "~";
-  // Where the layout is known, the decision is made from member names and
-  // the old members are deleted by name; else by the field rule and "*.BRF".
+  // The layout the list switch gives, where it is one of zip's or
+  // 7-Zip's; their listings are read as names whatever the switch.
   ListingLayout layout = ListingLayout::kFields;
+  // For any other archiver: decide by the field rule and "*.BRF"
+  // (--field-rule), else skip its archives.
+  bool field_rule = false;
 };
 
 // The job for the options and the archiver (the options' own, else
@@ -33,9 +36,14 @@ struct BatchJob {
 bool MakeJob(const BatchOptions& options, const std::string& settings_archiver, BatchJob& job,
              std::string& error);
 
-// Lists one archive and decides from its listing; where the layout is
-// known, deletes exactly the old members listed, by name, and lists the
-// archive again to see that they, and only they, are gone. An archiver
+// Lists one archive and decides from its listing. For zip and 7-Zip the
+// names decide, from the listing in one of the archiver's layouts (7-Zip
+// in UTF-8), confirmed by the program's own 7-Zip table where the listing
+// checks nothing itself (l -slt) and by a zip archive's directory where it
+// can be read; exactly the old members are deleted, by name, once it is
+// known that the deletion takes nothing else, and the archive is listed
+// again to see that they, and only they, are gone. Any other archiver
+// decides by the field rule only with field_rule, else is skipped. An archiver
 // that fails or cannot be started, a deletion that did not do what it was
 // asked, and a fault are a kFailed result; a signal that asks the program
 // to end is kInterrupted, and nothing is run after it.

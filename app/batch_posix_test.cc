@@ -17,6 +17,7 @@
 #include "fault/fault.h"
 #include "system/command.h"
 #include "system/tempfile.h"
+#include "update/update.h"
 #include "temp_folder.h"
 
 namespace {
@@ -56,6 +57,8 @@ struct ScriptedRunner : ArchiverRunner {
   }
 };
 
+// An archiver whose listing has no layout known here, by the field rule
+// (--field-rule).
 TEST(Batch, UpdateArchiveDecidesFromTheListingAndTheExitStatuses) {
   const std::string kNew = "  CH1.BRE\n  CH1.BRF\n  README.TXT\n";
   const std::string kOld = "  CH1.BRF\n  README.TXT\n";
@@ -94,9 +97,9 @@ TEST(Batch, UpdateArchiveDecidesFromTheListingAndTheExitStatuses) {
        "listing failed: error 53: no such command interpreter: /no/sh", false},
       {"deletion exit 2", kNew, false, false, 0, 2, R::kNone, R::kNone, Outcome::kFailed,
        "deletion failed: exit 2", true},
-      // zip's way of saying that no member matched: a shelf already done.
-      {"deletion exit 12", kNew, false, false, 0, 12, R::kNone, R::kNone, Outcome::kSkipped,
-       "new members: no old members to delete", true},
+      // zip's way of saying that no member matched is not PKZIP's.
+      {"deletion exit 12", kNew, false, false, 0, 12, R::kNone, R::kNone, Outcome::kFailed,
+       "deletion failed: exit 12", true},
       {"deletion fault", kNew, false, false, 0, 0, R::kNone, R::kFault, Outcome::kFailed,
        "deletion failed: error 53: no such command interpreter: /no/sh", true},
       {"signal in the listing", kNew, false, false, 0, 0, R::kSignal, R::kNone,
@@ -115,16 +118,17 @@ TEST(Batch, UpdateArchiveDecidesFromTheListingAndTheExitStatuses) {
     runner.deletion_status = c.deletion_status;
     runner.listing_throws = c.listing_throws;
     runner.deletion_throws = c.deletion_throws;
-    const BatchJob job{"zip", "-sf", "-d", c.dry_run, c.yes};
+    BatchJob job{"PKZIP", "-v", "-d", c.dry_run, c.yes};
+    job.field_rule = true;
     const ArchiveResult result = UpdateArchive(job, "shelf/BOOK.BRC", runner);
     EXPECT_EQ("shelf/BOOK.BRC", result.path) << c.name;
     EXPECT_EQ(OutcomeWord(c.outcome), std::string(OutcomeWord(result.outcome))) << c.name;
     EXPECT_EQ(c.detail, result.detail) << c.name;
     EXPECT_EQ(c.outcome == Outcome::kInterrupted ? 15 : 0, result.signal) << c.name;
     ASSERT_EQ(c.deletion_run ? 2u : 1u, runner.calls.size()) << c.name;
-    EXPECT_EQ((Words{"zip", "-sf", "shelf/BOOK.BRC"}), runner.calls[0]) << c.name;
+    EXPECT_EQ((Words{"PKZIP", "-v", "shelf/BOOK.BRC"}), runner.calls[0]) << c.name;
     if (c.deletion_run) {
-      EXPECT_EQ((Words{"zip", "-d", "shelf/BOOK.BRC", "*.BRF"}), runner.calls[1]) << c.name;
+      EXPECT_EQ((Words{"PKZIP", "-d", "shelf/BOOK.BRC", "*.BRF"}), runner.calls[1]) << c.name;
     }
     // One listing for every archive the thread works on, whatever way out
     // the last one took.
@@ -132,32 +136,18 @@ TEST(Batch, UpdateArchiveDecidesFromTheListingAndTheExitStatuses) {
                                     std::filesystem::directory_iterator());
     EXPECT_EQ(1, left) << c.name;
   }
+  // Without --field-rule such an archiver's archives are left alone,
+  // unlisted.
+  ScriptedRunner runner;
+  runner.listing = kNew;
+  const ArchiveResult result = UpdateArchive(BatchJob{"arj", "l", "d"}, "shelf/BOOK.BRC", runner);
+  EXPECT_EQ(Outcome::kSkipped, result.outcome);
+  EXPECT_EQ("the archiver's listing has no layout known here: skipped (--field-rule decides by "
+            "BRE in its fields)",
+            result.detail);
+  EXPECT_TRUE(runner.calls.empty());
   RemoveListingFile();
   EXPECT_TRUE(std::filesystem::is_empty(folder.path / "tmp")) << "listing file left";
-  unsetenv("TMPDIR");
-}
-
-// The same words as the interactive program's: the "./" in front of a
-// leading dash, and the archive's own name not taken for a new member.
-TEST(Batch, UpdateArchiveGivesTheArchiverThePathAsTheInteractiveProgramDoes) {
-  TempFolder folder;
-  std::filesystem::create_directory("tmp");
-  setenv("TMPDIR", (folder.path / "tmp").c_str(), 1);
-  unsetenv("COMSPEC");
-  const BatchJob job{"7z", "l", "d", false, false};
-
-  ScriptedRunner dash;
-  dash.listing = "Listing archive: ./-r it's.brc\n  CH1.BRE\n";
-  EXPECT_EQ(Outcome::kDeleted, UpdateArchive(job, "-r it's.brc", dash).outcome);
-  ASSERT_EQ(2u, dash.calls.size());
-  EXPECT_EQ((Words{"7z", "l", "-spd", "./-r it's.brc"}), dash.calls[0]);
-  EXPECT_EQ((Words{"7z", "d", "./-r it's.brc", "*.BRF"}), dash.calls[1]);
-
-  ScriptedRunner own;
-  own.listing = "Listing archive: bremen/BREAKS.BRC\n  CH1.BRF\n";
-  const ArchiveResult result = UpdateArchive(job, "bremen/BREAKS.BRC", own);
-  EXPECT_EQ(Outcome::kSkipped, result.outcome) << result.detail;
-  EXPECT_EQ(1u, own.calls.size());
   unsetenv("TMPDIR");
 }
 
@@ -219,6 +209,35 @@ std::string ZipListing(const Words& names) {
   for (const std::string& name : names) text += "  " + name + "\n";
   return text + "Total " + std::to_string(names.size()) + " entries (100 bytes)\n";
 }
+
+// As the interactive program has it: the "./" in front of a leading dash,
+// and the archive's own name not taken for a new member.
+TEST(Batch, UpdateArchiveGivesTheArchiverThePathAsTheInteractiveProgramDoes) {
+  TempFolder folder;
+  std::filesystem::create_directory("tmp");
+  setenv("TMPDIR", (folder.path / "tmp").c_str(), 1);
+  unsetenv("COMSPEC");
+  const BatchJob job{"7z", "l", "d", false, false};
+
+  SequenceRunner dash;
+  dash.steps = {{SevenZipTable({"CH1.BRE", "CH1.BRF"})}, {""}, {SevenZipTable({"CH1.BRE"})}};
+  EXPECT_EQ(Outcome::kDeleted, UpdateArchive(job, "-r it's.brc", dash).outcome);
+  ASSERT_EQ(3u, dash.calls.size());
+  EXPECT_EQ((Words{"7z", "l", "-sccUTF-8", "-spd", "./-r it's.brc"}), dash.calls[0]);
+  EXPECT_EQ((Words{"7z", "d", "-spd", "-ssc", "./-r it's.brc", "--", "CH1.BRF"}), dash.calls[1]);
+
+  SequenceRunner own;
+  own.steps = {{SevenZipTable({"CH1.BRF"})}};
+  const ArchiveResult result = UpdateArchive(job, "bremen/BREAKS.BRC", own);
+  EXPECT_EQ(Outcome::kSkipped, result.outcome) << result.detail;
+  EXPECT_EQ(1u, own.calls.size());
+  RemoveListingFile();
+  unsetenv("TMPDIR");
+}
+
+// No reader of a zip archive's directory, as on Windows: zip's listing is
+// the one witness.
+ZipDirectory NoDirectory(const std::string&) { return ZipDirectory{}; }
 
 // From member names: the traps of the field rule skip, and a deletion is
 // reported done only when the listing after it shows it done.
@@ -290,6 +309,7 @@ TEST(Batch, UpdateArchiveDecidesFromMemberNamesAndChecksTheDeletion) {
   TempFolder folder;
   std::filesystem::create_directory("tmp");
   setenv("TMPDIR", (folder.path / "tmp").c_str(), 1);
+  SetDirectoryReader(NoDirectory);
   for (const Case& c : cases) {
     SequenceRunner runner;
     runner.steps = c.steps;
@@ -314,6 +334,102 @@ TEST(Batch, UpdateArchiveDecidesFromMemberNamesAndChecksTheDeletion) {
     RemoveListingFile();
     EXPECT_TRUE(std::filesystem::is_empty(folder.path / "tmp")) << c.name << ": listing file left";
   }
+  SetDirectoryReader(nullptr);
+  unsetenv("TMPDIR");
+}
+
+// A zip archive's directory, as a test sets it: one for each reading, the
+// last one again after them.
+std::vector<ZipDirectory> g_directories;
+std::size_t g_directories_read = 0;
+ZipDirectory SetDirectory(const std::string&) {
+  const std::size_t at = std::min(g_directories_read++, g_directories.size() - 1);
+  return g_directories[at];
+}
+
+ZipDirectory Directory(const std::vector<std::pair<std::string, unsigned long long>>& entries) {
+  ZipDirectory directory;
+  directory.state = ZipDirectoryState::kRead;
+  for (const auto& [name, size] : entries) directory.entries.push_back(ZipEntry{name, size});
+  return directory;
+}
+
+// Nothing is deleted but what was confirmed: l -slt by the program's own
+// table, zip's listing by the archive's directory, and a deletion that
+// would take more than old members fails before it runs.
+TEST(Batch, UpdateArchiveDeletesOnlyWhatIsConfirmed) {
+  using Step = SequenceRunner::Step;
+  const std::string kSlt =
+      "\nListing archive: BOOK.BRC\n\n--\nPath = BOOK.BRC\nType = 7z\n\n----------\n"
+      "Path = CH1.BRF\nSize = 10\n\nPath = CH1.BRE\nSize = 10\n\n";
+  const Words kZipBook = {"CH1.BRE", "CH1.BRF"};
+  ZipDirectory refused;
+  refused.state = ZipDirectoryState::kRefused;
+  refused.problem = "a member's name holds a NUL";
+  struct Case {
+    const char* name;
+    const char* archiver;
+    const char* list_switch;
+    std::vector<ZipDirectory> directories;
+    std::vector<Step> steps;
+    Outcome outcome;
+    std::string detail;
+  };
+  const ZipDirectory kBefore = Directory({{"CH1.BRE", 5}, {"CH1.BRF", 5}});
+  const ZipDirectory kAfter = Directory({{"CH1.BRE", 5}});
+  const Case cases[] = {
+      {"l -slt confirmed by the table", "7z", "l -slt", {{}},
+       {{kSlt}, {SevenZipTable({"CH1.BRE", "CH1.BRF"})}, {""}, {kSlt}, {SevenZipTable({"CH1.BRE"})}},
+       Outcome::kDeleted,
+       "new members: deleted 1 old member"},
+      {"l -slt, the table shows old members only", "7z", "l -slt", {{}},
+       {{kSlt}, {SevenZipTable({"CH1.BRF"})}}, Outcome::kSkipped, "no new members: skipped"},
+      {"l -slt, the table is not one", "7z", "l -slt", {{}}, {{kSlt}, {kSlt}}, Outcome::kSkipped,
+       "members not confirmed: the program's own 7-Zip table of it is not of its layout: skipped"},
+      {"l -slt, the table fails", "7z", "l -slt", {{}}, {{kSlt}, {"", 2}}, Outcome::kSkipped,
+       "members not confirmed: the program's own 7-Zip table of it failed: exit 2: skipped"},
+      {"7-Zip takes all below a name", "7z", "l", {{}},
+       {{SevenZipTable({"CH1.BRE", "X.BRF", "X.BRF/BRENEW.TXT"})}}, Outcome::kFailed,
+       "the deletion would also take X.BRF/BRENEW.TXT, no old member: left alone"},
+      {"zip: the directory agrees", "zip", "-sf", {kBefore, kAfter},
+       {{ZipListing(kZipBook)}, {""}, {ZipListing({"CH1.BRE"})}}, Outcome::kDeleted,
+       "new members: deleted 1 old member"},
+      {"zip: the directory names others", "zip", "-sf",
+       {Directory({{"CH1.BRX", 5}, {"CH1.BRF", 5}})},
+       {{ZipListing(kZipBook)}}, Outcome::kSkipped,
+       "members not confirmed: zip's listing and the archive's directory name different members: "
+       "skipped"},
+      {"zip: the new member is empty", "zip", "-sf", {Directory({{"CH1.BRE", 0}, {"CH1.BRF", 5}})},
+       {{ZipListing(kZipBook)}}, Outcome::kSkipped,
+       "members not confirmed: its only new members are empty: skipped"},
+      {"zip: the directory refused", "zip", "-sf", {refused}, {{ZipListing(kZipBook)}},
+       Outcome::kSkipped, "members not confirmed: a member's name holds a NUL: skipped"},
+      // The check after the deletion reads the same witnesses again.
+      {"zip: the directory after it disagrees", "zip", "-sf", {kBefore, kBefore},
+       {{ZipListing(kZipBook)}, {""}, {ZipListing({"CH1.BRE"})}}, Outcome::kFailed,
+       "deletion not checked: zip's listing and the archive's directory name different members"},
+  };
+  TempFolder folder;
+  std::filesystem::create_directory("tmp");
+  setenv("TMPDIR", (folder.path / "tmp").c_str(), 1);
+  SetDirectoryReader(SetDirectory);
+  for (const Case& c : cases) {
+    g_directories = c.directories;
+    g_directories_read = 0;
+    SequenceRunner runner;
+    runner.steps = c.steps;
+    const BatchJob job{c.archiver, c.list_switch, c.archiver == std::string("zip") ? "-d" : "d"};
+    const ArchiveResult result = UpdateArchive(job, "BOOK.BRC", runner);
+    EXPECT_EQ(OutcomeWord(c.outcome), std::string(OutcomeWord(result.outcome))) << c.name;
+    EXPECT_EQ(c.detail, result.detail) << c.name;
+    EXPECT_EQ(c.steps.size(), runner.calls.size()) << c.name;
+    // The program's own table: UTF-8, the archive's name as it is.
+    if (std::string_view(c.list_switch) == "l -slt" && runner.calls.size() >= 2) {
+      EXPECT_EQ((Words{"7z", "l", "-sccUTF-8", "-spd", "BOOK.BRC"}), runner.calls[1]) << c.name;
+    }
+    RemoveListingFile();
+  }
+  SetDirectoryReader(nullptr);
   unsetenv("TMPDIR");
 }
 
@@ -329,6 +445,7 @@ TEST(Batch, UpdateArchiveNamesManyOldMembersInAList) {
   TempFolder folder;
   std::filesystem::create_directory("tmp");
   setenv("TMPDIR", (folder.path / "tmp").c_str(), 1);
+  SetDirectoryReader(NoDirectory);
   struct Case {
     const char* archiver;
     const char* list_switch;
@@ -360,6 +477,7 @@ TEST(Batch, UpdateArchiveNamesManyOldMembersInAList) {
     RemoveListingFile();
     EXPECT_TRUE(std::filesystem::is_empty(folder.path / "tmp")) << c.archiver;
   }
+  SetDirectoryReader(nullptr);
   unsetenv("TMPDIR");
 }
 
@@ -381,8 +499,9 @@ TEST(Batch, UpdateArchiveKeepsWildcardsInArchiveNamesFromTheArchiver) {
   seven.layout = ListingLayout::k7zTable;
   const Case cases[] = {
       {zip, {"zip", "-sf", "?.BRC"}, "listing failed: exit 9"},
-      {seven, {"7z", "l", "-spd", "?.BRC"}, "listing failed: exit 9"},
-      {BatchJob{"7z", "l -ba", "d"}, {"7z", "l", "-ba", "-spd", "?.BRC"}, "listing failed: exit 9"},
+      {seven, {"7z", "l", "-sccUTF-8", "-spd", "?.BRC"}, "listing failed: exit 9"},
+      {BatchJob{"7z", "l -ba", "d"}, {"7z", "l", "-ba", "-sccUTF-8", "-spd", "?.BRC"},
+       "listing failed: exit 9"},
       {BatchJob{"PKZIP", "-v", "-d"}, {}, refused},
       {BatchJob{"arj", "l", "d"}, {}, refused},
   };
@@ -396,10 +515,12 @@ TEST(Batch, UpdateArchiveKeepsWildcardsInArchiveNamesFromTheArchiver) {
       EXPECT_EQ(c.listing, runner.calls[0]) << c.job.archiver;
     }
   }
-  // The field rule's deletion by pattern cannot keep both literal for 7-Zip.
+  // A 7-Zip listing in none of its layouts shows no member, and no
+  // pattern is handed over in its stead.
   SequenceRunner runner;
   runner.steps = {{"  CH1.BRE\n"}};
-  EXPECT_EQ(refused, UpdateArchive(BatchJob{"7z", "l -ba", "d"}, "a*.BRC", runner).detail);
+  EXPECT_EQ("listing failed: not the layout this archiver's listing has: left alone",
+            UpdateArchive(BatchJob{"7z", "l -ba", "d"}, "a*.BRC", runner).detail);
   EXPECT_EQ(1u, runner.calls.size());
   unsetenv("TMPDIR");
 }

@@ -34,6 +34,11 @@ const char kUsage[] =
     "                         (a switch is split at spaces)\n"
     "  -n, --dry-run          list and decide only; report what would be done\n"
     "  -y, --yes              delete also where no new member is seen\n"
+    "      --field-rule       for an archiver other than zip and 7-Zip, whose\n"
+    "                         listing has no layout known here: take any field\n"
+    "                         of its listing holding BRE for a new member and\n"
+    "                         have it delete *.BRF (without it such archives\n"
+    "                         are skipped)\n"
     "  -b, --backup           keep each archive the run changes as it was, as\n"
     "                         NAME.BRC~, made before the deletion starts\n"
     "      --suffix S         the backup's suffix instead of ~\n"
@@ -109,6 +114,7 @@ constexpr Option kOptions[] = {
     {"quiet", 'q', false},      {"backup", 'b', false},   {"suffix", 0, true},
     {"help", 'h', false},       {"version", 'V', false},  {"json", 0, false},
     {"from-report", 0, true},   {"only-failed", 0, false}, {"restore", 0, false},
+    {"field-rule", 0, false},
 };
 
 constexpr int kMostJobs = 1024;
@@ -135,6 +141,7 @@ std::string Take(const Option& option, const std::string& value, CommandLine& li
   if (name == "version") line.invocation = Invocation::kVersion;
   if (name == "dry-run") options.dry_run = true;
   if (name == "yes") options.yes = true;
+  if (name == "field-rule") options.field_rule = true;
   if (name == "null") options.null_separated = true;
   if (name == "recursive") options.recursive = true;
   if (name == "quiet") options.quiet = true;

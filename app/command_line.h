@@ -14,6 +14,7 @@ struct BatchOptions {
   std::optional<std::string> delete_switch;  // --delete-switch
   bool dry_run = false;                      // --dry-run: list and scan only
   bool yes = false;                          // --yes: delete without new members
+  bool field_rule = false;                   // --field-rule: "BRE" in a field, for others
   int jobs = 1;                              // --jobs: archives at once
   std::optional<std::string> files_from;     // --files-from: "-" standard input
   bool null_separated = false;               // --null: its paths end in NUL

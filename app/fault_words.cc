@@ -29,6 +29,9 @@ constexpr Activity kActivities[] = {
     {kListingOpen, kListingOpen, "opening the archive's listing", nullptr},
     {kListingRead, kListingRead, "reading the archive's listing", nullptr},
     {kDeletionRun, kBatchDeletionRun, "deleting the old members", "COMSPEC"},
+    {kWitnessListingRead, kWitnessListingRead, "reading the program's own listing of the archive",
+     nullptr},
+    {kArchiveLock, kArchiveLock, "locking the archive", nullptr},
 };
 
 // Errors that say more in words of their own than the number's meaning.
@@ -57,6 +60,7 @@ constexpr Saying kSayings[] = {
      "a character the ANSI code page lacks"},
     {kFileNotFound, kListingRun, kListingRun, "no such command interpreter: %s"},
     {kFileNotFound, kDeletionRun, kBatchDeletionRun, "no such command interpreter: %s"},
+    {kPermissionDenied, kArchiveLock, kArchiveLock, "another run is working on the archive %s"},
 };
 
 const Activity* ActivityAt(int place) {

@@ -39,7 +39,10 @@
   PLACE(kListingRead, 406)              \
   PLACE(kDeletionRun, 407)              \
   PLACE(kConfirmedDeletionRun, 408)     \
-  PLACE(kBatchDeletionRun, 409)
+  PLACE(kBatchDeletionRun, 409)         \
+  PLACE(kWitnessListingRead, 410)       \
+  /* The safety net. */                 \
+  PLACE(kArchiveLock, 420)
 
 // Plain ints to every routine that takes a place, as the report shows them.
 enum Place : int {

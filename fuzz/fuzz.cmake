@@ -9,7 +9,7 @@ set(VANTRY_FUZZ_SANITIZERS address,undefined)
 
 add_library(vantry_fuzz_core STATIC ${VANTRY_SOURCES})
 target_include_directories(vantry_fuzz_core PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
-target_link_libraries(vantry_fuzz_core PUBLIC ${VANTRY_TINFO})
+target_link_libraries(vantry_fuzz_core PUBLIC ${VANTRY_TINFO} PkgConfig::VANTRY_LIBZIP)
 # Only the library gets the coverage instrumentation: the targets' own
 # checks and reference models would cost most of the time and guide nothing.
 target_compile_options(vantry_fuzz_core PRIVATE -fsanitize=fuzzer-no-link)

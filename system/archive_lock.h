@@ -2,7 +2,8 @@
 // the archive's lock, so that a second run, or a second job of the same
 // run, sees it busy and leaves it alone. Nothing of it outlives its holder,
 // a killed one included. On POSIX it is an advisory lock (flock) on the
-// archive's file itself, whatever path leads to it; taken, it is the lock
+// archive's file itself, whatever path leads to it, shared with the
+// archivers the holder starts; taken, it is the lock
 // of the file the path names then, as an archiver that has finished puts a
 // new file in the old one's place. On Windows it is a file beside the
 // archive (its full path and ".lock") open for nobody else and deleted on
@@ -33,6 +34,12 @@ class ArchiveLock {
  private:
   int held_ = -1;  // the descriptor (POSIX) or the slot (Windows)
 };
+
+// POSIX: the descriptor of the lock the calling thread holds, or -1. The
+// archivers and commands it starts inherit it, so that the lock lives as
+// long as any of them: a program killed mid-deletion leaves its archive
+// locked until the archiver it started has finished.
+int ArchiveLockForChildren();
 
 // Removes every lock file the program holds, for signal and crash handlers
 // (async-signal-safe), when the program ends at once; nothing where the

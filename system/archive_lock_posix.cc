@@ -6,14 +6,18 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "fault/fault.h"
 #include "system/files.h"
 
 namespace {
 
+// The lock the thread holds, for the children it starts.
+thread_local int t_held = -1;
+
 std::string Why(const std::string& what, int code) {
-  return "cannot lock the archive: " + what + ": " + ErrorMeaning(ErrorNumber(code));
+  return "cannot lock the archive: " + what + ": " + std::strerror(code);
 }
 
 }  // namespace
@@ -48,6 +52,7 @@ LockState ArchiveLock::Take(const std::string& archive_path, std::string& error)
     if (stat(archive_path.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
         named.st_ino == held.st_ino) {
       held_ = fd;
+      t_held = fd;
       return LockState::kTaken;
     }
     close(fd);
@@ -58,8 +63,11 @@ LockState ArchiveLock::Take(const std::string& archive_path, std::string& error)
 
 void ArchiveLock::Release() {
   if (held_ < 0) return;
+  if (t_held == held_) t_held = -1;
   close(held_);
   held_ = -1;
 }
+
+int ArchiveLockForChildren() { return t_held; }
 
 void ReleaseArchiveLocksFromSignal() {}

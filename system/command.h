@@ -36,9 +36,10 @@ class CommandConsole {
 // over meanwhile. Returns the command's exit status (128 + the signal that
 // killed it). An interpreter that cannot be started is a fault with the
 // mapped error, naming the interpreter. A signal that asks the program to
-// end is passed on to the command's process group (as it came for a
-// hang-up or SIGTERM, else SIGTERM), which is killed if anything of it is
-// left 2 s later; then ProgramEnd is thrown.
+// end is passed on to the command's process group (Ctrl+C as it came,
+// else SIGTERM: the command starts with hang-up ignored, so that a hang-up
+// reaches it as the SIGTERM archivers clean up after), which is killed if
+// anything of it is left 2 s later; then ProgramEnd is thrown.
 int RunCommand(std::string_view text, CommandConsole& console, int place);
 
 // Runs text as RunCommand does, for a program without a screen: the

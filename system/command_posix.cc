@@ -12,6 +12,7 @@
 
 #include "fault/clock.h"
 #include "fault/fault.h"
+#include "system/archive_lock.h"
 #include "system/files.h"
 #include "system/signals_posix.h"
 
@@ -25,13 +26,20 @@ volatile sig_atomic_t g_command_group = 0;
 volatile sig_atomic_t g_command_told = 0;
 
 // In the child, between fork and exec: async-signal-safe calls only.
-[[noreturn]] void StartChild(char* const* argv, int report_fd, bool foreground, bool detached) {
+[[noreturn]] void StartChild(char* const* argv, int report_fd, bool foreground, bool detached,
+                             int lock) {
   // A group of its own, so that a signal meant for the command reaches the
   // archiver too and not just the interpreter; unless detached it also
   // takes the terminal, so that Ctrl+C and a hang-up reach it directly.
   setpgid(0, 0);
   if (foreground) tcsetpgrp(STDIN_FILENO, getpid());
   ResetSignalsInChild();
+  // A hang-up reaches the command as SIGTERM from the program, which zip
+  // and 7-Zip clean up after; on SIGHUP itself they leave their
+  // temporary copy of the archive behind.
+  signal(SIGHUP, SIG_IGN);
+  // The archive's lock goes with the command: it outlives the program.
+  if (lock >= 0) fcntl(lock, F_SETFD, 0);
   if (detached) {
     // Nobody is there to answer a question, and standard output is the
     // program's report.
@@ -68,6 +76,9 @@ pid_t StartBreakWatch(pid_t group) {
     const timespec second = {1, 0};
     int sig = -1;
     while (sig < 0 && getppid() == parent) sig = sigtimedwait(&wake, nullptr, &second);
+    // The terminal hung up: it went to the command's group, which ignores
+    // it, and so to this watch; the program hears it from here.
+    if (sig == SIGHUP) kill(parent, SIGHUP);
     sigset_t pending;
     sigpending(&pending);
     _exit(sig == SIGINT || sigismember(&pending, SIGINT) ? 0 : 1);
@@ -102,12 +113,13 @@ int ExecError(int fd) {
 bool GroupLeft(pid_t group) { return killpg(group, 0) == 0 || errno == EPERM; }
 
 // The signal the command's group is told when the program is asked to end:
-// Ctrl+C, a hang-up or SIGTERM as it came; for any other, SIGTERM, the
+// Ctrl+C or SIGTERM as it came; for a hang-up, which the command ignores,
+// and any other, SIGTERM, the
 // request to end that archivers clean up after, where SIGUSR1 could mean
 // something else to one and SIGQUIT, SIGXCPU or SIGSYS would have it dump
 // core.
 int SignalToTell(int sig) {
-  return (sig == SIGINT || sig == SIGHUP || sig == SIGTERM) ? sig : SIGTERM;
+  return sig == SIGINT ? sig : SIGTERM;
 }
 
 // Waits for the child, handing on a signal that asks the program to end.
@@ -209,8 +221,9 @@ int Run(std::string_view text, CommandConsole& console, int place, bool detached
   HoldSignalsForCommand(!detached);
 
   const bool foreground = !detached && tcgetpgrp(STDIN_FILENO) == getpgrp();
+  const int lock = ArchiveLockForChildren();
   pid_t child = fork();
-  if (child == 0) StartChild(argv.data(), report[1], foreground, detached);
+  if (child == 0) StartChild(argv.data(), report[1], foreground, detached, lock);
   int fork_error = child < 0 ? errno : 0;
   pid_t watch = 0;
   if (child > 0) {

@@ -22,8 +22,6 @@ std::string Join(const std::string& folder, std::string_view name) {
 
 bool IsFolder(const std::string& path) { return KindOfPath(path) == PathKind::kFolder; }
 
-bool IsRegularFile(const std::string& path) { return KindOfPath(path) == PathKind::kFile; }
-
 // A pattern taken apart: the host folder it names (already resolved to the
 // host's spelling) and the pattern for the name in it.
 struct Resolved {
@@ -121,7 +119,13 @@ int ScanFolder(const std::string& folder, std::string_view pattern, Visit visit)
     if (entry == nullptr) break;
     std::string_view name = entry->d_name;
     if (Hidden(name) || !MatchesDosPattern(pattern, name)) continue;
-    if (!visit(name, [&] { return IsRegularFile(Join(folder, name)); })) break;
+    // Looked at inside the folder open here, so that a name whose whole
+    // path is longer than the system takes is still found.
+    if (!visit(name, [&] {
+          struct stat st;
+          return fstatat(dirfd(dir), entry->d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
+        }))
+      break;
   }
   int read_error = errno;
   closedir(dir);

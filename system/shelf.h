@@ -23,10 +23,42 @@ int FoldersIn(std::string_view folder, std::vector<std::string>& names);
 // must be a file the user may run.
 bool ProgramFound(const std::string& word);
 
-// Makes backup a second name of the file at path (a hard link), or, when
-// link is false or the file system has none, a copy of it; a backup
-// already there is replaced. Returns 0 or the error number.
-int MakeBackup(const std::string& path, const std::string& backup, bool link);
+// Makes backup a new file, whatever stands at that name (a symbolic link
+// is replaced, never written through): a private name in backup's folder,
+// created exclusively without following links, filled, then renamed onto
+// backup. With link it is a second name of the file at path (a hard link),
+// else, or where the file system has none, a clone or a copy with the
+// archive's mode, owner and group. Returns "" or what failed, naming the
+// file, in the system's words.
+std::string MakeBackup(const std::string& path, const std::string& backup, bool link);
+
+// The file a path leads to once symbolic links are followed, for a path
+// that is one; else the path as it is. "" when a link leads nowhere.
+std::string FollowedPath(const std::string& path);
+
+// What a run needs of an archive's file to know what an archiver did to it,
+// and to put its mode, owner and group back on the new file one leaves.
+struct FileState {
+  bool known = false;
+  unsigned long long device = 0, inode = 0, size = 0, links = 0;
+  long long modified_ns = 0;
+  unsigned mode = 0, owner = 0, group = 0;
+};
+FileState StateOf(const std::string& path);
+
+// Whether the file at path is no longer the one of before, or no longer
+// as it was: another file in its place, or other size or time.
+bool ChangedSince(const std::string& path, const FileState& before);
+
+// After an archiver put a new file in the old one's place: the old one's
+// mode and, where the program may, its owner and group, on the new one.
+void RestoreAttributes(const std::string& path, const FileState& before);
+
+// Why the real run could not change the archive at path, or "": the
+// archive or its folder not writable, or (with backup non-empty) no file
+// to be made at the backup's name. "" for an archive that is not there,
+// of which the archiver says what it finds.
+std::string WriteProblem(const std::string& path, const std::string& backup);
 
 // Whether two host paths name the same file (not just equal bytes).
 bool SameHostFile(const std::string& a, const std::string& b);

@@ -2,12 +2,20 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#ifdef __linux__
+#include <linux/fs.h>
+#endif
+#include <sys/ioctl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <vector>
 
 #include "system/files.h"
 
@@ -24,42 +32,52 @@ bool Runnable(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
-int CopyFile(const std::string& from, const std::string& to) {
-  const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return ErrorNumber(errno);
-  struct stat st;
-  if (fstat(in, &st) != 0) {
-    const int error = errno;
-    close(in);
-    return ErrorNumber(error);
-  }
-  const int out = open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, st.st_mode & 0777);
-  if (out < 0) {
-    const int error = errno;
-    close(in);
-    return ErrorNumber(error);
-  }
+// "cannot write NAME: No space left on device".
+std::string Said(const char* doing, const std::string& name, int code) {
+  return std::string(doing) + " " + name + ": " + std::strerror(code);
+}
+
+// Fills out with the bytes of in: a clone where the file system offers
+// one (no bytes copied, none taken), else a copy. Returns 0 or errno.
+int Fill(int in, int out) {
+#ifdef FICLONE
+  if (ioctl(out, FICLONE, in) == 0) return 0;
+#endif
   std::vector<char> buffer(64 * 1024);  // not static: copies may run side by side
-  int error = 0;
   for (;;) {
     const ssize_t got = read(in, buffer.data(), buffer.size());
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
-      if (got < 0) error = errno;
-      break;
-    }
-    for (ssize_t done = 0; done < got && error == 0;) {
+    if (got < 0) return errno;
+    if (got == 0) return 0;
+    for (ssize_t done = 0; done < got;) {
       const ssize_t put = write(out, buffer.data() + done, static_cast<std::size_t>(got - done));
       if (put < 0 && errno == EINTR) continue;
-      if (put < 0) error = errno;
-      else done += put;
+      if (put < 0) return errno;
+      done += put;
     }
-    if (error != 0) break;
   }
-  if (close(out) != 0 && error == 0) error = errno;
-  close(in);
-  if (error != 0) unlink(to.c_str());
-  return error == 0 ? 0 : ErrorNumber(error);
+}
+
+// A private name beside the file at name: ".NAME.XXXXXX" in its folder.
+std::string PrivateName(const std::string& name) {
+  unsigned char bytes[6] = {};
+  if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+    const unsigned long mix = static_cast<unsigned long>(getpid()) * 2654435761UL ^
+                              static_cast<unsigned long>(clock());
+    std::memcpy(bytes, &mix, sizeof bytes < sizeof mix ? sizeof bytes : sizeof mix);
+  }
+  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::string suffix = ".";
+  for (unsigned char byte : bytes) suffix += kLetters[byte % 36];
+  const std::size_t slash = name.rfind('/');
+  const std::size_t at = slash == std::string::npos ? 0 : slash + 1;
+  return name.substr(0, at) + "." + name.substr(at) + suffix;
+}
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 }  // namespace
@@ -82,7 +100,7 @@ int FoldersIn(std::string_view folder, std::vector<std::string>& names) {
     const std::string_view name = entry->d_name;
     if (name.starts_with('.')) continue;  // ".", ".." and hidden ones
     struct stat st;
-    if (lstat(Join(where, name).c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    if (fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
       names.emplace_back(name);
   }
   const int read_error = errno;
@@ -107,10 +125,134 @@ bool ProgramFound(const std::string& word) {
   }
 }
 
-int MakeBackup(const std::string& path, const std::string& backup, bool link) {
-  if (unlink(backup.c_str()) != 0 && errno != ENOENT) return ErrorNumber(errno);
-  if (link && ::link(path.c_str(), backup.c_str()) == 0) return 0;
-  return CopyFile(path, backup);
+std::string MakeBackup(const std::string& path, const std::string& backup, bool link) {
+  const int in = open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (in < 0) return Said("cannot read", path, errno);
+  struct stat st;
+  if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int code = S_ISREG(st.st_mode) ? errno : EINVAL;
+    close(in);
+    return Said("cannot read", path, code);
+  }
+  std::string failure;
+  std::string made;
+  for (int attempt = 0; attempt < 100 && made.empty() && failure.empty(); ++attempt) {
+    const std::string name = PrivateName(backup);
+    // A second name needs no bytes; it is made under the private name too,
+    // which link() never follows, and only of the file opened above.
+    if (link && linkat(AT_FDCWD, path.c_str(), AT_FDCWD, name.c_str(), 0) == 0) {
+      struct stat linked;
+      if (lstat(name.c_str(), &linked) == 0 && linked.st_dev == st.st_dev &&
+          linked.st_ino == st.st_ino) {
+        made = name;
+        break;
+      }
+      unlink(name.c_str());  // another file came in the archive's place meanwhile
+      link = false;
+    } else if (link && errno == EEXIST) {
+      continue;
+    }
+    const int out =
+        open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+    if (out < 0) {
+      if (errno == EEXIST) continue;
+      failure = Said("cannot write", backup, errno);
+      break;
+    }
+    int code = Fill(in, out);
+    // The owner first: a change of owner clears the set-id bits.
+    if (code == 0 && fchown(out, st.st_uid, st.st_gid) != 0 && errno != EPERM) code = errno;
+    if (code == 0 && fchmod(out, st.st_mode & 07777) != 0) code = errno;
+    if (close(out) != 0 && code == 0) code = errno;
+    if (code != 0) {
+      unlink(name.c_str());
+      failure = Said("cannot write", backup, code);
+      break;
+    }
+    made = name;
+  }
+  close(in);
+  if (failure.empty() && made.empty()) failure = Said("cannot write", backup, EEXIST);
+  if (!failure.empty()) return failure;
+  if (rename(made.c_str(), backup.c_str()) != 0) {
+    const int code = errno;
+    unlink(made.c_str());
+    return Said("cannot write", backup, code);
+  }
+  // Where backup was a name of the same file already, rename leaves both.
+  struct stat left;
+  if (lstat(made.c_str(), &left) == 0) unlink(made.c_str());
+  return "";
+}
+
+std::string FollowedPath(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+  char* resolved = realpath(path.c_str(), nullptr);
+  if (resolved == nullptr) return "";
+  std::string followed = resolved;
+  std::free(resolved);
+  return followed;
+}
+
+FileState StateOf(const std::string& path) {
+  FileState state;
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return state;
+  state.known = true;
+  state.device = st.st_dev;
+  state.inode = st.st_ino;
+  state.size = static_cast<unsigned long long>(st.st_size);
+  state.links = st.st_nlink;
+  state.modified_ns = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+  state.mode = st.st_mode & 07777;
+  state.owner = st.st_uid;
+  state.group = st.st_gid;
+  return state;
+}
+
+bool ChangedSince(const std::string& path, const FileState& before) {
+  const FileState now = StateOf(path);
+  return !before.known || !now.known || now.device != before.device || now.inode != before.inode ||
+         now.size != before.size || now.modified_ns != before.modified_ns;
+}
+
+void RestoreAttributes(const std::string& path, const FileState& before) {
+  if (!before.known) return;
+  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+      (st.st_dev != before.device || st.st_ino != before.inode)) {
+    // Where the program may (root, or a group of the user's): else the
+    // new file stays the user's own.
+    if ((st.st_uid != before.owner || st.st_gid != before.group) &&
+        fchown(fd, before.owner, before.group) != 0) {
+      (void)!fchown(fd, static_cast<uid_t>(-1), before.group);
+    }
+    (void)!fchmod(fd, before.mode);
+  }
+  close(fd);
+}
+
+std::string WriteProblem(const std::string& path, const std::string& backup) {
+  // Of a file that is there: of a missing one the archiver says what it finds.
+  struct stat archive;
+  if (stat(path.c_str(), &archive) != 0 && errno == ENOENT) return "";
+  if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
+    return Said("cannot write the archive", path, errno);
+  const std::string folder = FolderOf(path);
+  if (faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+    return Said("cannot write in the archive's folder", folder, errno);
+  if (!backup.empty()) {
+    struct stat st;
+    if (lstat(backup.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+      return Said("cannot write the backup", backup, EISDIR);
+    const std::string backup_folder = FolderOf(backup);
+    if (faccessat(AT_FDCWD, backup_folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+      return Said("cannot write the backup in", backup_folder, errno);
+  }
+  return "";
 }
 
 bool SameHostFile(const std::string& a, const std::string& b) {

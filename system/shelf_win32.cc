@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cwchar>
 
+#include "fault/fault.h"
 #include "system/files.h"
 #include "system/host_text_win32.h"
 
@@ -65,14 +66,24 @@ bool ProgramFound(const std::string& word) {
   return false;
 }
 
-int MakeBackup(const std::string& path, const std::string& backup, bool link) {
+std::string MakeBackup(const std::string& path, const std::string& backup, bool link) {
   const std::wstring from = Widen(path), to = Widen(backup);
-  if (!DeleteFileW(to.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND)
-    return ErrorNumber(static_cast<int>(GetLastError()));
-  if (link && CreateHardLinkW(to.c_str(), from.c_str(), nullptr)) return 0;
-  if (CopyFileW(from.c_str(), to.c_str(), FALSE)) return 0;
-  return ErrorNumber(static_cast<int>(GetLastError()));
+  auto failed = [&backup] {
+    return "cannot write " + backup + ": " + ErrorMeaning(ErrorNumber(static_cast<int>(GetLastError())));
+  };
+  if (!DeleteFileW(to.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) return failed();
+  if (link && CreateHardLinkW(to.c_str(), from.c_str(), nullptr)) return "";
+  if (CopyFileW(from.c_str(), to.c_str(), FALSE)) return "";
+  return failed();
 }
+
+// The archive as it was and what became of it are POSIX's alone so far:
+// here a run goes on as before.
+std::string FollowedPath(const std::string& path) { return path; }
+FileState StateOf(const std::string&) { return {}; }
+bool ChangedSince(const std::string&, const FileState&) { return true; }
+void RestoreAttributes(const std::string&, const FileState&) {}
+std::string WriteProblem(const std::string&, const std::string&) { return ""; }
 
 bool SameHostFile(const std::string& a, const std::string& b) {
   auto identity = [](const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {

@@ -5,6 +5,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 
 #include "fault/clock.h"
 #include "fault/fault.h"
+#include "system/archive_lock.h"
 #include "system/files.h"
 #include "system/signals_posix.h"
 #include "system/word_lines.h"
@@ -73,7 +75,7 @@ struct Fd {
 // null device), every signal as the system sets it and none held back.
 // Returns its process, or -1 with error set.
 pid_t Start(const char* program, char* const* argv, const char* input, int output, int words,
-            int& error) {
+            int lock, int& error) {
   // No handler may run in the child while it shares the program's memory.
   sigset_t all;
   sigfillset(&all);
@@ -109,6 +111,8 @@ pid_t Start(const char* program, char* const* argv, const char* input, int outpu
       _exit(127);
     }
     if (in > STDERR_FILENO) close(in);
+    // The archive's lock goes with the archiver: it outlives the program.
+    if (lock >= 0) fcntl(lock, F_SETFD, 0);
     // Still held until here: every signal to its default, then let in.
     ResetSignalsInChild();
     execve(program, argv, environ);
@@ -215,7 +219,8 @@ ArchiverDone SpawnRunner::Run(const ArchiverCall& call) {
   int error = 0;
   const pid_t pid = Start(program_.c_str(), argv.data(),
                           call.input_path.empty() ? "/dev/null" : call.input_path.c_str(),
-                          output.fd >= 0 ? output.fd : words_end.fd, words_end.fd, error);
+                          output.fd >= 0 ? output.fd : words_end.fd, words_end.fd,
+                          ArchiveLockForChildren(), error);
   words_end.Close();
   if (pid < 0) {
     done.status = -1;
@@ -278,12 +283,19 @@ ArchiverDone SpawnRunner::Run(const ArchiverCall& call) {
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   int cut_error = 0;
+  bool full = false;
   if (output.fd >= 0) {
     // The archiver's output shares the descriptor's offset: it ends there.
     const off_t end = lseek(output.fd, 0, SEEK_CUR);
     struct stat st;
     const bool cut = end >= 0 && fstat(output.fd, &st) == 0 && st.st_size == end;
     if (!cut && (end < 0 || ftruncate(output.fd, end) != 0)) cut_error = errno;
+    // A listing cut short by a full disk reads as a shorter one, or as
+    // none of its layout: not a word of it is taken.
+    struct statvfs fs;
+    // (A file system without a size, as ramfs, says 0 of 0 blocks free.)
+    if (cut_error == 0 && fstatvfs(output.fd, &fs) == 0 && fs.f_blocks > 0 && fs.f_bavail == 0)
+      full = true;
     output.Close();
   }
   if (WIFEXITED(status)) done.status = WEXITSTATUS(status);
@@ -298,6 +310,12 @@ ArchiverDone SpawnRunner::Run(const ArchiverCall& call) {
       const ssize_t got = pread(file.fd, tail, sizeof tail, from);
       if (got > 0) done.last_words = WordLines::LastOf(std::string_view(tail, static_cast<std::size_t>(got)));
     }
+  }
+  if (full) {
+    const char* tmpdir = std::getenv("TMPDIR");
+    done.status = -1;
+    done.error = tmpdir != nullptr && *tmpdir != '\0' ? "no space left on device (TMPDIR)"
+                                                      : "no space left on device (/tmp)";
   }
   if (cut_error != 0) {
     done.status = -1;

@@ -1,5 +1,6 @@
 #include "update/members.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 
@@ -44,7 +45,7 @@ bool TakeNumber(std::string_view& text, unsigned long long& value) {
   return true;
 }
 
-using NameSink = std::function<void(std::string&& name)>;
+using NameSink = std::function<void(ListedMember&& member)>;
 
 // The code point of digits hex digits at the start of text, if they are
 // there and it is no ASCII character (those zip prints as they are).
@@ -102,7 +103,9 @@ class ZipShortList {
     if (total_seen_) return false;
     if (TakePrefix(line, "  ")) {
       ++names_;
-      sink_(ZipStoredName(line));
+      ListedMember member;
+      member.name = ZipStoredName(line);
+      sink_(std::move(member));
       return true;
     }
     unsigned long long bytes = 0;
@@ -193,19 +196,21 @@ class SevenZipTable : SevenZipListing {
     return true;
   }
 
-  // A number right-aligned in its column, or nothing.
-  static bool Count(std::string_view text) {
+  // A number right-aligned in its column, or nothing (0).
+  static bool Count(std::string_view text, unsigned long long& value) {
+    value = 0;
     const std::size_t digits = text.find_first_not_of(' ');
     if (digits == text.npos) return true;
-    unsigned long long value = 0;
     return ReadNumber(text.substr(digits), value);
   }
 
   // The columns before the name: time, attributes, size and packed size.
-  static bool Columns(std::string_view line, std::string_view attributes) {
+  static bool Columns(std::string_view line, std::string_view attributes,
+                      unsigned long long& size, unsigned long long& packed) {
     return line.size() > kNameColumn && DateTime(line.substr(0, 19)) && line[19] == ' ' &&
-           line.substr(20, 5) == attributes && line[25] == ' ' && Count(line.substr(26, 12)) &&
-           line[38] == ' ' && Count(line.substr(39, 12)) && line.substr(51, 2) == "  ";
+           line.substr(20, 5) == attributes && line[25] == ' ' &&
+           Count(line.substr(26, 12), size) && line[38] == ' ' &&
+           Count(line.substr(39, 12), packed) && line.substr(51, 2) == "  ";
   }
 
   bool Row(std::string_view line) {
@@ -215,21 +220,34 @@ class SevenZipTable : SevenZipListing {
     for (std::size_t i = 0; i < kFlags.size(); ++i) {
       if (attributes[i] != '.' && attributes[i] != kFlags[i]) return false;
     }
-    if (!Columns(line, attributes)) return false;
+    unsigned long long size = 0;
+    unsigned long long packed = 0;
+    if (!Columns(line, attributes, size, packed)) return false;
+    // A sum that wraps round could be made to agree with any total.
+    if (size > ~0ULL - size_ || packed > ~0ULL - packed_) return false;
+    size_ += size;
+    packed_ += packed;
     const std::string_view name = line.substr(kNameColumn);
+    ListedMember member;
     if (attributes[0] == 'D') {
       ++folders_;
-      sink_(FolderEntry(name));
+      member.name = FolderEntry(name);
     } else {
       ++files_;
-      sink_(std::string(name));
+      member.name = std::string(name);
+      member.empty = size == 0;
     }
+    sink_(std::move(member));
     return true;
   }
 
-  // "N files", or "N files, M folders", in the name's column.
+  // "N files", or "N files, M folders", in the name's column, after the
+  // sums of the sizes: a row more or less (a name with a line end in it,
+  // printed raw) does not add up.
   bool Totals(std::string_view line) const {
-    if (!Columns(line, "     ")) return false;
+    unsigned long long size = 0;
+    unsigned long long packed = 0;
+    if (!Columns(line, "     ", size, packed) || size != size_ || packed != packed_) return false;
     std::string_view said = line.substr(kNameColumn);
     unsigned long long files = 0;
     unsigned long long folders = 0;
@@ -246,6 +264,8 @@ class SevenZipTable : SevenZipListing {
   bool previous_header_ = false;
   unsigned long long files_ = 0;
   unsigned long long folders_ = 0;
+  unsigned long long size_ = 0;
+  unsigned long long packed_ = 0;
 };
 
 // 7z l -slt: after a rule of ten dashes, one block of "Key = value" lines
@@ -272,13 +292,16 @@ class SevenZipTechnical : SevenZipListing {
       if (key != "Path") return false;
       in_block_ = true;
       folder_ = false;
-      path_ = value;
+      member_ = ListedMember{};
+      member_.name = value;
       return true;
     }
     if (key == "Path") return false;  // a second path in one block
     if ((key == "Folder" && value == "+") || (key == "Attributes" && value.starts_with('D'))) {
       folder_ = true;
     }
+    if (key == "Size") member_.empty = value == "0";
+    if (key == "Anti" && value == "+") member_.anti = true;
     return true;
   }
   // Every block ends with an empty line: a listing cut short in its last
@@ -299,15 +322,16 @@ class SevenZipTechnical : SevenZipListing {
   void Flush() {
     if (!in_block_) return;
     in_block_ = false;
-    sink_(folder_ ? FolderEntry(path_) : std::move(path_));
-    path_.clear();
+    if (folder_) member_.name = FolderEntry(member_.name);
+    sink_(std::move(member_));
+    member_ = ListedMember{};
   }
 
   const NameSink& sink_;
   bool members_ = false;
   bool in_block_ = false;
   bool folder_ = false;
-  std::string path_;
+  ListedMember member_;
 };
 
 // One reader for every layout: lines in, names out to the sink, false once
@@ -409,6 +433,15 @@ ListingLayout LayoutFor(std::string_view archiver, std::string_view list_switch)
   return ListingLayout::kFields;
 }
 
+ArchiverKind KindOf(std::string_view archiver) {
+  const std::string_view name = ArchiverName(archiver);
+  if (SameIgnoringCase(name, "zip")) return ArchiverKind::kZip;
+  for (std::string_view known : {"7z", "7za", "7zz", "7zr"}) {
+    if (SameIgnoringCase(name, known)) return ArchiverKind::k7Zip;
+  }
+  return ArchiverKind::kOther;
+}
+
 bool IsOldMember(std::string_view name) {
   const std::string_view own = AfterLastSlash(name);
   return own.size() >= 4 && SameIgnoringCase(own.substr(own.size() - 4), ".BRF");
@@ -420,7 +453,7 @@ bool IsNewMember(std::string_view name) {
 
 bool ReadMemberNames(ListingLayout layout, std::string_view text, std::vector<std::string>& names) {
   names.clear();
-  const NameSink sink = [&](std::string&& name) { names.push_back(std::move(name)); };
+  const NameSink sink = [&](ListedMember&& member) { names.push_back(std::move(member.name)); };
   if (ReadText(layout, text, sink)) return true;
   names.clear();
   return false;
@@ -429,7 +462,7 @@ bool ReadMemberNames(ListingLayout layout, std::string_view text, std::vector<st
 bool ReadMemberNamesAt(ListingLayout layout, const std::string& path,
                        std::vector<std::string>& names, int place) {
   names.clear();
-  const NameSink sink = [&](std::string&& name) { names.push_back(std::move(name)); };
+  const NameSink sink = [&](ListedMember&& member) { names.push_back(std::move(member.name)); };
   if (ReadFile(layout, path, sink, place)) return true;
   names.clear();
   return false;
@@ -437,6 +470,85 @@ bool ReadMemberNamesAt(ListingLayout layout, const std::string& path,
 
 bool ListingNamesNewMember(ListingLayout layout, const std::string& path, int place) {
   bool any = false;
-  const NameSink sink = [&](std::string&& name) { any = any || IsNewMember(name); };
+  const NameSink sink = [&](ListedMember&& member) { any = any || IsNewMember(member.name); };
   return ReadFile(layout, path, sink, place) && any;
+}
+
+bool ReadListingAt(ArchiverKind kind, const std::string& path, std::vector<ListedMember>& members,
+                   ListingLayout& layout, int place) {
+  std::vector<ListingLayout> layouts;
+  if (kind == ArchiverKind::kZip) layouts = {ListingLayout::kZipShortList};
+  if (kind == ArchiverKind::k7Zip) layouts = {ListingLayout::k7zTable, ListingLayout::k7zTechnical};
+  const NameSink sink = [&](ListedMember&& member) { members.push_back(std::move(member)); };
+  for (ListingLayout each : layouts) {
+    members.clear();
+    if (ReadFile(each, path, sink, place)) {
+      layout = each;
+      return true;
+    }
+  }
+  members.clear();
+  layout = ListingLayout::kFields;
+  return false;
+}
+
+bool CountsAsNew(const ListedMember& member, ArchiverKind kind) {
+  if (member.empty || member.anti || !IsNewMember(member.name)) return false;
+  for (char c : member.name) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return false;
+  }
+  if (kind == ArchiverKind::k7Zip &&
+      (member.name.find_first_of("?_") != std::string::npos ||
+       member.name.find("\xEF\xBF\xBD") != std::string::npos)) {
+    return false;
+  }
+  return true;
+}
+
+bool AnyCountsAsNew(const std::vector<ListedMember>& members, ArchiverKind kind) {
+  return std::any_of(members.begin(), members.end(),
+                     [kind](const ListedMember& member) { return CountsAsNew(member, kind); });
+}
+
+namespace {
+
+// Whether some part of a path (between "/" or "\"), its last included,
+// matches *.BRF in any case: what 7-Zip's pattern takes, with all below.
+bool SomePartIsOld(std::string_view name) {
+  for (std::size_t start = 0; start <= name.size();) {
+    std::size_t end = name.find_first_of("/\\", start);
+    if (end == std::string_view::npos) end = name.size();
+    if (IsOldMember(name.substr(start, end - start))) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string TakenBesideOld(ArchiverKind kind, const std::vector<ListedMember>& members,
+                           const std::vector<std::string>& by_name) {
+  std::vector<std::string_view> named(by_name.begin(), by_name.end());
+  std::sort(named.begin(), named.end());
+  auto is_named = [&named](std::string_view name) {
+    return std::binary_search(named.begin(), named.end(), name);
+  };
+  for (const ListedMember& member : members) {
+    const std::string_view name = member.name;
+    if (IsOldMember(name)) continue;
+    bool taken = false;
+    if (by_name.empty()) {
+      taken = kind == ArchiverKind::k7Zip ? SomePartIsOld(name) : EndsInIgnoringCase(name, ".BRF");
+    } else {
+      taken = is_named(name);
+      // 7-Zip takes a named member's folder, everything below it.
+      for (std::size_t at = name.find_first_of("/\\"); kind == ArchiverKind::k7Zip && !taken &&
+                                                        at != std::string_view::npos;
+           at = name.find_first_of("/\\", at + 1)) {
+        taken = is_named(name.substr(0, at));
+      }
+    }
+    if (taken) return member.name;
+  }
+  return "";
 }

@@ -14,12 +14,26 @@ enum class ListingLayout {
   k7zTechnical,   // 7-Zip l -slt
 };
 
+// The archivers whose listings are read as names: whatever switch lists,
+// the listing must be in one of their layouts, else no member is known.
+enum class ArchiverKind { kOther, kZip, k7Zip };
+
+// One member as a listing or an archive's directory shows it.
+struct ListedMember {
+  std::string name;    // folder entries end in "/"
+  bool empty = false;  // shown with a size of 0
+  bool anti = false;   // a 7-Zip anti-item: a deletion to come, no member
+};
+
 // The archiver's own name: without its folder and without ".exe".
 std::string_view ArchiverName(std::string_view archiver);
 
 // The layout the archiver (a name or a path, with or without ".exe", any
 // case: zip; 7z, 7za, 7zz, 7zr) writes for the typed list switch.
 ListingLayout LayoutFor(std::string_view archiver, std::string_view list_switch);
+
+// zip, or 7-Zip (7z, 7za, 7zz, 7zr), by the archiver's name or path.
+ArchiverKind KindOf(std::string_view archiver);
 
 // Whether a member is of the old generation: its own name (the part after
 // the last "/" or "\") matches *.BRF in any case.
@@ -44,3 +58,27 @@ bool ReadMemberNamesAt(ListingLayout layout, const std::string& path,
 // Whether the listing file at path, in a known layout, names a new member;
 // false when it is not wholly in that layout. Keeps no names.
 bool ListingNamesNewMember(ListingLayout layout, const std::string& path, int place);
+
+// The members of the listing file at path, read in the first layout of the
+// archiver's kind that the whole listing is in (zip -sf; 7-Zip's table,
+// then l -slt), which is set. False, with members empty, when it is in
+// none of them (or the kind has none). Faults as ReadMemberNamesAt.
+bool ReadListingAt(ArchiverKind kind, const std::string& path, std::vector<ListedMember>& members,
+                   ListingLayout& layout, int place);
+
+// Whether the member counts as the new generation: a new member's name
+// (IsNewMember) with something in it, no anti-item, and no character in its
+// name that a listing shows in place of another: no control character, and
+// from 7-Zip no "?", "_" or U+FFFD, its stand-ins for what it cannot show.
+bool CountsAsNew(const ListedMember& member, ArchiverKind kind);
+
+// Whether any of the members counts as new (CountsAsNew).
+bool AnyCountsAsNew(const std::vector<ListedMember>& members, ArchiverKind kind);
+
+// The first member that is no old member and that the deletion would take
+// as well, or "": with by_name empty, the archiver's pattern "*.BRF" (7-Zip
+// takes a match at any level of the path with everything below it, "/" and
+// "\" both separators; zip matches the whole name); else the deletion of
+// exactly these names (7-Zip's takes everything below each too).
+std::string TakenBesideOld(ArchiverKind kind, const std::vector<ListedMember>& members,
+                           const std::vector<std::string>& by_name);

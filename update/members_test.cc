@@ -299,4 +299,134 @@ TEST(Members, OverlongLineIsNoListing) {
   EXPECT_TRUE(names.empty());
 }
 
+// Every listing of a known archiver, whatever switch wrote it, read in
+// the first of that archiver's layouts it is wholly in; 7-Zip 16.02's too,
+// which prints line ends in names and comments raw.
+TEST(Members, ListingsReadInTheArchiversOwnLayouts) {
+  TempFolder folder;
+  struct Case {
+    const char* listing;
+    ArchiverKind kind;
+    bool read;
+    ListingLayout layout;
+    bool new_member;  // one that counts (CountsAsNew)
+  };
+  const Case cases[] = {
+      {"mixed.zip-sf.txt", ArchiverKind::kZip, true, ListingLayout::kZipShortList, true},
+      {"mixed.7z-l.txt", ArchiverKind::k7Zip, true, ListingLayout::k7zTable, true},
+      {"mixed.7z-slt.txt", ArchiverKind::k7Zip, true, ListingLayout::k7zTechnical, true},
+      {"mixed-16.7z-l.txt", ArchiverKind::k7Zip, true, ListingLayout::k7zTable, true},
+      {"mixed-16.7z-slt.txt", ArchiverKind::k7Zip, true, ListingLayout::k7zTechnical, true},
+      // A 7-Zip listing is no zip listing, nor the other way round.
+      {"mixed.7z-l.txt", ArchiverKind::kZip, false, ListingLayout::kFields, false},
+      {"mixed.zip-sf.txt", ArchiverKind::k7Zip, false, ListingLayout::kFields, false},
+      {"mixed.zip-sf.txt", ArchiverKind::kOther, false, ListingLayout::kFields, false},
+      // A line end printed raw in a name: a row more than the totals count.
+      {"line-end-16.7z-l.txt", ArchiverKind::k7Zip, false, ListingLayout::kFields, false},
+      // 7-Zip 26 shows it as "_", a stand-in: no name to trust.
+      {"line-end.7z-l.txt", ArchiverKind::k7Zip, true, ListingLayout::k7zTable, false},
+      // A member's comment forges a block in 16.02's l -slt, which checks
+      // nothing; its table, which does, shows the old members alone.
+      {"member-comment-16.7z-slt.txt", ArchiverKind::k7Zip, true, ListingLayout::k7zTechnical,
+       true},
+      {"member-comment-16.7z-l.txt", ArchiverKind::k7Zip, true, ListingLayout::k7zTable, false},
+      {"member-comment.7z-slt.txt", ArchiverKind::k7Zip, true, ListingLayout::k7zTechnical, false},
+      {"forged-16.7z-l.txt", ArchiverKind::k7Zip, false, ListingLayout::kFields, false},
+      {"old-only-16.7z-l.txt", ArchiverKind::k7Zip, true, ListingLayout::k7zTable, false},
+      {"escaped-16.7z-l.txt", ArchiverKind::k7Zip, true, ListingLayout::k7zTable, true},
+  };
+  const std::string path = (folder.path / "listing").string();
+  for (const Case& c : cases) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << Captured(c.listing);
+    std::vector<ListedMember> members;
+    ListingLayout layout = ListingLayout::k7zTable;
+    EXPECT_EQ(c.read, ReadListingAt(c.kind, path, members, layout, 1)) << c.listing;
+    EXPECT_EQ(static_cast<int>(c.layout), static_cast<int>(layout)) << c.listing;
+    EXPECT_EQ(c.new_member, AnyCountsAsNew(members, c.kind)) << c.listing;
+    if (!c.read) {
+      EXPECT_TRUE(members.empty()) << c.listing;
+    }
+  }
+}
+
+// 7-Zip's table adds up: its rows' sizes and packed sizes, files and
+// folders, to the totals line.
+TEST(Members, TableRowsMustAgreeWithTheTotals) {
+  const std::string text(Captured("mixed.7z-l.txt"));
+  Names names;
+  ASSERT_TRUE(ReadMemberNames(ListingLayout::k7zTable, text, names));
+  const std::size_t totals = text.rfind("\n", text.size() - 2) + 1;
+  const std::size_t row = text.rfind("\n", text.rfind("\n------", totals - 2) - 1) + 1;
+  struct Case {
+    std::size_t at;  // the column whose last digit is changed
+    const char* what;
+  };
+  const Case cases[] = {{row + 37, "a row's size"},
+                        {row + 50, "a row's packed size"},
+                        {totals + 37, "the total size"},
+                        {totals + 50, "the total packed size"}};
+  for (const Case& c : cases) {
+    std::string changed = text;
+    ASSERT_TRUE(changed[c.at] >= '0' && changed[c.at] <= '9')
+        << c.what << ": " << changed.substr(c.at - 20, 40);
+    changed[c.at] = changed[c.at] == '9' ? '8' : static_cast<char>(changed[c.at] + 1);
+    EXPECT_FALSE(ReadMemberNames(ListingLayout::k7zTable, changed, names)) << c.what;
+  }
+}
+
+TEST(Members, WhatCountsAsNew) {
+  struct Case {
+    ListedMember member;
+    ArchiverKind kind;
+    bool counts;
+  };
+  const Case cases[] = {
+      {{"CH1.BRE"}, ArchiverKind::k7Zip, true},
+      {{"book/brenew.txt"}, ArchiverKind::kZip, true},
+      {{"CH1.BRE", true}, ArchiverKind::kZip, false},          // empty
+      {{"CH1.BRE", false, true}, ArchiverKind::k7Zip, false},  // an anti-item
+      {{"BRENDA/"}, ArchiverKind::kZip, false},                // a folder
+      {{"BRE X.BRF"}, ArchiverKind::kZip, false},              // an old member
+      {{"BRE\x01.TXT"}, ArchiverKind::kZip, false},            // a control character
+      {{std::string("BRE\0.TXT", 8)}, ArchiverKind::kZip, false},
+      // 7-Zip's stand-ins for what it cannot show.
+      {{"BRE_NEW.TXT"}, ArchiverKind::k7Zip, false},
+      {{"BRE?.TXT"}, ArchiverKind::k7Zip, false},
+      {{"BRE\xEF\xBF\xBD.TXT"}, ArchiverKind::k7Zip, false},
+      {{"BRE_NEW.TXT"}, ArchiverKind::kZip, true},  // zip escapes instead
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.counts, CountsAsNew(c.member, c.kind)) << c.member.name;
+}
+
+// What a deletion takes beside the old members: 7-Zip's pattern a match
+// at any level with all below it, a name with all below it; zip's pattern
+// the whole name, a name itself.
+TEST(Members, WhatTheDeletionTakesBesideOldMembers) {
+  auto members = [](const Names& names) {
+    std::vector<ListedMember> listed;
+    for (const std::string& name : names) listed.push_back(ListedMember{name});
+    return listed;
+  };
+  struct Case {
+    ArchiverKind kind;
+    Names names;
+    Names by_name;  // empty: the pattern
+    const char* taken;
+  };
+  const Case cases[] = {
+      {ArchiverKind::k7Zip, {"CH1.BRF", "BOOK.BRF/BRENEW.TXT"}, {}, "BOOK.BRF/BRENEW.TXT"},
+      {ArchiverKind::k7Zip, {"CH1.BRF", "A/BOOK.brf/X/BRENEW.TXT"}, {}, "A/BOOK.brf/X/BRENEW.TXT"},
+      {ArchiverKind::k7Zip, {"CH1.BRF", "BOOK.BRF\\BRENEW.TXT"}, {}, "BOOK.BRF\\BRENEW.TXT"},
+      {ArchiverKind::k7Zip, {"CH1.BRF", "BOOK.BRF/"}, {}, "BOOK.BRF/"},
+      {ArchiverKind::k7Zip, {"CH1.BRF", "DATA/CH2.BRF", "CH1.BRE", "BRF/X"}, {}, ""},
+      {ArchiverKind::kZip, {"CH1.BRF", "BOOK.BRF/", "BOOK.BRF/BRENEW.TXT"}, {}, ""},
+      {ArchiverKind::k7Zip, {"X.BRF", "X.BRF/BRENEW.TXT", "CH1.BRE"}, {"X.BRF"}, "X.BRF/BRENEW.TXT"},
+      {ArchiverKind::k7Zip, {"X.BRF", "X.BRFX/BRENEW.TXT", "CH1.BRE"}, {"X.BRF"}, ""},
+      {ArchiverKind::kZip, {"X.BRF", "X.BRF/BRENEW.TXT", "CH1.BRE"}, {"X.BRF"}, ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.taken, TakenBesideOld(c.kind, members(c.names), c.by_name)) << c.names[1];
+  }
+}
+
 }  // namespace

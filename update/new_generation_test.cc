@@ -36,6 +36,15 @@ struct ListingRunner : CommandRunner {
   }
 };
 
+// Stands in for the program's own 7-Zip table: writes the given listing.
+struct WitnessRunner : ArchiverRunner {
+  std::string listing;
+  ArchiverDone Run(const ArchiverCall& call) override {
+    std::ofstream(call.output_path, std::ios::binary | std::ios::trunc) << listing;
+    return ArchiverDone{};
+  }
+};
+
 // The field rule as first written: every field of the listing, read with
 // ReadField, that holds "BRE" once upper-cased.
 bool FieldRuleSeesNewMembers(const TempFolder& folder, std::string_view listing) {
@@ -63,16 +72,34 @@ TEST(NewGeneration, OnlyEverAddsTheQuestion) {
     bool field_rule;  // what the field rule saw
     bool names;       // what an update sees now
     const char* archive = "shelf/BOOK.BRC";
+    // What the program's own 7-Zip table of the archive shows, where it
+    // confirms: the same listing when none is given.
+    const char* witness = nullptr;
   };
   const Case cases[] = {
       // Both generations.
       {"zip", "-sf", std::string(Captured("mixed.zip-sf.txt")), true, true},
       {"7z", "l", std::string(Captured("mixed.7z-l.txt")), true, true},
-      {"7z", "l -slt", std::string(Captured("mixed.7z-slt.txt")), true, true},
+      {"7z", "l -slt", std::string(Captured("mixed.7z-slt.txt")), true, true, "shelf/BOOK.BRC",
+       "mixed.7z-l.txt"},
       {"7za", "l", std::string(Captured("mixed-7z.7z-l.txt")), true, true},
-      {"7zr", "l -slt", std::string(Captured("mixed-7z.7z-slt.txt")), true, true},
+      {"7zr", "l -slt", std::string(Captured("mixed-7z.7z-slt.txt")), true, true, "shelf/BOOK.BRC",
+       "mixed-7z.7z-l.txt"},
+      // l -slt checks nothing itself: what the table does not confirm is no
+      // new member.
+      {"7z", "l -slt", std::string(Captured("mixed.7z-slt.txt")), true, false, "shelf/BOOK.BRC",
+       "old-only.7z-l.txt"},
+      {"7z", "l -slt", std::string(Captured("mixed.7z-slt.txt")), true, false, "shelf/BOOK.BRC",
+       "mixed.7z-slt.txt"},
+      // Other switches of known archivers: the listing is read as names.
+      {"7z", "l -r", std::string(Captured("mixed.7z-l.txt")), true, true},
+      {"7z", "l -bd", std::string(Captured("old-only.7z-l.txt")), true, false},
+      {"7z", "l -slt -r", std::string(Captured("old-only.7z-slt.txt")), true, false},
+      {"zip", "-sf -sf", std::string(Captured("old-only.zip-sf.txt")), true, false},
       {"zip", "-sf", std::string(Captured("escaped.zip-sf.txt")), true, true},
-      {"7z", "l", std::string(Captured("line-end.7z-l.txt")), true, true},
+      // 7-Zip shows the line end in "new\nline.bre" as "_": a stand-in, no
+      // name to trust.
+      {"7z", "l", std::string(Captured("line-end.7z-l.txt")), true, false},
       // Only the old: "BRE" in BREAD.BRF, in BREVANTA/ and in the comment.
       {"zip", "-sf", std::string(Captured("old-only.zip-sf.txt")), true, false},
       {"7z", "l", std::string(Captured("old-only.7z-l.txt")), true, false},
@@ -98,21 +125,34 @@ TEST(NewGeneration, OnlyEverAddsTheQuestion) {
       {"PKZIP", "-v", " Length  Name\r\n  100  CH1.BRE\r\n", true, true},
       // There, a "BRE" inside an old member's name counts no more.
       {"PKZIP", "-v", " Length  Name\r\n  100  BREAD.BRF\r\n", true, false},
-      {"7z", "l -ba", "2026-12-01 10:00:00 ....A  20  20  CH1.BRE\n", true, true},
+      // Not so for a known archiver: a listing in none of its layouts
+      // shows no member.
+      {"7z", "l -ba", "2026-12-01 10:00:00 ....A  20  20  CH1.BRE\n", true, false},
+      {"zip", "-su", "  CH1.BRE\n", true, false},
       {"zip", "-v", "  CH1.BRF\n", false, false},
   };
   ListingRunner runner;
+  WitnessRunner witness;
+  SetWitnessRunner(&witness);
   for (const Case& c : cases) {
+    witness.listing = c.witness ? std::string(Captured(c.witness)) : c.listing;
+    // zip's listing is confirmed by the archive's own directory where a
+    // reader for it is (not on Windows): there is no archive here.
+    bool names = c.names;
+#ifndef _WIN32
+    names = names && std::string_view(c.archiver) != "zip";
+#endif
     const std::string shown = std::string(c.archiver) + " " + c.list_switch + ": " +
                               c.listing.substr(0, 60);
     EXPECT_EQ(c.field_rule, FieldRuleSeesNewMembers(folder, c.listing)) << shown;
     runner.listing = c.listing;
     const bool seen = ListArchive(c.archiver, c.list_switch, c.archive, runner).new_members;
-    EXPECT_EQ(c.names, seen) << shown;
+    EXPECT_EQ(names, seen) << shown;
     if (!c.field_rule) {
       EXPECT_FALSE(seen) << shown;
     }
   }
+  SetWitnessRunner(nullptr);
 #ifndef _WIN32
   unsetenv("TMPDIR");
 #endif

@@ -6,11 +6,15 @@
 #include "fault/fault.h"
 #include "fault/places.h"
 #include "screen/screen.h"
+#include "system/archive_lock.h"
 #include "system/command.h"
 #include "system/fields.h"
 #include "system/files.h"
 #include "system/listing_scan.h"
+#include "system/shelf.h"
+#include "system/spawn.h"
 #include "system/tempfile.h"
+#include "system/zip_directory.h"
 #include "text/text.h"
 #include "update/members.h"
 
@@ -83,7 +87,107 @@ bool MayShowNewMember(std::string_view field, std::string_view shown) {
   return false;
 }
 
+// A listing in the console's code page shows a letter it lacks as a
+// look-alike ("E" for "\u00CA"): Windows writes redirected output so.
+#ifdef _WIN32
+constexpr bool kListingsInCodePage = true;
+#else
+constexpr bool kListingsInCodePage = false;
+#endif
+
+// The witness listing's words are not the user's to see: the screen stays
+// the interactive program's.
+class NoWords : public WordsOut {
+ public:
+  void Line(std::string_view) override {}
+};
+
+ArchiverRunner* witness_runner = nullptr;
+ZipDirectory (*directory_reader)(const std::string&) = nullptr;
+
+ArchiverRunner& WitnessRunner() {
+  if (witness_runner != nullptr) return *witness_runner;
+  static NoWords no_words;
+  static SpawnRunner spawning(no_words);
+  return spawning;
+}
+
+// The program's own 7-Zip table of the archive, into the listing file at
+// path (read already); true with its members when it ran well and is
+// wholly that table.
+bool WitnessMembers(std::string_view archiver, std::string_view archive_path,
+                    const std::string& path, std::vector<ListedMember>& members) {
+  const ArchiverDone done = WitnessRunner().Run(WitnessListing(archiver, archive_path, path));
+  if (done.status != 0 || done.signal != 0) return false;
+  ListingLayout layout = ListingLayout::kFields;
+  return ReadListingAt(ArchiverKind::k7Zip, path, members, layout, kWitnessListingRead) &&
+         layout == ListingLayout::k7zTable;
+}
+
 }  // namespace
+
+void SetWitnessRunner(ArchiverRunner* runner) { witness_runner = runner; }
+
+void SetDirectoryReader(ZipDirectory (*reader)(const std::string& path)) {
+  directory_reader = reader;
+}
+
+ArchiverCall WitnessListing(std::string_view archiver, std::string_view archive_path,
+                            const std::string& listing_path) {
+  ArchiverCall call;
+  call.argv = {std::string(archiver), "l", "-sccUTF-8", "-spd", std::string(archive_path)};
+  call.output_path = listing_path;
+  return call;
+}
+
+bool DirectoryAgrees(const std::string& archive_path, const std::vector<ListedMember>& members,
+                     std::string& problem) {
+  const ZipDirectory directory =
+      directory_reader ? directory_reader(archive_path) : ReadZipDirectory(archive_path);
+  if (directory.state == ZipDirectoryState::kNone) return true;
+  if (directory.state == ZipDirectoryState::kRefused) {
+    problem = directory.problem;
+    return false;
+  }
+  std::vector<std::string> listed, stored;
+  for (const ListedMember& member : members) listed.push_back(member.name);
+  for (const ZipEntry& entry : directory.entries) stored.push_back(entry.name);
+  std::sort(listed.begin(), listed.end());
+  std::sort(stored.begin(), stored.end());
+  if (listed != stored) {
+    problem = "zip's listing and the archive's directory name different members";
+    return false;
+  }
+  // The directory knows the sizes the listing does not show.
+  std::vector<ListedMember> sized;
+  for (const ZipEntry& entry : directory.entries) {
+    ListedMember member;
+    member.name = entry.name;
+    member.empty = entry.size == 0;
+    sized.push_back(std::move(member));
+  }
+  if (AnyCountsAsNew(members, ArchiverKind::kZip) && !AnyCountsAsNew(sized, ArchiverKind::kZip)) {
+    problem = "its only new members are empty";
+    return false;
+  }
+  return true;
+}
+
+bool ConfirmedNewMembers(ArchiverKind kind, ListingLayout layout,
+                         const std::vector<ListedMember>& members, std::string_view archiver,
+                         std::string_view archive_path, const std::string& listing_path) {
+  if (kind == ArchiverKind::kOther || !AnyCountsAsNew(members, kind) ||
+      !TakenBesideOld(kind, members, {}).empty())
+    return false;
+  if (kind == ArchiverKind::kZip) {
+    std::string problem;
+    return DirectoryAgrees(std::string(archive_path), members, problem);
+  }
+  if (layout == ListingLayout::k7zTable && !kListingsInCodePage) return true;
+  std::vector<ListedMember> witnessed;
+  return WitnessMembers(archiver, archive_path, listing_path, witnessed) &&
+         AnyCountsAsNew(witnessed, kind) && TakenBesideOld(kind, witnessed, {}).empty();
+}
 
 std::string ArchiverOf(std::string_view archive_command) {
   return TrimLeft(BeforeFirst(archive_command, " "));
@@ -163,14 +267,18 @@ Listing ListArchive(std::string_view archiver, std::string_view list_switch,
       runner.Run(ListingCommand(archiver, list_switch, archive_path, ListingFile), kListingRun);
   OpenInputPath(ListingFile, kListingOpen);
   listing.new_members = ListingShowsNewMembers(archive_path, kListingRead);
-  // Where the archiver's layout is known, only a member's name shows the
-  // new generation, not a comment or an old member's name that holds
-  // "BRE". The field rule's "none" stands either way, so this only ever
-  // adds the question.
-  const ListingLayout layout = LayoutFor(archiver, list_switch);
-  if (listing.new_members && layout != ListingLayout::kFields) {
+  // For zip and 7-Zip, whatever switch listed, only a member's name shows
+  // the new generation, not a comment or an old member's name that holds
+  // "BRE", and only once confirmed. The field rule's "none" stands either
+  // way, so this only ever adds the question.
+  const ArchiverKind kind = KindOf(archiver);
+  if (listing.new_members && kind != ArchiverKind::kOther) {
     CloseFile();
-    listing.new_members = ListingNamesNewMember(layout, ListingFile, kListingRead);
+    std::vector<ListedMember> members;
+    ListingLayout layout = ListingLayout::kFields;
+    listing.new_members =
+        ReadListingAt(kind, ListingFile, members, layout, kListingRead) &&
+        ConfirmedNewMembers(kind, layout, members, archiver, archive_path, ListingFile);
   }
   return listing;
 }
@@ -202,16 +310,28 @@ void RemoveOldFiles(std::string_view ArchiveCommand, CommandRunner& runner) {
   if (key == "\x1b") return;
 
   ShowTitleBox("Updating");
+  // The lock batch mode takes, from the listing to the end of the deletion;
+  // where none can be had (no regular file), the archiver says what it finds.
+  ArchiveLock lock;
+  if (std::string error; lock.Take(archive_path, error) == LockState::kBusy)
+    Fail(kPermissionDenied, kArchiveLock, archive_path);
   // The interactive program goes by the listing alone, whatever the
   // archiver's exit status.
   const bool NewFilesFound = ListArchive(Archiver, ListSwitch, archive_path, runner).new_members;
 
   const std::string deletion = DeletionCommand(Archiver, DeleteSwitch, archive_path);
+  // An archiver that puts a new file in the archive's place (7-Zip) gives
+  // it its own mode: the archive's is put back.
+  const FileState before = StateOf(archive_path);
   if (NewFilesFound) {
     runner.Run(deletion, kDeletionRun);
+    RestoreAttributes(archive_path, before);
     return;
   }
   DiscardTypeAhead();  // typed while the archiver listed
   const std::string answer = PromptLine("Can't find NEW files in archive!  Continue??? {Y/N}: ", 1);
-  if (Upper(answer) == "Y") runner.Run(deletion, kConfirmedDeletionRun);
+  if (Upper(answer) == "Y") {
+    runner.Run(deletion, kConfirmedDeletionRun);
+    RestoreAttributes(archive_path, before);
+  }
 }

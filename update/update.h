@@ -4,8 +4,12 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "system/archiver_runner.h"
 #include "system/command.h"
+#include "system/zip_directory.h"
+#include "update/members.h"
 
 // Asks for the archive and the archiver's switches, offers a last chance,
 // lets the archiver (the first word of archive_command) list the archive
@@ -54,7 +58,39 @@ struct Listing {
 // Has the archiver list the archive (a path as ArchiverPath gives it)
 // through runner into a new listing file, scans the listing and removes
 // the file, also when a fault or the end of the program comes first. New
-// members are shown when a field shows one and, where the archiver's
-// layout is known (LayoutFor), a member's name is new too.
+// members are shown when a field shows one and, for zip and 7-Zip
+// (KindOf), when they are confirmed too (ConfirmedNewMembers).
 Listing ListArchive(std::string_view archiver, std::string_view list_switch,
                     std::string_view archive_path, CommandRunner& runner);
+
+// Where the program runs 7-Zip itself to confirm what another listing
+// showed: the spawning runner, or a recorder in tests (nullptr: the
+// spawning runner again).
+void SetWitnessRunner(ArchiverRunner* runner);
+
+// The 7-Zip listing the program runs itself: its table, in UTF-8, the
+// archive's name taken as it is.
+ArchiverCall WitnessListing(std::string_view archiver, std::string_view archive_path,
+                            const std::string& listing_path);
+
+// Whether the members, read in layout from a listing of the archive by an
+// archiver of kind, show a new member that can be trusted, and the
+// deletion by the pattern "*.BRF" takes only old members. A zip archive's
+// directory must agree name for name, where there is a reader for it. A
+// 7-Zip listing with no check of its own (l -slt), or in the console's
+// code page (Windows), is confirmed by the witness runner's own listing
+// (WitnessListing) into the listing file at listing_path, read already.
+// false wherever anything is not so.
+bool ConfirmedNewMembers(ArchiverKind kind, ListingLayout layout,
+                         const std::vector<ListedMember>& members, std::string_view archiver,
+                         std::string_view archive_path, const std::string& listing_path);
+
+// Where a zip archive's directory is read: ReadZipDirectory, or a stand-in
+// in tests (nullptr: ReadZipDirectory again).
+void SetDirectoryReader(ZipDirectory (*reader)(const std::string& path));
+
+// Whether a zip archive's directory agrees with the members listed name
+// for name and is clean (ReadZipDirectory). Where no reader is, true; with
+// problem set and false otherwise.
+bool DirectoryAgrees(const std::string& archive_path, const std::vector<ListedMember>& members,
+                     std::string& problem);

@@ -193,8 +193,9 @@ TEST_F(UpdateTest, SwitchesAreTrimmedAndSpacesOnlyGiveAnEmptySwitch) {
 
 TEST_F(UpdateTest, ArchiverIsTheFirstWordOfTheSettings) {
   archive_command = "zip";
-  g_listing = "NEW.BRE";
+  g_listing = "NEW.BRE";  // no zip listing: asked, and answered
   Answer("book");
+  host.Type("y\r");
   RemoveOldFiles(archive_command, runner);
   EXPECT_EQ("zip -d book.brc '*.BRF'", g_commands[1]);
 }

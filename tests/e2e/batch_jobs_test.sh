@@ -120,7 +120,8 @@ run_case "a closed standard error never stops an archiver" closed_stderr_case
 
 # ---------------------------------------------------------------- detached
 
-# An archiver that reads or writes /dev/tty: in a session of its own it has
+# An archiver that reads or writes /dev/tty (a wrapper of zip, by the
+# field rule): in a session of its own it has
 # none, so it fails to instead of being stopped for ever (by SIGTTOU under
 # stty tostop, by SIGTTIN) while the run waits. The run is a background
 # job of an interactive shell in a terminal.
@@ -135,7 +136,7 @@ EOF
   chmod +x "$E2E_DIR/bin/ttyzip"
   app_start "$CASE" TTY_LOG="$CASE/tty.log" TMPDIR="$E2E_TMP" -- bash --norc -i -c \
     'stty tostop; "$@" </dev/null >"$0/out" 2>"$0/err" & wait $!' "$CASE" \
-    "$BIN" --archiver "$E2E_DIR/bin/ttyzip" --list-switch -sf --delete-switch -d -j 2 shelf
+    "$BIN" --archiver "$E2E_DIR/bin/ttyzip" --field-rule --list-switch -sf --delete-switch -d -j 2 shelf
   wait_exit
   assert_eq 0 "$STATUS" "exit status"
   [ ! -e "$CASE/tty.log" ] || fail "an archiver reached the terminal: $(cat "$CASE/tty.log")"
@@ -164,7 +165,7 @@ EOF
   chmod +x "$E2E_DIR/bin/slowzip"
   OUT=$CASE/out ERR=$CASE/err
   (cd "$CASE" && STARTED=$CASE/started TERMED=$CASE/termed TMPDIR=$E2E_TMP \
-    exec "$BIN" --archiver "$E2E_DIR/bin/slowzip" --list-switch -sf --delete-switch -d -j 3 shelf \
+    exec "$BIN" --archiver "$E2E_DIR/bin/slowzip" --field-rule --list-switch -sf --delete-switch -d -j 3 shelf \
     </dev/null >"$OUT" 2>"$ERR") &
   local pid=$!
   three_started() { [ -f "$CASE/started" ] && [ "$(wc -l <"$CASE/started")" = 3 ]; }

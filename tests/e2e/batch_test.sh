@@ -189,7 +189,7 @@ failed_deletion_case() {
   cp "$CASE/shelf/BOOK.BRC" "$CASE/before.brc"
   printf '#!/bin/sh\ncase $1 in -d) exit 3 ;; esac\nexec zip "$@"\n' >"$CASE/failing-zip"
   chmod +x "$CASE/failing-zip"
-  batch --archiver "$CASE/failing-zip" --list-switch -sf --delete-switch -d shelf
+  batch --archiver "$CASE/failing-zip" --field-rule --list-switch -sf --delete-switch -d shelf
   assert_eq 1 "$STATUS" "exit status"
   assert_report "shelf/BOOK.BRC${TAB}failed${TAB}deletion failed: exit 3
 ${TAB}summary${TAB}1 archive: 0 deleted, 0 would-delete, 0 skipped, 1 failed"
@@ -505,7 +505,8 @@ EOF
   chmod +x "$CASE/bin/other"
   echo "archive" >"$CASE/BOOK.BRC"
   cp "$CASE/BOOK.BRC" "$CASE/before"
-  CHANGE=$1 batch --archiver "$CASE/bin/other" --list-switch l --delete-switch d -b BOOK.BRC
+  CHANGE=$1 batch --archiver "$CASE/bin/other" --field-rule --list-switch l --delete-switch d -b \
+    BOOK.BRC
   assert_eq 0 "$STATUS" "exit status"
   assert_report "BOOK.BRC${TAB}deleted${TAB}new members: deleted old members
 ${TAB}summary${TAB}1 archive: 1 deleted, 0 would-delete, 0 skipped, 0 failed"
@@ -552,7 +553,8 @@ EOF
   chmod +x "$SLOW"
 }
 
-ZIP_SWITCHES=(--list-switch -sf --delete-switch -d)
+# Wrappers of zip are no zip to the program: they go by the field rule.
+ZIP_SWITCHES=(--field-rule --list-switch -sf --delete-switch -d)
 
 abc_shelf() {
   CASE=$(new_folder "$1") || fail "cannot make a folder"
@@ -640,7 +642,7 @@ exit 0
 EOF
   chmod +x "$E2E_DIR/bin/quiet"
   app_start "$CASE" GO="$CASE/go" -- bash -c '"$@" >"$0/out"' "$CASE" \
-    "$BIN" --archiver "$E2E_DIR/bin/quiet" --list-switch l --delete-switch d shelf
+    "$BIN" --archiver "$E2E_DIR/bin/quiet" --field-rule --list-switch l --delete-switch d shelf
   # The counts so far and the time left, then the archive at work.
   wait_until "row 1 to show C.BRC's progress" progress_row_is_c
   touch "$CASE/go"

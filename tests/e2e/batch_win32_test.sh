@@ -21,7 +21,7 @@ mkdir 'a&b %PATH% (x)'
 export VANTRY_RECORD='Z:'${work//\//\\}'\record' VANTRY_RECORD_PRINT='  CH1.BRE'
 
 status=0
-"$wine_run" "$prefix" "$exe" --archiver REC --list-switch -v --delete-switch -d \
+"$wine_run" "$prefix" "$exe" --archiver REC --field-rule --list-switch -v --delete-switch -d \
   BOOK.BRC 'a&b %PATH% (x)' >out 2>err </dev/null || status=$?
 [[ $status == 0 ]] || fail "exit status $status: $(cat err)"
 report=$(tr -d '\r' <out)

@@ -228,4 +228,39 @@ lookalike_case() {
 }
 run_case "interactively, a look-alike quote in a name is error 64, nothing run" lookalike_case
 
+# Traps: members CH1.BR<E circumflex> and B<R caron>EZEN.TXT, which a
+# listing in the console's code page shows as CH1.BRE and BREZEN.TXT (Wine's
+# does); a member BOOK.BRF with BOOK.BRF/BRENEW.TXT
+# below it, which 7za's deletion of BOOK.BRF takes too. Interactively the
+# question comes and 'n' keeps the archive; batch mode skips or fails it.
+trap_win_case() {
+  seven_za_folder trap
+  python3 - "$DIR/BOOK.BRC" "$1" <<'PY' || fail "could not write the archive"
+import os, sys, zipfile
+names = {"look-alike": ["CH1.BRF", "CH2.BRF", "CH1.BR\u00ca", "B\u0158EZEN.TXT"],
+         "file-and-folder": ["CH1.BRF", "BOOK.BRF", "BOOK.BRF/BRENEW.TXT"]}[sys.argv[2]]
+private = sys.argv[1] + ".new"
+fd = os.open(private, os.O_WRONLY | os.O_CREAT | os.O_EXCL | os.O_NOFOLLOW, 0o644)
+with os.fdopen(fd, "wb") as file, zipfile.ZipFile(file, "w") as archive:
+    for name in names:
+        archive.writestr(name, "This is %s.\r\n" % name)
+os.rename(private, sys.argv[1])
+PY
+  cp "$DIR/BOOK.BRC" "$DIR/../before.brc"
+  update book
+  wait_row_starts 24 "$CONFIRM_PROMPT"
+  type_line n
+  wait_menu
+  assert_same_file "$DIR/../before.brc" "$DIR/BOOK.BRC" "the archive after 'n'"
+  type_line 2
+  expect_exit 0
+  local report
+  (cd "$DIR" && "$WINE_RUN" "$WINEPREFIX" "$BIN" --archiver 7ZA BOOK.BRC >out 2>err </dev/null)
+  report=$(tr -d '\r' <"$DIR/out" | head -1 | cut -f2)
+  [[ $report == skipped || $report == failed ]] || fail "batch mode: $(cat "$DIR/out")"
+  assert_same_file "$DIR/../before.brc" "$DIR/BOOK.BRC" "the archive after batch mode"
+}
+run_case "a look-alike of BRE: asked, skipped, unchanged" trap_win_case look-alike
+run_case "BOOK.BRF with a new member below it: asked, failed, unchanged" trap_win_case file-and-folder
+
 e2e_finish
