@@ -25,15 +25,20 @@
 #include "fault/fault.h"
 #include "fault/places.h"
 #include "screen/screen.h"
+#include "system/archive_lock.h"
+#include "system/archiver_runner.h"
 #include "system/command.h"
 #include "system/fields.h"
 #include "system/tempfile.h"
 #include "temp_folder.h"
+#include "tests/listings.h"
 #include "update/update.h"
 
 namespace {
 
-constexpr char kSettings[] = "Brevanta\nzip -A\nC:\\BREVANTA\n1\n2\n";
+// An archiver whose listing the program knows no layout of: the field rule
+// decides, and a listed CH1.BRE is a new member.
+constexpr char kSettings[] = "Brevanta\nPKZIP -A\nC:\\BREVANTA\n1\n2\n";
 
 // The row of the screen that holds the report, "" when none does.
 std::string ReportOnScreen() {
@@ -64,6 +69,23 @@ struct PlacesRunner : CommandRunner {
     return 0;
   }
 };
+
+// The program's own 7-Zip table that comes to nothing: the file for it
+// taken away.
+struct NoTableWritten : ArchiverRunner {
+  ArchiverDone Run(const ArchiverCall& call) override {
+    std::remove(call.output_path.c_str());
+    return ArchiverDone{};
+  }
+};
+
+std::string_view Captured(std::string_view name) {
+  for (const CapturedListing& listing : kCapturedListings) {
+    if (listing.name == name) return listing.text;
+  }
+  ADD_FAILURE() << "no captured listing " << name;
+  return {};
+}
 
 // Public: the routes below are handed the fixture.
 class Places : public ::testing::Test {
@@ -98,6 +120,7 @@ class Places : public ::testing::Test {
   TempFolder folder;
   FakeHost host;
   PlacesRunner runner;
+  ArchiveLock other_run;
   bool reachable = true;  // false: the route does not reach its place here
 };
 
@@ -169,6 +192,15 @@ TEST_F(Places, EachCallSiteReportsItsOwnPlace) {
           t.runner.listing = std::string(40000, 'x');
           t.AnswerUpdate();
         }}},
+      // Another run holds the archive.
+      {kArchiveLock,
+       {kPermissionDenied,
+        [](Places& t) {
+          t.folder.Write("VANTRY.DEF", kSettings);
+          std::string error;
+          t.reachable = t.other_run.Take("book.brc", error) == LockState::kTaken;
+          t.AnswerUpdate();
+        }}},
       {kDeletionRun,
        {kFileNotFound,
         [](Places& t) {
@@ -198,6 +230,7 @@ TEST_F(Places, EachCallSiteReportsItsOwnPlace) {
     std::filesystem::remove("VANTRY.DEF");
     host = FakeHost{};
     runner = PlacesRunner{};
+    other_run.Release();
   }
   // Every other place, and why no test reaches it.
   const std::map<int, const char*> unreachable = {
@@ -208,6 +241,7 @@ TEST_F(Places, EachCallSiteReportsItsOwnPlace) {
 #endif
       {kDeletionCommand, "reached by DirectCallsReportTheirOwnPlace"},
       {kTitleGap, "reached by DirectCallsReportTheirOwnPlace"},
+      {kWitnessListingRead, "reached by DirectCallsReportTheirOwnPlace"},
       {kBatchDeletionRun, "batch mode starts its archivers itself, without a report"},
   };
   for (const Place place : kEveryPlace) {
@@ -219,10 +253,11 @@ TEST_F(Places, EachCallSiteReportsItsOwnPlace) {
   }
 }
 
-// Places no run of the program reaches, reached by calling what reports
-// them: the deletion's command is built once the listing's, which is the
-// longer, has passed; the title box's gap goes below nothing only for a
-// title that no screen of the program has.
+// Places no run of the program here reaches, reached by calling what
+// reports them: the deletion's command is built once the listing's, which
+// is the longer, has passed; the title box's gap goes below nothing only
+// for a title that no screen of the program has; the program's own 7-Zip
+// table needs 7-Zip's listing of a real archive.
 TEST_F(Places, DirectCallsReportTheirOwnPlace) {
   struct Case {
     int place;
@@ -232,7 +267,16 @@ TEST_F(Places, DirectCallsReportTheirOwnPlace) {
   const Case cases[] = {
       {kDeletionCommand, kStringTooLong, [] { DeletionCommand(std::string(32750, 'z'), "-d", "book.brc"); }},
       {kTitleGap, kIllegalFunctionCall, [] { ShowTitleBox(std::string(60, 't')); }},
+      // 7-Zip's l -slt, read again in the program's own table, which its
+      // runner never wrote.
+      {kWitnessListingRead, kFileNotFound,
+       [this] {
+         runner.listing = std::string(Captured("mixed.7z-slt.txt"));
+         ListArchive("7z", "l -slt", "shelf/BOOK.BRC", runner);
+       }},
   };
+  NoTableWritten no_table;
+  SetWitnessRunner(&no_table);
   for (const Case& c : cases) {
     ResetConsole(host);
     ProgramName = "Vantry Update";
@@ -250,6 +294,7 @@ TEST_F(Places, DirectCallsReportTheirOwnPlace) {
               ReportOnScreen())
         << "place " << c.place;
   }
+  SetWitnessRunner(nullptr);
 }
 
 }  // namespace
