@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 
 #include "fault/fault.h"
 #include "system/files.h"
@@ -26,10 +27,18 @@ LockState ArchiveLock::Take(const std::string& archive_path, std::string& error)
   Release();
   // The holder's archiver may put a new file in the old one's place while
   // this waits for the old one's lock: then it is tried again on the new.
-  for (int attempt = 0; attempt < 100; ++attempt) {
+  constexpr int kMostAttempts = 100;
+  for (int attempt = 0; attempt < kMostAttempts; ++attempt) {
     // Without blocking, so that a FIFO put in its place cannot hang the run.
     const int fd = open(archive_path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
+      // 7-Zip removes the old file before it renames the new one into its
+      // place: for that moment the archive has no name.
+      if (errno == ENOENT && attempt + 1 < kMostAttempts) {
+        const timespec pause = {0, 10 * 1000 * 1000};
+        nanosleep(&pause, nullptr);
+        continue;
+      }
       error = Why(archive_path, errno);
       return LockState::kFailed;
     }
