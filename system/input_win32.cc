@@ -126,7 +126,7 @@ std::string OpenFileDistrust() {
   return why;
 }
 
-bool RefillInput(int place) {
+bool RefillFromHost(int place) {
   InputFile& f = g_input;
   if (f.handle == -1 || f.at_end) return false;
   DWORD got = 0;
@@ -154,7 +154,7 @@ void OpenInputPath(const std::string& path, int place) {
   Open(path, FILE_FLAG_OPEN_REPARSE_POINT, place);
 }
 
-void CloseFile() {
+void CloseHostFile() {
   if (g_input.handle != -1) CloseHandle(reinterpret_cast<HANDLE>(g_input.handle));
   g_input.handle = -1;
   g_input.data = g_input.buffer;
