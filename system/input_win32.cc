@@ -123,6 +123,15 @@ std::string OpenFileDistrust() {
     }
   }
   LocalFree(descriptor);
+  // How to make it the user's own, as a folder's inherited rights (one
+  // directly under C:\ lets Authenticated Users modify) are the usual
+  // cause; the system account and Administrators may keep theirs.
+  constexpr char kYoursAlone[] = "icacls VANTRY.DEF /inheritance:r /grant:r \"%USERNAME%:F\"";
+  if (why.starts_with("it is owned")) {
+    why += "; to make it yours alone: takeown /f VANTRY.DEF, then " + std::string(kYoursAlone);
+  } else if (!why.empty()) {
+    why += "; to make it yours alone: " + std::string(kYoursAlone);
+  }
   return why;
 }
 

@@ -15,8 +15,8 @@ long long Nanoseconds(const FILETIME& t) {
 
 }  // namespace
 
-// The status-change time is not kept here: marked stays -1, and a backup
-// is never taken for one the run left.
+// No mark is kept here: marked stays -1, and a restore goes by the
+// archive's members alone.
 FileFacts FactsOf(const std::string& path, bool follow) {
   FileFacts facts;
   WIN32_FILE_ATTRIBUTE_DATA data;

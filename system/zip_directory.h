@@ -8,6 +8,7 @@
 struct ZipEntry {
   std::string name;  // the stored bytes; a folder's end in "/"
   unsigned long long size = 0;
+  unsigned long crc = 0;  // of the member's bytes, as the directory records it
 };
 
 enum class ZipDirectoryState {

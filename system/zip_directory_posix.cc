@@ -147,11 +147,12 @@ ZipDirectory ReadZipDirectory(const std::string& path) {
     zip_stat_init(&stat);
     const char* raw = zip_get_name(archive, index, ZIP_FL_ENC_RAW);
     if (raw == nullptr || zip_stat_index(archive, index, ZIP_FL_ENC_RAW, &stat) != 0 ||
-        (stat.valid & ZIP_STAT_SIZE) == 0)
+        (stat.valid & ZIP_STAT_SIZE) == 0 || (stat.valid & ZIP_STAT_CRC) == 0)
       return Refused("a member that cannot be read in its directory");
     ZipEntry entry;
     entry.name = raw;
     entry.size = stat.size;
+    entry.crc = stat.crc;
     for (char c : entry.name) {
       if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
         return Refused("a member's name holds a control character");

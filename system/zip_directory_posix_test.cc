@@ -57,6 +57,9 @@ TEST(ZipDirectory, ReadsTheCentralDirectoryAndRefusesWhatReadersSeeDifferently) 
   ASSERT_EQ(2u, empty.entries.size());
   EXPECT_EQ(0u, empty.entries[1].size);
   EXPECT_EQ(16u, empty.entries[0].size);
+  // The CRCs the directory records, which a restore compares.
+  EXPECT_EQ(0u, empty.entries[1].crc);
+  EXPECT_EQ(0x7413B1UL, empty.entries[0].crc);  // "the old chapter\n"
 }
 
 // What is no archive is refused; a link to one is read as the archivers

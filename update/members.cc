@@ -229,6 +229,8 @@ class SevenZipTable : SevenZipListing {
     packed_ += packed;
     const std::string_view name = line.substr(kNameColumn);
     ListedMember member;
+    member.size = size;
+    member.time = std::string(line.substr(0, 19));
     if (attributes[0] == 'D') {
       ++folders_;
       member.name = FolderEntry(name);
@@ -300,7 +302,11 @@ class SevenZipTechnical : SevenZipListing {
     if ((key == "Folder" && value == "+") || (key == "Attributes" && value.starts_with('D'))) {
       folder_ = true;
     }
-    if (key == "Size") member_.empty = value == "0";
+    if (key == "Size") {
+      member_.empty = value == "0";
+      if (!ReadNumber(value, member_.size)) member_.size = 0;
+    }
+    if (key == "CRC") member_.crc = value;
     if (key == "Anti" && value == "+") member_.anti = true;
     return true;
   }

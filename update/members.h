@@ -23,6 +23,11 @@ struct ListedMember {
   std::string name;    // folder entries end in "/"
   bool empty = false;  // shown with a size of 0
   bool anti = false;   // a 7-Zip anti-item: a deletion to come, no member
+  // 7-Zip's listings: the size they show; the table's date and time (blank
+  // where the archive keeps none); l -slt's CRC ("" where it shows none).
+  unsigned long long size = 0;
+  std::string time{};
+  std::string crc{};
 };
 
 // The archiver's own name: without its folder and without ".exe".

@@ -349,6 +349,37 @@ TEST(Members, ListingsReadInTheArchiversOwnLayouts) {
   }
 }
 
+// What a restore compares beside the names: both 7-Zip listings' sizes,
+// the table's times and l -slt's CRCs, for the same members.
+TEST(Members, SevenZipListingsGiveSizesTimesAndCrcs) {
+  TempFolder folder;
+  const std::string path = (folder.path / "listing").string();
+  struct Case {
+    const char* listing;
+    ListingLayout layout;
+    const char* time;
+    const char* crc;
+  };
+  const Case cases[] = {
+      {"mixed.7z-l.txt", ListingLayout::k7zTable, "2026-12-01 10:00:00", ""},
+      {"mixed.7z-slt.txt", ListingLayout::k7zTechnical, "", "87D7C399"},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << Captured(c.listing);
+    std::vector<ListedMember> members;
+    ListingLayout layout = ListingLayout::kFields;
+    ASSERT_TRUE(ReadListingAt(ArchiverKind::k7Zip, path, members, layout, 1)) << c.listing;
+    ASSERT_EQ(static_cast<int>(c.layout), static_cast<int>(layout)) << c.listing;
+    ASSERT_EQ(13u, members.size()) << c.listing;
+    EXPECT_EQ("README.TXT", members[0].name);
+    EXPECT_EQ(20u, members[0].size) << c.listing;
+    EXPECT_EQ(c.time, members[0].time) << c.listing;
+    EXPECT_EQ(c.crc, members[0].crc) << c.listing;
+    EXPECT_EQ("Brevanta, old/ch2.brf", members[7].name);
+    EXPECT_EQ(31u, members[7].size) << c.listing;
+  }
+}
+
 // 7-Zip's table adds up: its rows' sizes and packed sizes, files and
 // folders, to the totals line.
 TEST(Members, TableRowsMustAgreeWithTheTotals) {

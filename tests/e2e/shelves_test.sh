@@ -97,13 +97,16 @@ ${TAB}summary${TAB}2 archives: 2 deleted, 0 would-delete, 0 skipped, 0 failed" "
 }
 run_case "--from-report: the failed lines retried, names with a tab and a line end exact" from_report_case
 
-# --restore after a --backup run puts every backup back; one archive
+# --restore after a --backup run puts every backup back, also those read
+# since (their access time moved, as any reader moves it); one archive
 # changed since is refused and keeps its backup.
 restore_case() {
   mixed_shelf
   batch --archiver zip,7z -b shelf
   assert_eq 0 "$STATUS" "exit status of the run"
   cp "$OUT" "$CASE/run.tsv"
+  unzip -l "$CASE/shelf/$LINE_NAME~" >/dev/null || fail "unzip -l"
+  touch -a "$CASE/shelf/$LINE_NAME~" "$CASE/shelf/SEVEN.BRC~"
   # A member added to ZIP.BRC after the run: putting it back would lose it.
   echo "later" >"$CASE/LATER.TXT"
   (cd "$CASE" && zip -q shelf/ZIP.BRC LATER.TXT) || fail "zip"
@@ -112,7 +115,7 @@ restore_case() {
   assert_eq 1 "$STATUS" "exit status of the restore"
   assert_eq "shelf/OLD.BRC${TAB}skipped${TAB}no backup OLD.BRC~: skipped
 shelf/SEVEN.BRC${TAB}restored${TAB}put back from SEVEN.BRC~
-shelf/ZIP.BRC${TAB}failed${TAB}the archive changed after the run that made ZIP.BRC~: left alone
+shelf/ZIP.BRC${TAB}failed${TAB}the archive changed after the run that made ZIP.BRC~ (LATER.TXT added): left alone
 shelf/line\\nend.brc${TAB}restored${TAB}put back from line\\nend.brc~
 shelf/tab\\there.BRC${TAB}restored${TAB}put back from tab\\there.BRC~
 ${TAB}summary${TAB}5 archives: 3 restored, 1 skipped, 1 failed" "$(cat "$OUT")" "the restore's report"
@@ -132,6 +135,84 @@ ${TAB}summary${TAB}5 archives: 3 restored, 1 skipped, 1 failed" "$(cat "$OUT")" 
   assert_empty_dir "$E2E_TMP" "the temporary folder"
 }
 run_case "--restore after a --backup run; an archive changed since is refused" restore_case
+
+# restore_change KIND CHANGE: a --backup run over one archive of KIND, the
+# archive then changed by CHANGE (its backup read since, so that only the
+# members can tell), and the restore's line in LINE.
+restore_change() {
+  local kind=$1 change=$2 book=$CASE/shelf/BOOK.BRC
+  rm -rf "$CASE/shelf" "$CASE/new"
+  make_book "$kind" "$book" "${NEW_BOOK[@]}"
+  batch --archiver "$kind" -b shelf
+  assert_eq 0 "$STATUS" "exit status of the run"
+  touch -a "$book~"
+  mkdir -p "$CASE/new"
+  case $change in
+    none) ;;
+    added) echo "later" >"$CASE/new/LATER.TXT" ;;
+    # The same name, size and time, other bytes: only a CRC tells.
+    changed) repeat x "$(stat -c %s "$CASE/README.TXT")" >"$CASE/new/README.TXT"
+             touch -d "$(7z l -slt -spd "$book~" README.TXT | sed -n 's/^Modified = //p')" \
+               "$CASE/new/README.TXT" ;;
+    removed) delete_member "$kind" "$book" CH1.BRE ;;
+    # A deletion cut short: one old member still there.
+    cut_short) cp "$book~" "$book" && delete_member "$kind" "$book" CH2.BRF ;;
+    no_archive) printf 'not an archive\n' >"$book" ;;
+  esac || fail "the change $change"
+  if [ -n "$(ls "$CASE/new")" ]; then
+    if [ "$kind" = zip ]; then (cd "$CASE/new" && zip -q "$book" -- *); else
+      (cd "$CASE/new" && 7z a -t7z -spd "$book" -- * >/dev/null); fi || fail "the change $change"
+  fi
+  cp "$book" "$CASE/changed" && cp "$book~" "$CASE/backup"
+  batch --restore shelf
+  LINE=$(sed -n 1p "$OUT")
+}
+
+delete_member() {
+  if [ "$1" = zip ]; then zip -q -d "$2" "$3"; else 7z d -spd "$2" "$3" >/dev/null; fi
+}
+
+# Each change a --restore must not undo, by zip's directory and by
+# 7-Zip's table: refused with the member named, archive and backup kept;
+# an archive as the run left it (or with old members still there) put back.
+restore_changes_case() {
+  CASE=$(new_folder changes) || fail "cannot make a folder"
+  printf 'This is %s.\n%s\n' README.TXT "$(repeat "README.TXT " 40)" >"$CASE/README.TXT"
+  local kind change outcome detail made="the archive changed after the run that made BOOK.BRC~"
+  while IFS='|' read -r kind change outcome detail; do
+    restore_change "$kind" "$change"
+    assert_eq "shelf/BOOK.BRC${TAB}$outcome${TAB}$detail" "$LINE" "$kind, $change: the line"
+    if [ "$outcome" = restored ]; then
+      assert_same_file "$CASE/backup" "$CASE/shelf/BOOK.BRC" "$kind, $change: the archive put back"
+      [ ! -e "$CASE/shelf/BOOK.BRC~" ] || fail "$kind, $change: the backup is still there"
+    else
+      assert_same_file "$CASE/changed" "$CASE/shelf/BOOK.BRC" "$kind, $change: the archive"
+      assert_same_file "$CASE/backup" "$CASE/shelf/BOOK.BRC~" "$kind, $change: the backup"
+    fi
+  done <<EOF
+zip|none|restored|put back from BOOK.BRC~
+zip|added|failed|$made (LATER.TXT added): left alone
+zip|changed|failed|$made (README.TXT changed): left alone
+zip|removed|failed|$made (CH1.BRE gone): left alone
+zip|cut_short|restored|put back from BOOK.BRC~
+zip|no_archive|failed|the archive is no longer of the format of BOOK.BRC~: left alone
+7z|none|restored|put back from BOOK.BRC~
+7z|added|failed|$made (LATER.TXT added): left alone
+7z|changed|failed|$made (README.TXT changed): left alone
+7z|removed|failed|$made (CH1.BRE gone): left alone
+7z|cut_short|restored|put back from BOOK.BRC~
+EOF
+  # Where 7-Zip's listings have no file to go to, nothing is known.
+  rm -rf "$CASE/shelf" && make_book 7z "$CASE/shelf/BOOK.BRC" "${NEW_BOOK[@]}"
+  batch --archiver 7z -b shelf && touch -a "$CASE/shelf/BOOK.BRC~"
+  cp "$CASE/shelf/BOOK.BRC~" "$CASE/backup"
+  (cd "$CASE" && TMPDIR=$CASE/none "$BIN" --restore shelf >"$OUT" 2>"$ERR")
+  assert_eq "shelf/BOOK.BRC${TAB}failed${TAB}whether the archive changed after the run that made BOOK.BRC~ is not known: error 76: no such folder: $CASE/none (TMPDIR): left alone" \
+    "$(sed -n 1p "$OUT")" "no listing file: the line"
+  assert_same_file "$CASE/backup" "$CASE/shelf/BOOK.BRC~" "no listing file: the backup"
+  assert_empty_dir "$E2E_TMP" "the temporary folder"
+}
+run_case "--restore checked by the members: a change refused, a read backup put back" restore_changes_case
 
 # A reader that goes (| head -1) ends the run as it ends other commands:
 # by SIGPIPE, without words.
