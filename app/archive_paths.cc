@@ -9,6 +9,7 @@
 #include "fault/fault.h"
 #include "system/files.h"
 #include "system/shelf.h"
+#include "text/text.h"
 
 namespace {
 
@@ -69,18 +70,17 @@ void AddFolder(const std::string& folder, bool recursive, ArchiveList& list) {
 
 void ArchiveList::Add(std::string_view path, std::string_view problem) {
   starts_.push_back(bytes_.size());
+  path_sizes_.push_back(path.size());
   bytes_.append(path);
-  bytes_ += '\0';
   bytes_.append(problem);
   bytes_ += '\0';
 }
 
 ArchiveEntry ArchiveList::At(std::size_t index) const {
   const std::size_t start = starts_[index];
-  const std::size_t path_end = bytes_.find('\0', start);
-  const std::size_t problem_end = bytes_.find('\0', path_end + 1);
-  return {bytes_.substr(start, path_end - start),
-          bytes_.substr(path_end + 1, problem_end - path_end - 1)};
+  const std::size_t path_end = start + path_sizes_[index];
+  const std::size_t problem_end = bytes_.find('\0', path_end);
+  return {bytes_.substr(start, path_end - start), bytes_.substr(path_end, problem_end - path_end)};
 }
 
 bool IsArchiveName(std::string_view path) {
@@ -89,32 +89,74 @@ bool IsArchiveName(std::string_view path) {
   return EndsInIgnoringCase(name, ".BRC");
 }
 
+namespace {
+
+// A list's text as UTF-8 (or the host's bytes): UTF-16 with its byte order
+// mark, as PowerShell and Notepad write it, decoded (a lone surrogate or an
+// odd last byte as U+FFFD, which names no file); UTF-8's mark dropped;
+// anything else as it is.
+std::string ListText(std::string bytes) {
+  const bool little = bytes.starts_with("\xFF\xFE");
+  if (little || bytes.starts_with("\xFE\xFF")) {
+    std::string text;
+    text.reserve(bytes.size());
+    auto unit = [&](std::size_t at) {
+      const auto first = static_cast<unsigned char>(bytes[at]);
+      const auto second = static_cast<unsigned char>(bytes[at + 1]);
+      return static_cast<char32_t>(little ? first | second << 8 : first << 8 | second);
+    };
+    std::size_t at = 2;
+    for (; at + 1 < bytes.size(); at += 2) {
+      char32_t c = unit(at);
+      if (c >= 0xD800 && c < 0xDC00 && at + 3 < bytes.size() && unit(at + 2) >= 0xDC00 &&
+          unit(at + 2) < 0xE000) {
+        c = 0x10000 + ((c - 0xD800) << 10) + (unit(at + 2) - 0xDC00);
+        at += 2;
+      } else if (c >= 0xD800 && c < 0xE000) {
+        c = 0xFFFD;
+      }
+      AppendUtf8(c, text);
+    }
+    if (at < bytes.size()) AppendUtf8(0xFFFD, text);
+    return text;
+  }
+  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.erase(0, 3);
+  return bytes;
+}
+
+}  // namespace
+
 bool ReadPathList(std::FILE* file, bool null_separated,
-                  const std::function<void(std::string& path)>& each, std::string& error) {
-  const char end = null_separated ? '\0' : '\n';
-  std::string path;
-  auto finish = [&] {
-    if (!null_separated && path.ends_with('\r')) path.pop_back();
-    if (!path.empty()) each(path);
-    path.clear();
-  };
+                  const std::function<void(std::string& path, std::string_view problem)>& each,
+                  std::string& error) {
+  std::string bytes;
   char buffer[16 * 1024];
   for (;;) {
     const std::size_t got = std::fread(buffer, 1, sizeof buffer, file);
-    for (std::size_t i = 0; i < got; ++i) {
-      if (buffer[i] == end) {
-        finish();
-      } else {
-        path += buffer[i];
-      }
-    }
+    bytes.append(buffer, got);
     if (got < sizeof buffer) break;
   }
   if (std::ferror(file)) {
     error = std::strerror(errno);
     return false;
   }
-  finish();
+  const std::string text = ListText(std::move(bytes));
+  const char end = null_separated ? '\0' : '\n';
+  std::size_t from = 0;
+  while (from < text.size()) {
+    std::size_t to = text.find(end, from);
+    if (to == std::string::npos) to = text.size();
+    std::string path = text.substr(from, to - from);
+    from = to + 1;
+    if (!null_separated && path.ends_with('\r')) path.pop_back();
+    if (path.empty()) continue;
+    // Cut at the NUL, the path would name another file.
+    if (!null_separated && path.find('\0') != std::string::npos) {
+      each(path, "the line holds a NUL byte, which no path holds: left alone");
+    } else {
+      each(path, {});
+    }
+  }
   return true;
 }
 

@@ -24,8 +24,9 @@ class ArchiveList {
   ArchiveEntry At(std::size_t index) const;
 
  private:
-  std::string bytes_;                // each entry: its path, NUL, its problem, NUL
-  std::vector<std::size_t> starts_;  // where each begins
+  std::string bytes_;  // each entry: its path, its problem, NUL (a path may hold one)
+  std::vector<std::size_t> starts_;      // where each begins
+  std::vector<std::size_t> path_sizes_;  // and how long its path is
 };
 
 // Whether a path's last part is an archive's name: "*.BRC" in any case.
@@ -33,10 +34,13 @@ bool IsArchiveName(std::string_view path);
 
 // Hands each path of a list to each: one a line (a carriage return before
 // the line feed dropped), or each ended by a NUL; empty ones skipped,
-// every other byte kept. false with error set when the file cannot be
-// read.
+// every other byte kept. A list in UTF-16 with its byte order mark comes
+// as UTF-8; UTF-8's mark is dropped. A line that holds a NUL comes whole,
+// with its problem; problem is empty for every other path. false with
+// error set when the file cannot be read.
 bool ReadPathList(std::FILE* file, bool null_separated,
-                  const std::function<void(std::string& path)>& each, std::string& error);
+                  const std::function<void(std::string& path, std::string_view problem)>& each,
+                  std::string& error);
 
 // Adds the entries for one path named: a file as given when it is an
 // archive (IsArchiveName); a folder as every *.BRC directly inside it (any

@@ -30,6 +30,20 @@ TEST(ArchivePaths, ReadPathListKeepsEveryByteButTheSeparators) {
       {"ä\x01\xff.brc\0"s, true, {"ä\x01\xff.brc"}},
       {"", false, {}},
       {""s, true, {}},
+      // The encodings Windows writes: UTF-16 with its mark (PowerShell's
+      // >), UTF-8 with its mark, and UTF-8 without one.
+      {"\xFF\xFE" "a\0.\0b\0r\0c\0\r\0\n\0\xA9\x03\x3D\xD8\x00\xDE\n\0"s, false,
+       {"a.brc", "\xCE\xA9\xF0\x9F\x98\x80"}},
+      {"\xFE\xFF" "\0a\0\n\0\xE9"s, false, {"a", "\xC3\xA9"}},
+      {"\xFF\xFE" "a\0\0\0b\0\0\0"s, true, {"a", "b"}},
+      // A lone surrogate and an odd last byte name no file.
+      {"\xFF\xFE\x00\xD8x\0\n\0y"s, false, {"\xEF\xBF\xBDx", "\xEF\xBF\xBD"}},
+      {"\xEF\xBB\xBF" "a.brc\r\nb.brc\r\n", false, {"a.brc", "b.brc"}},
+      {"\xEF\xBB\xBF\xEF\xBB\xBF.brc\n", false, {"\xEF\xBB\xBF.brc"}},
+      {"caf\xC3\xA9.brc\n", false, {"caf\xC3\xA9.brc"}},
+      // A NUL inside a line is the line's problem; the line comes whole.
+      {"a.brc\nBOOK.BRC\0.txt\nb.brc"s, false, {"a.brc", "!BOOK.BRC\0.txt"s, "b.brc"}},
+      {"\0\n"s, false, {"!\0"s}},
   };
   for (const Case& c : cases) {
     std::FILE* file = std::tmpfile();
@@ -39,7 +53,11 @@ TEST(ArchivePaths, ReadPathListKeepsEveryByteButTheSeparators) {
     Words paths = {"given"};
     std::string error;
     EXPECT_TRUE(ReadPathList(
-        file, c.null_separated, [&paths](std::string& path) { paths.push_back(path); }, error))
+        file, c.null_separated,
+        [&paths](std::string& path, std::string_view problem) {
+          paths.push_back((problem.empty() ? "" : "!") + path);
+        },
+        error))
         << c.list;
     std::fclose(file);
     paths.erase(paths.begin());
@@ -55,7 +73,8 @@ TEST(ArchivePaths, ReadPathListTakesALongListWhole) {
   std::rewind(file);
   Words paths;
   std::string error;
-  ASSERT_TRUE(ReadPathList(file, false, [&paths](std::string& path) { paths.push_back(path); }, error));
+  ASSERT_TRUE(ReadPathList(
+      file, false, [&paths](std::string& path, std::string_view) { paths.push_back(path); }, error));
   std::fclose(file);
   ASSERT_EQ(10000u, paths.size());
   EXPECT_EQ(name + "0", paths.front());

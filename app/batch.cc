@@ -85,9 +85,15 @@ const KnownArchiver* FindKnownArchiver(std::string_view archiver) {
   return nullptr;
 }
 
+// Whether the archiver is of 7-Zip's family, which reads its command line
+// as UTF-16 on Windows.
+bool IsSevenZip(const KnownArchiver* known) {
+  return known != nullptr && known->name[0] == '7';
+}
+
 // Why the archiver cannot be handed the archive's path as it is, or "".
-std::string HandedProblem(const std::string& path) {
-  const std::string problem = NameProblem(ArchiverPath(path));
+std::string HandedProblem(const std::string& path, bool wide_reader) {
+  const std::string problem = NameProblem(ArchiverPath(path), wide_reader);
   return problem.empty() ? "" : "cannot be handed to the archiver as it is: " + problem;
 }
 
@@ -247,7 +253,8 @@ class ArchiveRun {
 };
 
 ArchiveResult ArchiveRun::Update() {
-  if (const std::string problem = HandedProblem(path_); !problem.empty()) return Failed(problem);
+  if (const std::string problem = HandedProblem(path_, IsSevenZip(known_)); !problem.empty())
+    return Failed(problem);
   if (work_.empty()) return Failed("a symbolic link that leads to no file: left alone");
   const bool wildcard = path_.find_first_of("*?") != std::string::npos;
   if (wildcard && (known_ == nullptr || known_->literal_archive == nullptr))
@@ -339,6 +346,11 @@ std::string ArchiveRun::Witnessed(std::vector<ListedMember>& members, ArchiverDo
     std::string problem;
     if (!DirectoryAgrees(path_, members, problem)) return problem;
   }
+  // Names listed as they are stored (7-Zip's -sccUTF-8) are UTF-8; the
+  // program's names are the host's bytes (CP437 and its escapes on
+  // Windows), as they are handed to the archiver and reported.
+  if (known_ != nullptr && known_->names_as_stored != nullptr && *known_->names_as_stored != '\0')
+    for (ListedMember& member : members) member.name = NameFromUtf8(member.name);
   return "";
 }
 
@@ -485,7 +497,9 @@ ArchiverCall ArchiveRun::DeletionByName(const std::vector<std::string>& old, std
       as_arguments.push_back(name);
       continue;
     }
-    written = written && std::fputs((name + "\n").c_str(), file) >= 0;
+    // 7-Zip is told the list is UTF-8 (-scsUTF-8); zip reads its own way.
+    const std::string line = (known_->list_file_on_input ? name : Utf8FromName(name)) + "\n";
+    written = written && std::fputs(line.c_str(), file) >= 0;
   }
   written = std::fclose(file) == 0 && written;
   if (!written) failure = "deletion failed: cannot write the list of names";
@@ -637,8 +651,11 @@ class Worker : public WordsOut {
   // finds it busy and leaves it alone.
   ArchiveResult Update(const std::vector<BatchJob>& jobs, const std::string& path) {
     prefix_ = prefixed_ ? Escaped(Utf8FromName(path)) + ": " : "";
-    // Not even its lock for a name the archiver cannot be handed.
-    if (const std::string problem = HandedProblem(path); !problem.empty())
+    // Not even its lock for a name no archiver of the run can be handed;
+    // the one chosen looks again.
+    bool any_wide = false;
+    for (const BatchJob& job : jobs) any_wide = any_wide || IsSevenZip(FindKnownArchiver(job.archiver));
+    if (const std::string problem = HandedProblem(path, any_wide); !problem.empty())
       return Result(path, Outcome::kFailed, problem);
     ArchiveLock lock;
     std::string error;
@@ -739,9 +756,13 @@ bool NamedArchives(const BatchOptions& options, ArchiveList& archives, std::stri
     // A list holds UTF-8, whatever the host's names are.
     const bool read = ReadPathList(
         list, options.null_separated,
-        [&](std::string& path) {
+        [&](std::string& path, std::string_view problem) {
           path = NameFromUtf8(path);
-          AddArchives(path, options.recursive, archives);
+          if (problem.empty()) {
+            AddArchives(path, options.recursive, archives);
+          } else {
+            archives.Add(path, problem);
+          }
         },
         error);
     if (!standard_input) std::fclose(list);

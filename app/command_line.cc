@@ -7,15 +7,23 @@
 #include "app/report.h"
 #include "system/files.h"
 
+// Words of the host: a console and its events on Windows, a terminal and
+// signals elsewhere.
+#ifdef _WIN32
+#define VANTRY_TERMINAL "console"
+#else
+#define VANTRY_TERMINAL "terminal"
+#endif
+
 const char kUsage[] =
     "Usage: vantry-update\n"
     "       vantry-update [OPTION]... ARCHIVE...\n"
     "Removes the previous generation's members (*.BRF) from archives (*.BRC)\n"
     "with your archiver, after checking each listing for new members (names\n"
     "containing BRE). Without arguments it is the interactive program: it runs\n"
-    "in a terminal and asks for one archive at a time.\n"
+    "in a " VANTRY_TERMINAL " and asks for one archive at a time.\n"
     "\n"
-    "With ARCHIVEs it needs no terminal. An ARCHIVE is a file named *.BRC, or a\n"
+    "With ARCHIVEs it needs no " VANTRY_TERMINAL ". An ARCHIVE is a file named *.BRC, or a\n"
     "folder meaning every *.BRC directly inside it (any case), in name order.\n"
     "An archive with new members loses its *.BRF members; one without is\n"
     "skipped. For zip and 7-Zip the members' names decide, read from the\n"
@@ -41,12 +49,18 @@ const char kUsage[] =
     "                         are skipped)\n"
     "  -b, --backup           keep each archive the run changes as it was, as\n"
     "                         NAME.BRC~, made before the deletion starts\n"
-    "      --suffix S         the backup's suffix instead of ~\n"
+    "      --suffix S         the backup's suffix instead of ~ (no ':', and not\n"
+    "                         ending in a dot or a space, which Windows drops)\n"
     "  -r, --recursive        a folder means every *.BRC in it and below, in\n"
     "                         byte order of the paths\n"
     "      --files-from FILE  also the archives named in FILE (- for standard\n"
     "                         input), one path a line\n"
+#ifdef _WIN32
+    "                         (UTF-8, or UTF-16 with its byte order mark)\n"
+    "  -0, --null             paths in FILE end in NUL\n"
+#else
     "  -0, --null             paths in FILE end in NUL, as find -print0 writes\n"
+#endif
     "      --from-report FILE also the archives of a report this program wrote\n"
     "                         (its tab-separated form), paths exactly as named\n"
     "      --only-failed      of that report only the failed lines\n"
@@ -69,9 +83,15 @@ const char kUsage[] =
     "exit status was not 0\n"
     "(DETAIL ends with its last words); the listing after the deletion shows\n"
     "old members left or other members gone; or the archive's name holds a\n"
+#ifdef _WIN32
+    "* or ? that the archiver could expand. In PATH and DETAIL, tabs, line\n"
+    "ends and other control characters are escaped (\\t \\n \\r \\xHH); a\n"
+    "backslash is as it is. Then one summary line with an empty PATH:\n"
+#else
     "* or ? that the archiver could expand. In PATH and DETAIL, backslashes,\n"
     "tabs, line ends and other control characters are escaped (\\\\ \\t \\n \\r\n"
     "\\xHH). Then one summary line with an empty PATH:\n"
+#endif
     "  <TAB>summary<TAB>3 archives: 1 deleted, 0 would-delete, 1 skipped, 1 failed\n"
     "With --json each line is an object with path, outcome, detail and the\n"
     "figures members_before, members_after, bytes_before, bytes_after (null\n"
@@ -80,22 +100,31 @@ const char kUsage[] =
     "An archive that another run or job is working on is skipped (busy). The\n"
     "archivers' own messages go to standard error, each line after the\n"
     "archive's path when more than one is named, and so does a progress line\n"
-    "when it is a terminal. Exit status: 0 when no archive failed, 1 when\n"
+    "when it is a " VANTRY_TERMINAL ". Exit status: 0 when no archive failed, 1 when\n"
     "any did or the report could not be written (no archive is started after\n"
     "that), 2 for a usage error (nothing is run then): a bad option, an\n"
+#ifdef _WIN32
+    "archiver not found, a VANTRY.DEF that is refused. Ctrl+C, Ctrl+Break or\n"
+    "closing the console stop the archiver at work (it has the Ctrl+C too, and\n"
+    "is ended 2 s later), start no further archive, and end the program after\n"
+    "the summary with status 130, 149 or 129.\n"
+#else
     "archiver not found, a VANTRY.DEF that is refused. Ctrl+C, SIGTERM or\n"
     "SIGHUP stop the archiver at work, start no further archive, and end the\n"
     "program by that signal after the summary.\n"
+#endif
     "\n"
-    "The program starts the archiver itself, on its own, with no terminal and\n"
 #ifdef _WIN32
-    "no input, its arguments quoted for it (a .bat or .cmd archiver through\n"
+    "The program starts the archiver itself, in its console, with no input,\n"
+    "its arguments quoted for it (a .bat or .cmd archiver through\n"
     "cmd.exe /D /V:OFF /C, every word quoted): no shell sees a name, a switch\n"
     "or VANTRY.DEF. See vantry-update.txt.\n";
 #else
+    "The program starts the archiver itself, on its own, with no terminal and\n"
     "no input, its arguments as they are: no shell sees a name, a switch or\n"
     "VANTRY.DEF. See vantry-update(1).\n";
 #endif
+#undef VANTRY_TERMINAL
 
 namespace {
 
@@ -167,6 +196,13 @@ std::string Take(const Option& option, const std::string& value, CommandLine& li
     // The backup would be the archive itself, or in another folder.
     if (value.empty() || value.find_first_of("/\\") != std::string::npos)
       return "a --suffix must be a name's end, not '" + value + "'";
+    // Windows drops a name's trailing dots and spaces (BOOK.BRC. is
+    // BOOK.BRC) and reads a colon as a stream of the file (BOOK.BRC::$DATA
+    // is its content): such a backup would be the archive. Refused here
+    // too, for the archives on a shared Windows volume.
+    if (value.find(':') != std::string::npos || value.back() == '.' || value.back() == ' ')
+      return "a --suffix may not hold ':' nor end in a dot or a space, as Windows would read "
+             "the backup as the archive itself: not '" + value + "'";
     options.suffix = value;
   }
   if (name == "jobs") {

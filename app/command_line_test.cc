@@ -42,6 +42,9 @@ TEST(CommandLine, ParseCommandLine) {
     std::string error;
   };
   const Invocation kB = Invocation::kBatch, kE = Invocation::kUsageError;
+  const std::string kSuffixWindows =
+      "a --suffix may not hold ':' nor end in a dot or a space, as Windows would read the backup "
+      "as the archive itself: not '";
   const Case cases[] = {
       {{}, Invocation::kInteractive, "", ""},
       {{"shelf"}, kB, "[shelf]", ""},
@@ -73,6 +76,15 @@ TEST(CommandLine, ParseCommandLine) {
       {{"-0"}, kE, "", "no archive named"},
       {{"-b", "--suffix", "", "x"}, kE, "", "a --suffix must be a name's end, not ''"},
       {{"--suffix=/tmp/x", "x"}, kE, "", "a --suffix must be a name's end, not '/tmp/x'"},
+      // Names Windows would take for the archive's own.
+      {{"--suffix=.", "x"}, kE, "", kSuffixWindows + ".'"},
+      {{"--suffix", "..", "x"}, kE, "", kSuffixWindows + "..'"},
+      {{"--suffix", " ", "x"}, kE, "", kSuffixWindows + " '"},
+      {{"--suffix=. ", "x"}, kE, "", kSuffixWindows + ". '"},
+      {{"--suffix=~.", "x"}, kE, "", kSuffixWindows + "~.'"},
+      {{"--suffix=::$DATA", "x"}, kE, "", kSuffixWindows + "::$DATA'"},
+      {{"--suffix=:old", "x"}, kE, "", kSuffixWindows + ":old'"},
+      {{"--suffix=.old.bak", "--suffix= ~", "x"}, kB, "suffix= ~ [x]", ""},
       {{"--help"}, Invocation::kHelp, "", ""},
       {{"-h", "--frobnicate"}, Invocation::kHelp, "", ""},
       {{"shelf", "--version", "--frobnicate"}, Invocation::kVersion, "", ""},

@@ -23,13 +23,21 @@ const char* OutcomeWord(Outcome outcome) {
   return "failed";
 }
 
+namespace {
+
+// On Windows "\" separates folders and no name holds a control character:
+// a backslash is written as it is and always read so.
+bool BackslashKept() { return kFolderSeparator == '\\'; }
+
+}  // namespace
+
 std::string Escaped(std::string_view text) {
   static const char kHex[] = "0123456789abcdef";
   std::string out;
   for (char ch : text) {
     const unsigned char c = static_cast<unsigned char>(ch);
     switch (c) {
-      case '\\': out += "\\\\"; break;
+      case '\\': out += BackslashKept() ? "\\" : "\\\\"; break;
       case '\t': out += "\\t"; break;
       case '\n': out += "\\n"; break;
       case '\r': out += "\\r"; break;
@@ -204,7 +212,7 @@ bool Unescaped(std::string_view field, std::string& text) {
   for (std::size_t i = 0; i < field.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(field[i]);
     if (c < 0x20 || c == 0x7f) return false;  // Escaped never leaves one
-    if (c != '\\') {
+    if (c != '\\' || BackslashKept()) {
       text += field[i];
       continue;
     }

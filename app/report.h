@@ -30,7 +30,9 @@ struct ArchiveResult {
 
 // Text made printable on one line: "\", tabs, line ends and other control
 // bytes escaped (\\ \t \n \r \xHH), as a report line splits at tabs and
-// line ends.
+// line ends. On Windows, where "\" separates folders and no name holds a
+// control character, "\" stays as it is (and Unescaped takes every one
+// as it is, a control character's escape included).
 std::string Escaped(std::string_view text);
 
 // An archive's report line: path, outcome and detail separated by tabs,

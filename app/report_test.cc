@@ -21,8 +21,14 @@ TEST(Report, ReportLinesKeepTheirThreeFieldsWhateverThePath) {
        "shelf/BOOK.BRC\tdeleted\tnew members: deleted old members\n"},
       {"it's $(x); b.brc", Outcome::kSkipped, "no new members: skipped",
        "it's $(x); b.brc\tskipped\tno new members: skipped\n"},
+      // On Windows a backslash is the folders' separator, written as it is.
       {"a\tb\nc\rd\\e.brc", Outcome::kFailed, "listing failed: exit 9",
-       "a\\tb\\nc\\rd\\\\e.brc\tfailed\tlisting failed: exit 9\n"},
+       kFolderSeparator == '\\' ? "a\\tb\\nc\\rd\\e.brc\tfailed\tlisting failed: exit 9\n"
+                                 : "a\\tb\\nc\\rd\\\\e.brc\tfailed\tlisting failed: exit 9\n"},
+      {"shelf\\new\\tom.brc", Outcome::kFailed, "cannot lock the archive: C:\\x\\tom.brc.lock",
+       kFolderSeparator == '\\'
+           ? "shelf\\new\\tom.brc\tfailed\tcannot lock the archive: C:\\x\\tom.brc.lock\n"
+           : "shelf\\\\new\\\\tom.brc\tfailed\tcannot lock the archive: C:\\\\x\\\\tom.brc.lock\n"},
       // The name as the host gives it (CP437 on Windows), the report in UTF-8.
       {std::string("x\x01\x1b\x7f") + NameFromUtf8("bär.brc"), Outcome::kWouldDelete, "d",
        "x\\x01\\x1b\\x7fbär.brc\twould-delete\td\n"},
@@ -101,15 +107,24 @@ TEST(Report, JsonAndTabbedLinesKeepEveryByte) {
       {"\xc0\xaf", "\"\\udcc0\\udcaf\""},
       {"\xed\xa0\x80", "\"\\udced\\udca0\\udc80\""},
   };
+  const bool windows = kFolderSeparator == '\\';
   for (const auto& c : cases) {
     EXPECT_EQ(c.json, JsonString(c.text));
+    // On Windows, where no name holds one, a control character comes back
+    // as its escape.
+    const bool control = c.text.find_first_of("\t\n\x01") != std::string::npos;
+    if (windows && control) continue;
     std::string back;
     EXPECT_TRUE(Unescaped(Escaped(c.text), back));
     EXPECT_EQ(c.text, back);
   }
+  // Every backslash as it is on Windows: C:\new\tom is no line feed.
+  std::string back;
+  EXPECT_TRUE(Unescaped("C:\\new\\tom", back));
+  EXPECT_EQ(windows ? "C:\\new\\tom" : "C:\new\tom", back);
   for (const char* bad : {"a\\", "\\q", "\\x4", "\\x41", "\\xzz", "a\tb"}) {
-    std::string back;
-    EXPECT_FALSE(Unescaped(bad, back)) << bad;
+    const bool raw_control = bad[1] == '\t';
+    EXPECT_EQ(windows && !raw_control, Unescaped(bad, back)) << bad;
   }
   ArchiveResult result{"B.BRC", Outcome::kDeleted, "new members: deleted 2 old members", 0};
   result.members_before = 7;

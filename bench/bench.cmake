@@ -18,4 +18,8 @@ if(VANTRY_BENCH_CURSES)
   add_executable(curses_menu bench/curses_menu.cc)
   target_link_libraries(curses_menu PRIVATE ${VANTRY_BENCH_CURSES})
   set_target_properties(curses_menu PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+  # Every screen of an update as ncurses draws it (wide characters).
+  add_executable(curses_player bench/curses_player.cc)
+  target_link_libraries(curses_player PRIVATE ${VANTRY_BENCH_CURSES})
+  set_target_properties(curses_player PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 endif()

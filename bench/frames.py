@@ -2,7 +2,7 @@
 """Bytes of every screen of an update against its bounds, through a
 pseudo-terminal of 80x25.
 
-  frames.py BINARY FOLDER
+  frames.py BINARY FOLDER [CURSES_PLAYER]
 
 In FOLDER (made empty for it) an archive BOOK.BRC, a VANTRY.DEF naming a
 quiet archiver (it lists one old member and prints nothing on the terminal),
@@ -22,17 +22,35 @@ writes go through a small terminal model, which gives two bounds:
   background only. After a command, STRICT starts from the terminal as the
   command left it, which the program cannot see.
 
+The same screens, the program's own (not those shown while a command runs),
+are then drawn by CURSES_PLAYER (bench/curses_player.cc: a small ncurses
+program drawing the same cells and colours, a key between screens), its
+bytes fed to the same terminal model and checked cell for cell against the
+program's: every screen of the update drawn in turn, typed prompts too,
+once as ncurses resumes after a command (endwin(), the command, refresh():
+the screen repainted) and once drawn over what ncurses believes the terminal
+shows; where a command runs, the screen it runs under and the one after it
+are drawn in turn and counted together. The yardstick of a screen is the
+second, the fewer bytes, where the commands before it printed nothing, else
+the first (the second would leave what they printed). All of it on xterm (erases in colour, bce) and
+on screen (not).
+
 Prints, one a line:
 
-  screen NAME BYTES BOUND HANDOVER STRICT
+  screen TERM NAME BYTES BOUND HANDOVER STRICT CURSES SAME RESUMED DRAWN_OVER
                                      (BYTES: all the program wrote, not what
                                       the commands printed; HANDOVER: of the
                                       bytes, the mode switches that hand the
                                       terminal to a command and back;
                                       NAME with leading _: the screen shown
                                       while the command ran, and the one
-                                      after it, each on its own)
-  first_frame_bytes TERM BYTES           (xterm erases in colour, screen not)
+                                      after it, each on its own; CURSES: the
+                                      ncurses player's bytes, its yardstick,
+                                      SAME: yes when its cells were the
+                                      program's both times, RESUMED and
+                                      DRAWN_OVER its two figures; "-" without
+                                      a player)
+  first_frame_bytes TERM BYTES
 """
 
 import os
@@ -66,8 +84,11 @@ class Terminal:
         self.attr = (7, 0, False, False)  # foreground, background, bold, blink
         self.cells = [[(" ", self.attr)] * COLUMNS for _ in range(ROWS)]
         self.row = self.column = 0
+        self.last = " "
         self.top, self.bottom = 0, ROWS - 1
-        self.line_drawing = False
+        self.line_drawing = False  # the set in use draws lines
+        self.sets = ["B", "B"]     # G0 and G1
+        self.shifted = False       # G1 in use
         self.pending = b""
         self.on_handover = None  # called when the cursor is shown: a command gets it
         self.on_take_back = None  # called when it is hidden again: the program has it back
@@ -77,8 +98,10 @@ class Terminal:
 
     def put(self, ch):
         if self.line_drawing:
-            ch = {"l": "┌", "k": "┐", "m": "└", "j": "┘", "q": "─", "x": "│"}.get(ch, ch)
+            ch = {"l": "┌", "k": "┐", "m": "└", "j": "┘", "q": "─", "x": "│", "t": "├", "u": "┤",
+                  "v": "┴", "w": "┬", "n": "┼"}.get(ch, ch)
         self.cells[self.row][self.column] = (ch, self.attr)
+        self.last = ch
         if self.column < COLUMNS - 1:  # autowrap off: the last column stays
             self.column += 1
 
@@ -95,6 +118,14 @@ class Terminal:
                 fg = ANSI_TO_DOS[p - 30]
             elif 40 <= p <= 47:
                 bg = ANSI_TO_DOS[p - 40]
+            elif p == 39:  # the terminal's own colours, grey on black here
+                fg = 7
+            elif p == 49:
+                bg = 0
+            elif p == 22:
+                bold = False
+            elif p == 25:
+                blink = False
         self.attr = (fg, bg, bold, blink)
 
     def csi(self, private, params, final):
@@ -125,8 +156,42 @@ class Terminal:
                 for c in range(self.column if r == self.row else 0, COLUMNS):
                     self.cells[r][c] = self.blank()
         elif final == "K":
-            for c in range(self.column, COLUMNS):
+            start, end = {0: (self.column, COLUMNS), 1: (0, self.column + 1), 2: (0, COLUMNS)}.get(
+                max(params[0], 0) if params else 0, (self.column, COLUMNS))
+            for c in range(start, end):
                 self.cells[self.row][c] = self.blank()
+        elif final == "X":  # erase characters
+            for c in range(self.column, min(self.column + n, COLUMNS)):
+                self.cells[self.row][c] = self.blank()
+        elif final == "b":  # repeat the last character
+            for _ in range(n):
+                self.put(self.last)
+        elif final in "LM":  # insert or delete lines
+            if self.top <= self.row <= self.bottom:
+                for _ in range(min(n, self.bottom - self.row + 1)):
+                    if final == "L":
+                        del self.cells[self.bottom]
+                        self.cells.insert(self.row, [self.blank()] * COLUMNS)
+                    else:
+                        del self.cells[self.row]
+                        self.cells.insert(self.bottom, [self.blank()] * COLUMNS)
+        elif final in "@P":  # insert or delete characters
+            row = self.cells[self.row]
+            for _ in range(min(n, COLUMNS - self.column)):
+                if final == "@":
+                    row.insert(self.column, self.blank())
+                    row.pop()
+                else:
+                    row.pop(self.column)
+                    row.append(self.blank())
+        elif final in "ST":  # scroll the region up or down
+            for _ in range(n):
+                if final == "S":
+                    del self.cells[self.top]
+                    self.cells.insert(self.bottom, [self.blank()] * COLUMNS)
+                else:
+                    del self.cells[self.bottom]
+                    self.cells.insert(self.top, [self.blank()] * COLUMNS)
         elif final == "m":
             self.sgr([max(p, 0) for p in params])
         elif final == "r":
@@ -141,7 +206,7 @@ class Terminal:
         while i < len(data):
             b = data[i]
             if b == 0x1B:
-                m = re.compile(rb"\x1b(\[([?]?)([0-9;]*)([@-~])|\(([0B])|\][^\x07]*\x07)").match(data, i)
+                m = re.compile(rb"\x1b(\[([?>]?)([0-9;]*)([@-~])|([()])([0B])|\][^\x07]*\x07|([^\[\]()]))", re.S).match(data, i)
                 if m is None:
                     self.pending = data[i:]
                     return
@@ -149,8 +214,19 @@ class Terminal:
                     params = [int(p) if p else -1 for p in m.group(3).decode().split(";")]
                     self.csi(m.group(2), params, m.group(4).decode())
                 elif m.group(5):
-                    self.line_drawing = m.group(5) == b"0"
+                    self.sets[0 if m.group(5) == b"(" else 1] = m.group(6).decode()
+                    self.line_drawing = self.sets[1 if self.shifted else 0] == "0"
+                elif m.group(7) == b"M":  # reverse index
+                    if self.row == self.top:
+                        del self.cells[self.bottom]
+                        self.cells.insert(self.top, [self.blank()] * COLUMNS)
+                    elif self.row > 0:
+                        self.row -= 1
                 i = m.end()
+            elif b in (0x0E, 0x0F):  # shift out to G1, in to G0
+                self.shifted = b == 0x0E
+                self.line_drawing = self.sets[1 if self.shifted else 0] == "0"
+                i += 1
             elif b == 0x0D:
                 self.column, i = 0, i + 1
             elif b == 0x0A:
@@ -377,13 +453,16 @@ ZIP_STEPS = [
 ]
 
 
-def update_screens(binary, folder, steps=QUIET_STEPS):
+def update_screens(binary, folder, steps=QUIET_STEPS, term_name="xterm", targets=None):
     """One update, screen by screen: (name, bytes, bound, handover bytes,
     strict bound). Where commands run in between, the screen shown while
     the first runs and the one after the last are two screens of their
-    own, and the step as a whole a third."""
+    own, and the step as a whole a third. Appends to targets every step's
+    screens as the terminal shows them (the one a command runs under, and
+    the last): (name or None, cells, cursor, whether a command ran before
+    it, whether one printed)."""
     term = Terminal()
-    pid, master = spawn(binary, folder, "xterm")
+    pid, master = spawn(binary, folder, term_name)
     results = []
     try:
         for name, keys, want in steps:
@@ -400,9 +479,18 @@ def update_screens(binary, folder, steps=QUIET_STEPS):
             out, _ = read_screen(master, True, want, term)
             if want is not None and want not in out:
                 sys.exit(f"{name}: the screen did not come (output {out[:120]!r})")
+            after = ([row[:] for row in term.cells], (term.row, term.column))
+            if targets is not None:
+                printed = False
+                take_backs = list(TAKE_BACK.finditer(out))
+                for given in RELEASE.finditer(out):
+                    back_again = next((m for m in take_backs if m.start() >= given.end()), None)
+                    printed = printed or (back_again is not None and back_again.start() > given.end())
+                if shown:  # the screen the first command runs under, drawn before it
+                    targets.append((name, shown[0][0], shown[0][1], False, False))
+                targets.append((name, after[0], after[1], bool(shown), printed))
             if name is None:
                 continue
-            after = ([row[:] for row in term.cells], (term.row, term.column))
             handover = 0 if name == "first menu" else handover_bytes(out)
             if shown and name != "first menu":
                 # Each screen the terminal showed, bytes and bounds apart:
@@ -439,22 +527,81 @@ def update_screens(binary, folder, steps=QUIET_STEPS):
     return results
 
 
+def dos_attr(attr):
+    fg, bg, bold, blink = attr
+    return fg | (8 if bold else 0) | (bg << 4) | (0x80 if blink else 0)
+
+
+def curses_screens(player, folder, targets, term_name, resume):
+    """The ncurses player's bytes for each target screen, and whether its
+    cells came out the program's: [(bytes, same)]. With resume, a screen
+    after a command is drawn as ncurses resumes."""
+    path = os.path.join(folder, f"screens-{term_name}.txt")
+    with open(path, "w") as f:
+        for _, cells, (row, column), ran, _ in targets:
+            f.write(f"screen {int(resume and ran)} {row} {column}\n")
+            for line in cells:
+                f.write("".join(f"{ord(glyph):04x}{dos_attr(attr):02x}" for glyph, attr in line) + "\n")
+    env = {k: v for k, v in terminal_env().items() if k != "COMSPEC"}
+    env.update(TERM=term_name, LANG="C.UTF-8")
+    pid, master = pty_spawn([player, path], folder, env)
+    term = Terminal()
+    played = []
+    try:
+        for i, (_, cells, cursor, _, _) in enumerate(targets):
+            if i:
+                os.write(master, b"x")
+            out, _ = read_screen(master, False, None, term)
+            same = all(looks(term.cells[r][c]) == looks(cells[r][c])
+                       for r in range(ROWS) for c in range(COLUMNS))
+            played.append((len(out), same and (term.row, term.column) == tuple(cursor)))
+        os.write(master, b"x")
+    finally:
+        finish(pid, master)
+    return played
+
+
+def yardsticks(player, folder, targets, term_name):
+    """For each named screen: (yardstick bytes, same, resumed, drawn over)."""
+    resumed = curses_screens(player, folder, targets, term_name, True)
+    drawn_over = curses_screens(player, folder, targets, term_name, False)
+    found = {}
+    for target, (r_bytes, r_same), (d_bytes, d_same) in zip(targets, resumed, drawn_over):
+        name, _, _, _, printed = target
+        if name is None:
+            continue
+        # A step's screens together: the one its command ran under, then the last.
+        yard, same, r_total, d_total = found.get(name, (0, True, 0, 0))
+        found[name] = (yard + (r_bytes if printed else d_bytes), same and r_same and d_same,
+                       r_total + r_bytes, d_total + d_bytes)
+    return found
+
+
 def main(argv):
-    if len(argv) != 3:
+    if len(argv) not in (3, 4):
         sys.exit(__doc__)
     binary, folder = os.path.abspath(argv[1]), argv[2]
+    player = os.path.abspath(argv[3]) if len(argv) == 4 else None
     prepare(folder)
-    results = update_screens(binary, folder)
     zip_folder = os.path.join(folder, "zip")
     prepare_zip(zip_folder)
-    results += update_screens(binary, zip_folder, ZIP_STEPS)
-    for name, size, limit, handover, strict in results:
-        print(f"screen {name.replace(' ', '_')} {size} {limit} {handover} {strict}")
-    for term in ("xterm", "screen"):
-        pid, master = spawn(binary, folder, term)
+    for term_name in ("xterm", "screen"):
+        targets = []
+        results = update_screens(binary, folder, QUIET_STEPS, term_name, targets)
+        # The zip archive is made again: the first update changed it.
+        prepare_zip(zip_folder)
+        results += update_screens(binary, zip_folder, ZIP_STEPS, term_name, targets)
+        played = yardsticks(player, folder, targets, term_name) if player else {}
+        for name, size, limit, handover, strict in results:
+            curses, same, resumed, drawn_over = played.get(name, ("-", "-", "-", "-"))
+            same = "-" if same == "-" else "yes" if same else "no"
+            print(f"screen {term_name} {name.replace(' ', '_')} {size} {limit} {handover} {strict} "
+                  f"{curses} {same} {resumed} {drawn_over}")
+    for term_name in ("xterm", "screen"):
+        pid, master = spawn(binary, folder, term_name)
         out, _ = read_screen(master, True, b"Enter your selection: ")
         finish(pid, master)
-        print(f"first_frame_bytes {term} {len(out)}")
+        print(f"first_frame_bytes {term_name} {len(out)}")
 
 
 if __name__ == "__main__":

@@ -6,7 +6,8 @@
 //       line ends: lf (default) or crlf;
 //       new-generation members: tenth (every tenth line, the default), none,
 //         or last (the last line only);
-//       layout: 7z (`7z l`, the default), zip (`unzip -v`), re (7z with "RE"
+//       layout: 7z (`7z l`, the default), zip (`unzip -v`), zip-sf (`zip -sf`),
+//         re (7z with "RE"
 //         in every name: PREFACE0000001.BRF), quoted (7z with every name in
 //         quotes), tabbed (7z with a tab before every name), csv (comma-
 //         separated, every name a quoted field), old-bre (7z with "BRE" in
@@ -14,6 +15,15 @@
 //       4k: written 4 KB at a time, as a shell's redirection of an
 //         archiver's output is, instead of 1 MB at a time.
 //   scan_bench scan FILE [ARCHIVE]
+//       the scan alone, with the widest vectors the processor has;
+//   scan_bench portable FILE [ARCHIVE]
+//       the same with the scan's portable code, which builds without x86
+//       vectors (Windows) run;
+//   scan_bench decide FILE ARCHIVER LIST-SWITCH [ARCHIVE]
+//       the whole decision after a listing, as an update makes it: the scan,
+//       then the member names where the archiver's layout is known;
+//   scan_bench names FILE ARCHIVER LIST-SWITCH
+//       the member names alone;
 //   scan_bench fields FILE        (ReadField alone, every field built)
 
 #include <cstdio>
@@ -24,12 +34,14 @@
 #include "fault/fault.h"
 #include "fault/places.h"
 #include "system/fields.h"
+#include "system/listing_scan.h"
+#include "update/members.h"
 #include "update/update.h"
 
 namespace {
 
 enum class NewMembers { kTenth, kNone, kLast };
-enum class Layout { k7z, kZip, kRe, kQuoted, kTabbed, kCsv, kOldBre };
+enum class Layout { k7z, kZip, kZipShort, kRe, kQuoted, kTabbed, kCsv, kOldBre };
 
 struct Shape {
   bool crlf = false;
@@ -63,6 +75,7 @@ bool ParseShape(int argc, char** argv, Shape& shape) {
       {"last", [](Shape& s) { s.new_members = NewMembers::kLast; }},
       {"7z", [](Shape& s) { s.layout = Layout::k7z; }},
       {"zip", [](Shape& s) { s.layout = Layout::kZip; }},
+      {"zip-sf", [](Shape& s) { s.layout = Layout::kZipShort; }},
       {"re", [](Shape& s) { s.layout = Layout::kRe; }},
       {"quoted", [](Shape& s) { s.layout = Layout::kQuoted; }},
       {"tabbed", [](Shape& s) { s.layout = Layout::kTabbed; }},
@@ -96,8 +109,11 @@ int Generate(const char* path, long lines, const Shape& shape) {
   const char* eol = shape.crlf ? "\r\n" : "\n";
   auto line = [&](const char* text) { std::fprintf(out, "%s%s", text, eol); };
   const bool zip = shape.layout == Layout::kZip;
+  const bool zip_short = shape.layout == Layout::kZipShort;
   const bool csv = shape.layout == Layout::kCsv;
-  if (zip) {
+  if (zip_short) {
+    line("Archive contains:");
+  } else if (zip) {
     line("Archive:  BOOK.BRC");
     line(" Length   Method    Size  Cmpr    Date    Time   CRC-32   Name");
     line("--------  ------  ------- ---- ---------- ----- --------  ----");
@@ -134,7 +150,9 @@ int Generate(const char* path, long lines, const Shape& shape) {
     total += size;
     packed += comp;
     const char* kind = IsNew(i, lines, shape.new_members) ? "BRE" : "BRF";
-    if (zip) {
+    if (zip_short) {
+      std::fprintf(out, "  VOLUME%02ld/%s%07ld.%s%s", (i / 100000) % 100, stem, i, kind, eol);
+    } else if (zip) {
       std::fprintf(out, "%8ld  Defl:N %8ld %3ld%% 2026-12-01 10:%02ld %08lx  VOLUME%02ld/%s%07ld.%s%s",
                    size, comp, 100 - comp * 100 / size, i % 60,
                    static_cast<unsigned long>(i * 2654435761UL) & 0xFFFFFFFFUL,
@@ -148,27 +166,48 @@ int Generate(const char* path, long lines, const Shape& shape) {
                    kind, quote, eol);
     }
   }
-  if (zip) {
+  if (zip_short) {
+    std::fprintf(out, "Total %ld entries (%lld bytes)%s", lines, total, eol);
+  } else if (zip) {
     line("--------          -------  ---                            -------");
     std::fprintf(out, "%8lld         %8lld  50%%                            %ld files%s", total,
                  packed, lines, eol);
   } else if (!csv) {
     line("------------------- ----- ------------ ------------  ------------------------");
-    std::fprintf(out, "2026-12-01 10:59:59         %12lld %12lld  %ld files%s", total, packed, lines,
+    // In the columns of the rows, as 7-Zip aligns it.
+    std::fprintf(out, "2026-12-01 10:59:59       %12lld %12lld  %ld files%s", total, packed, lines,
                  eol);
   }
   return std::fclose(out) == 0 ? 0 : 1;
 }
 
-// The scan of an update, call for call.
-int Scan(const std::string& path, const std::string& archive_path) {
+// The scan of an update, call for call; with names, then the member names
+// of a listing in a known layout, as ListArchive reads them.
+int Scan(const std::string& path, const std::string& archive_path, bool names = false,
+         ListingLayout layout = ListingLayout::kFields) {
   bool found = false;
   try {
     OpenInputPath(path, kListingOpen);
     found = ListingShowsNewMembers(archive_path, kListingRead);
     CloseFile();
+    if (names && found && layout != ListingLayout::kFields)
+      found = ListingNamesNewMember(layout, path, kListingRead);
   } catch (const Fault& fault) {
     std::fprintf(stderr, "scan: error %d at %d\n", fault.number, fault.place);
+    return 1;
+  }
+  std::printf("found=%d\n", found);
+  return 0;
+}
+
+// The member names alone, as an update reads them: whether they name a new
+// member (never when the listing is not wholly in the layout).
+int Names(const std::string& path, ListingLayout layout) {
+  bool found = false;
+  try {
+    found = ListingNamesNewMember(layout, path, kListingRead);
+  } catch (const Fault& fault) {
+    std::fprintf(stderr, "names: error %d at %d\n", fault.number, fault.place);
     return 1;
   }
   std::printf("found=%d\n", found);
@@ -202,11 +241,20 @@ int main(int argc, char** argv) {
   }
   if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "scan") == 0)
     return Scan(argv[2], argc == 4 ? argv[3] : "BOOK.BRC");
+  if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "portable") == 0) {
+    g_scan_vectors = ScanVectors::kPortable;
+    return Scan(argv[2], argc == 4 ? argv[3] : "BOOK.BRC");
+  }
+  if ((argc == 5 || argc == 6) && std::strcmp(argv[1], "decide") == 0)
+    return Scan(argv[2], argc == 6 ? argv[5] : "BOOK.BRC", true, LayoutFor(argv[3], argv[4]));
+  if (argc == 5 && std::strcmp(argv[1], "names") == 0) return Names(argv[2], LayoutFor(argv[3], argv[4]));
   if (argc == 3 && std::strcmp(argv[1], "fields") == 0) return Fields(argv[2]);
   std::fprintf(stderr,
                "usage: scan_bench generate FILE LINES [lf|crlf] [tenth|none|last]\n"
-               "           [7z|zip|re|quoted|tabbed|csv|old-bre] [4k]\n"
-               "       scan_bench scan FILE [ARCHIVE]\n"
+               "           [7z|zip|zip-sf|re|quoted|tabbed|csv|old-bre] [4k]\n"
+               "       scan_bench scan|portable FILE [ARCHIVE]\n"
+               "       scan_bench decide FILE ARCHIVER LIST-SWITCH [ARCHIVE]\n"
+               "       scan_bench names FILE ARCHIVER LIST-SWITCH\n"
                "       scan_bench fields FILE\n");
   return 2;
 }

@@ -3,10 +3,11 @@
 
   shelf.py BINARY FOLDER [ROUNDS]
 
-On a fresh copy of a shelf of 2,000 small zip archives (every other one
-with a new member), in rotating order each round (so that none always runs
-first or last):
+On a fresh copy of shelves of 300 and 2,000 small zip archives (every other
+one with a new member), in rotating order each round (so that none always
+runs first or last):
   loop    for f in *.BRC; do zip -sf "$f" | grep -qi BRE && zip -d "$f" '*.BRF'; done
+  xargs8  the loop's body for each archive, eight at a time by xargs -P8
   serial  vantry-update --archiver zip .
   jobs8   vantry-update --archiver zip --jobs 8 .
 Every run's shelf is checked afterwards: old members gone where a new one
@@ -24,9 +25,12 @@ import tempfile
 import time
 import zipfile
 
-SHELF = 2000
+SHELVES = (300, 2000)
 MEMORY_SHELVES = (1000, 10000)
 LOOP = """for f in *.BRC; do zip -sf "$f" | grep -qi BRE && zip -d "$f" '*.BRF'; done"""
+BODY = """zip -sf "$1" | grep -qi BRE && zip -d "$1" '*.BRF'; exit 0"""
+# The body quoted for sh -c: each ' closed, written escaped, opened again.
+XARGS = ("printf '%s\\0' *.BRC | xargs -0 -P8 -n1 sh -c '" + BODY.replace("'", "'\\''") + "' sh")
 TICK = os.sysconf("SC_CLK_TCK")
 
 
@@ -117,47 +121,49 @@ def main():
     old_book = template(work, "old.zip", ["CH1.BRF", "CH2.BRF", "INDEX.TXT"])
     contenders = {
         "loop": ["bash", "-c", LOOP],
+        "xargs8": ["bash", "-c", XARGS],
         "serial": [binary, "--archiver", "zip", "."],
         "jobs8": [binary, "--archiver", "zip", "--jobs", "8", "."],
     }
     order = list(contenders)
-    walls = {name: [] for name in order}
-    own = {name: [] for name in order}
-    whole = {name: [] for name in order}
-    print(f"shelf: {SHELF} zip archives, {rounds} rounds of loop, serial, --jobs 8 "
-          "in rotating order ...", file=sys.stderr)
-    for round_number in range(rounds):
-        turn = order[round_number % len(order):] + order[:round_number % len(order)]
-        for name in turn:
-            folder = os.path.join(work, f"shelf-{name}-{round_number}")
-            names = make_shelf(folder, SHELF, new_book, old_book)
-            # The loop's status is its last grep's.
-            wall, cpu, tree, _ = run(contenders[name], folder, any_status=name == "loop")
-            check_shelf(folder, names, name)
-            shutil.rmtree(folder)
-            walls[name].append(wall)
-            own[name].append(cpu)
-            whole[name].append(tree)
-
     rows = []
-    for name in order:
-        rows.append((f"  shelf {SHELF}: {name} wall",
-                     f"{statistics.median(walls[name]) * 1000:.0f} ms median, "
-                     f"{min(walls[name]) * 1000:.0f} min", "-", "-"))
-    # Each round's contenders ran back to back: their ratio holds when the
-    # shared machine's speed drifts between rounds.
-    serial_loop = statistics.median(s / l for s, l in zip(walls["serial"], walls["loop"]))
-    worst = max(s / l for s, l in zip(walls["serial"], walls["loop"]))
-    rows.append((f"shelf {SHELF}: serial / shell loop", f"{serial_loop:.2f} (worst {worst:.2f})",
-                 "<= 0.9", verdict(serial_loop <= 0.9)))
-    speedup = statistics.median(s / j for s, j in zip(walls["serial"], walls["jobs8"]))
-    least = min(s / j for s, j in zip(walls["serial"], walls["jobs8"]))
-    rows.append((f"shelf {SHELF}: serial / --jobs 8 ({os.cpu_count()} CPUs)",
-                 f"{speedup:.2f} (least {least:.2f})", ">= 6", verdict(speedup >= 6)))
-    for name in ("serial", "jobs8"):
-        share = max(o / w for o, w in zip(own[name], whole[name]) if w > 0)
-        rows.append((f"shelf {SHELF}: {name}: program's CPU / all", f"{share * 100:.1f} % (worst)",
-                     "<= 10 %", verdict(share <= 0.10)))
+    for shelf in SHELVES:
+        walls = {name: [] for name in order}
+        own = {name: [] for name in order}
+        whole = {name: [] for name in order}
+        print(f"shelf: {shelf} zip archives, {rounds} rounds of {', '.join(order)} "
+              "in rotating order ...", file=sys.stderr)
+        for round_number in range(rounds):
+            turn = order[round_number % len(order):] + order[:round_number % len(order)]
+            for name in turn:
+                folder = os.path.join(work, f"shelf-{name}-{round_number}")
+                names = make_shelf(folder, shelf, new_book, old_book)
+                # The loop's status is its last grep's.
+                wall, cpu, tree, _ = run(contenders[name], folder, any_status=name in ("loop", "xargs8"))
+                check_shelf(folder, names, name)
+                shutil.rmtree(folder)
+                walls[name].append(wall)
+                own[name].append(cpu)
+                whole[name].append(tree)
+
+        for name in order:
+            rows.append((f"  shelf {shelf}: {name} wall",
+                         f"{statistics.median(walls[name]) * 1000:.0f} ms median, "
+                         f"{min(walls[name]) * 1000:.0f} min", "-", "-"))
+        # Each round's contenders ran back to back: their ratio holds when the
+        # shared machine's speed drifts between rounds. The worst round beside.
+        for ours, theirs, what in (("serial", "loop", "shell loop"), ("jobs8", "xargs8", "xargs -P8")):
+            ratios = [o / t for o, t in zip(walls[ours], walls[theirs])]
+            ratio = statistics.median(ratios)
+            rows.append((f"shelf {shelf}: {ours} / {what}", f"{ratio:.2f} (worst {max(ratios):.2f})",
+                         "<= 0.5", verdict(ratio <= 0.5)))
+        speedup = statistics.median(s / j for s, j in zip(walls["serial"], walls["jobs8"]))
+        rows.append((f"  shelf {shelf}: serial / --jobs 8 ({os.cpu_count()} CPUs)", f"{speedup:.2f}",
+                     "-", "-"))
+        for name in ("serial", "jobs8"):
+            share = max(o / w for o, w in zip(own[name], whole[name]) if w > 0)
+            rows.append((f"  shelf {shelf}: {name}: program's CPU / all", f"{share * 100:.1f} % (worst)",
+                         "-", "-"))
 
     peaks = {}
     for count in MEMORY_SHELVES:

@@ -6,9 +6,13 @@
 add_executable(record-args-win tests/helpers/record_args_win32.cc)
 target_link_options(record-args-win PRIVATE -municode)
 set_target_properties(record-args-win PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/helpers)
+# Grows the console it shares with the program, for the size tests.
+add_executable(grow-console tests/helpers/grow_console_win32.cc)
+target_link_options(grow-console PRIVATE -municode)
+set_target_properties(grow-console PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/helpers)
 foreach(layer ${VANTRY_LAYERS})
   if(TARGET ${layer}_tests)
-    add_dependencies(${layer}_tests record-args-win)
+    add_dependencies(${layer}_tests record-args-win grow-console)
   endif()
 endforeach()
 

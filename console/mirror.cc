@@ -13,7 +13,8 @@ namespace {
 // DOS colour numbers in ANSI order: DOS 1 is blue, ANSI 1 red.
 constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-// CP437 glyphs the VT100 line-drawing set has, for terminals without UTF-8.
+// CP437 glyphs the VT100 line-drawing set has: for terminals without UTF-8,
+// and for runs of box pieces where the terminal's description offers it.
 struct LineGlyph {
   unsigned char code;
   char letter;
@@ -31,10 +32,31 @@ struct Glyph {
   int charset = 0;  // the G0 set it needs
 };
 
-Glyph GlyphOf(unsigned char code, bool utf8) {
+// The line-drawing letter of code, or 0 when the set has none for it.
+char LineLetter(unsigned char code) {
+  for (const LineGlyph& line : kLineDrawing) {
+    if (line.code == code) return line.letter;
+  }
+  return 0;
+}
+
+// Whether letter stands for a piece of a box, which the terminal's set
+// draws where it has one (its other glyphs are left to UTF-8).
+bool IsBoxLetter(char letter) { return letter != 0 && std::string_view("jklmqxtuvwn").find(letter) != std::string_view::npos; }
+
+// code as sent in the G0 set charset (0 ASCII, 1 line drawing); size 0 when
+// that set cannot show it here.
+Glyph GlyphIn(unsigned char code, const TerminalView& view, int charset) {
   Glyph g;
+  g.charset = charset;
+  const char letter = LineLetter(code);
+  if (charset == 1) {
+    if (letter != 0 && (!view.utf8 || (view.line_drawing && IsBoxLetter(letter))))
+      g.bytes[g.size++] = letter;
+    return g;
+  }
   char32_t u = Cp437ToUnicode(code);
-  if (utf8) {
+  if (view.utf8) {
     if (u < 0x80) {
       g.bytes[g.size++] = static_cast<char>(u);
     } else if (u < 0x800) {
@@ -47,13 +69,7 @@ Glyph GlyphOf(unsigned char code, bool utf8) {
     }
     return g;
   }
-  for (const LineGlyph& line : kLineDrawing) {
-    if (line.code == code) {
-      g.bytes[g.size++] = line.letter;
-      g.charset = 1;
-      return g;
-    }
-  }
+  if (letter != 0) return g;  // drawn from the line-drawing set only
   if (u < 0x80) {
     g.bytes[g.size++] = static_cast<char>(u);
   } else {
@@ -100,8 +116,8 @@ std::string Rewrite(const TerminalView& view, int row, int from, int to, std::si
   for (int column = from; column < to; ++column) {
     const Cell& cell = view.cells[row - 1][column - 1];
     if (view.state[row - 1][column - 1] != kKnown || cell.attr != view.attr) return {};
-    Glyph g = GlyphOf(cell.ch, view.utf8);
-    if (g.charset != view.charset) return {};
+    Glyph g = GlyphIn(cell.ch, view, view.charset);
+    if (g.size == 0) return {};
     s.append(g.bytes, static_cast<std::size_t>(g.size));
     if (s.size() >= limit) return {};
   }
@@ -286,6 +302,27 @@ bool EraseRestOfRow(const Screen& screen, TerminalView& view, bool send_all, int
   return true;
 }
 
+// The glyph to send for cell c of row r: in the set the terminal is in
+// where it shows it there; else in the other. A run of box pieces is worth
+// the switch to the line-drawing set and back (6 bytes) where its glyphs
+// would otherwise take 3 bytes each in UTF-8.
+Glyph ChooseGlyph(const Screen& screen, const TerminalView& view, bool send_all, int r, int c) {
+  const int current = view.charset == 1 ? 1 : 0;
+  const unsigned char code = screen.cells[r][c].ch;
+  const Glyph here = GlyphIn(code, view, current);
+  const Glyph other = GlyphIn(code, view, 1 - current);
+  if (here.size == 0) return other;
+  if (other.size == 0 || current == 1) return here;
+  constexpr int kWorthSwitching = 4;
+  int run = 0;
+  for (int k = c; k < VisibleColumns(view) && run < kWorthSwitching; ++k, ++run) {
+    if (!MustSend(screen, view, send_all, r, k) ||
+        GlyphIn(screen.cells[r][k].ch, view, 1).size == 0)
+      break;
+  }
+  return run >= kWorthSwitching ? other : here;
+}
+
 // Sends every cell that must be sent, then puts the cursor and (with
 // set_attr) the attribute where the screen has them.
 void DrawDifference(const Screen& screen, TerminalView& view, bool send_all, std::string& out,
@@ -299,7 +336,7 @@ void DrawDifference(const Screen& screen, TerminalView& view, bool send_all, std
       if (cell.ch == ' ' && EraseRestOfRow(screen, view, send_all, r, c, out)) break;
       PlaceCursor(view, r + 1, c + 1, out);
       SetAttr(view, cell.attr, out);
-      Glyph g = GlyphOf(cell.ch, view.utf8);
+      const Glyph g = ChooseGlyph(screen, view, send_all, r, c);
       SetCharset(view, g.charset, out);
       out.append(g.bytes, static_cast<std::size_t>(g.size));
       view.cells[r][c] = cell;

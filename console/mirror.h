@@ -21,6 +21,7 @@ struct TerminalView {
   int rows = kRows;        // the terminal's size; cells beyond it are clipped
   int columns = kColumns;
   bool utf8 = true;        // glyphs in UTF-8, else ASCII and VT100 line drawing
+  bool line_drawing = false;  // with UTF-8: runs of box pieces in VT100 line drawing too
   bool bce = true;         // an erase fills with the current background colour
   Cell cells[kRows][kColumns];
   CellState state[kRows][kColumns] = {};

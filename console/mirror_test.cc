@@ -127,6 +127,16 @@ TEST_F(Mirror, BoxGlyphsThroughLineDrawingWithoutUtf8) {
   EXPECT_EQ("\x1b[0;37;40m\x1b[H\x1b[J\x1b(0lqk\x1b(Ba?", Present(*view));
 }
 
+// Where the terminal's description offers the set, a run of box pieces is
+// drawn from it (a byte a glyph); a run too short to pay for the switch,
+// and the rest, in UTF-8.
+TEST_F(Mirror, BoxRunsThroughLineDrawingWhereTheTerminalOffersIt) {
+  view->line_drawing = true;
+  ClearScreen();
+  PrintText("\xDA\xC4\xC4\xBF" "a\xB3" "b\xC4\xC4\xC4" "c");
+  EXPECT_EQ("\x1b[0;37;40m\x1b[H\x1b[J\x1b(0lqqk\x1b(Ba\u2502" "b\u2500\u2500\u2500" "c", Present(*view));
+}
+
 TEST_F(Mirror, RepaintErasesAndSendsEveryCell) {
   FakeTerminal term(25, 80, true);
   ClearScreen();
@@ -144,10 +154,12 @@ TEST_F(Mirror, RandomDrawingStaysMirrored) {
   struct Size {
     int rows, columns;
     bool utf8, bce;
+    bool line_drawing = false;
   };
   const Size sizes[] = {{25, 80, true, true},   {24, 80, true, true}, {30, 100, false, true},
                         {10, 40, true, true},   {25, 80, true, false}, {30, 100, true, false},
-                        {20, 80, false, false}};
+                        {20, 80, false, false}, {25, 80, true, true, true},
+                        {30, 100, true, false, true}};
   unsigned seed = 12345;
   auto next = [&seed](int n) {
     seed = seed * 1103515245u + 12345u;
@@ -155,7 +167,7 @@ TEST_F(Mirror, RandomDrawingStaysMirrored) {
   };
   const unsigned char kAttrs[] = {7, 3, 0x1E, 0x8C, 0x70, 0x0F, 0x47};
   const char* kTexts[] = {"a", "hello", " ", "\xC4\xC4\xC4", "\xB3 x \xB3", "\x84\xE1\x01",
-                          "                                        "};
+                          "                                        ", "\xDA\xC4\xC4\xC4\xC4\xBF"};
   for (const Size& size : sizes) {
     SCOPED_TRACE(size.rows * 1000 + size.columns);
     SetUp();
@@ -163,6 +175,7 @@ TEST_F(Mirror, RandomDrawingStaysMirrored) {
     view->columns = size.columns;
     view->utf8 = size.utf8;
     view->bce = size.bce;
+    view->line_drawing = size.line_drawing;
     FakeTerminal term(size.rows, size.columns, size.utf8);
     term.bce = size.bce;
     ClearScreen();
@@ -173,7 +186,7 @@ TEST_F(Mirror, RandomDrawingStaysMirrored) {
         case 1: s.attr = kAttrs[next(7)]; break;
         case 2: NewLine(); break;
         case 3: if (next(10) == 0) ClearScreen(); break;
-        default: PrintText(kTexts[next(7)]); break;
+        default: PrintText(kTexts[next(8)]); break;
       }
       if (next(3) == 0) {
         term.Run(Present(*view));

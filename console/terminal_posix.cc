@@ -589,6 +589,7 @@ bool StartTerminal(Screen& screen) {
   t.view = TerminalView{};
   t.view.utf8 = LocaleIsUtf8();
   t.view.bce = traits.bce;
+  t.view.line_drawing = traits.line_drawing;
   t.decoder = KeyDecoder{};
   t.decoder.utf8 = t.view.utf8;
   t.keys.Clear();

@@ -111,6 +111,19 @@ void EraseAround(const Screen& screen, bool relearned) {
 // A window the screen does not fit, as on any other host.
 bool TooSmall() { return g_con.rows < kLeastRows || g_con.columns < kLeastColumns; }
 
+// How often the size is read again while the size notice is up.
+constexpr DWORD kNoticeLookMs = 200;
+
+// Whether the window's size or place differs from what was learnt last.
+bool WindowChanged() {
+  const Console& c = g_con;
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!GetConsoleScreenBufferInfo(c.out, &info)) return false;
+  return info.srWindow.Bottom - info.srWindow.Top + 1 != c.rows ||
+         info.srWindow.Right - info.srWindow.Left + 1 != c.columns ||
+         info.srWindow.Left != c.origin.X || info.srWindow.Top != c.origin.Y;
+}
+
 // Nothing the console shows is known.
 void ForgetFront() {
   for (auto& row : g_con.front) {
@@ -313,9 +326,17 @@ class ConsoleHost : public Host {
       if (c.keys.Ready(TooSmall())) return;
       // The input handle is signalled while any record waits, releases
       // and focus changes included; ReadAvailable takes those away, so
-      // this does not spin.
-      if (WaitWithWake(c.in, INFINITE) == WAIT_FAILED) {
+      // this does not spin. While the notice is up the size is read again
+      // every so often: a console may grow without a buffer-size event
+      // (Wine sends none, conhost none for a change of height alone).
+      const DWORD waited = WaitWithWake(c.in, TooSmall() ? kNoticeLookMs : INFINITE);
+      if (waited == WAIT_FAILED) {
         throw ProgramEnd{128 + kHangUp, kHangUp};  // no console left
+      }
+      if (waited == WAIT_TIMEOUT && WindowChanged()) {
+        // Typed at the size notice: they answer nothing once it goes.
+        c.keys.DropKeys();
+        c.resized = true;
       }
     }
   }

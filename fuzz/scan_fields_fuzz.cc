@@ -1,6 +1,6 @@
 // The one-pass listing scan (ScanFields) against the field loop it stands
 // for, `while (!AtEndOfFile() && !OnlySpacesLeft()) ReadField()`, on the same
-// file read the same way: the fields offered to the test, its answer, and
+// bytes read the same way (in memory): the fields offered to the test, its answer, and
 // the fault (number and place) must all agree, else the run aborts; with
 // each of the scan's vector searches the processor has.
 //
@@ -9,11 +9,10 @@
 //   byte 0: bits 0-2 the key (see kKeys), bits 3-4 on which offered field
 //           the test says yes (0: never), bit 5 reads capped at byte 1 + 1
 //           bytes, so that the reader's buffer ends fall anywhere.
-//   byte 1: without bit 5, when not 0, the file is mapped (byte 1 % 3 + 1)
-//           pages at a time, as a listing is, and only its last bytes read;
-//           the field loop reads it all the same.
-//   byte 2: when not 0, the read() call of that number fails (EIO, or EINTR
-//           when bit 6 of byte 0 is set, which the reader retries).
+//   byte 1: without bit 5, when not 0, the file is read (byte 1 % 3 + 1)
+//           pages at a time, as archivers write a listing.
+//   byte 2: when not 0, the read of that number fails (EIO, or EINTR when
+//           bit 6 of byte 0 is set, which the reader retries).
 //   byte 3: the texts hidden in the listing: bits 0-2 choose a pair of
 //           kHidden; with bit 3, also the file's own bytes from byte
 //           (bits 4-7) * 4, as long as the first byte there says (up to
@@ -23,7 +22,7 @@
 //           that the file's own bytes fall at any place of a block.
 // File bytes that start with 0x7F are stretched as in field_reader_fuzz: the
 // bytes after the first two are repeated up to 63 KiB + 16 * (second byte),
-// reaching the 64 KiB refill and the longest string without huge inputs.
+// reaching the reader's refill and the longest string without huge inputs.
 
 #include <unistd.h>
 
@@ -56,13 +55,8 @@ const char* const kHidden[][2] = {
 
 }  // namespace
 
-// This program's read(): short and failing reads of the file under test.
-extern "C" ssize_t read(int fd, void* buffer, std::size_t size) {
-  return PlannedRead(fd, buffer, size);
-}
-
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  OpenScratchFile("scan_fields_fuzz");
+  g_target = "scan_fields_fuzz";
   return 0;
 }
 
@@ -73,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t yes_at = (options >> 3) & 3;
   ReadPlan plan;
   if (options & 0x20) plan.caps = {static_cast<std::size_t>(data[1]) + 1};
-  else if (data[1] != 0) plan.window = PageSize() * (data[1] % 3 + 1u);
+  else if (data[1] != 0) plan.caps = {PageSize() * (data[1] % 3 + 1u)};
   plan.fail_on = data[2];
   plan.error = (options & 0x40) ? EINTR : EIO;
 
@@ -91,12 +85,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string& content = (options & 0x80) ? prefixed : file;
   // Byte-sized reads of a stretched file take too long to be worth it.
   if (!plan.caps.empty() && plan.caps[0] < 64 && content.size() > 8192) plan.caps = {64};
-  WriteScratchFile(content);
 
-  ScanOutcome loop = Scanned(g_scratch_path, key, hidden, yes_at, LoopPlan(plan), true);
+  ScanOutcome loop = Scanned(content, "", key, hidden, yes_at, plan, true);
   for (ScanVectors vectors : {ScanVectors::kWidest, ScanVectors::kAvx2, ScanVectors::kPortable}) {
+    if (ScanVectorsFor(vectors) != vectors) continue;  // runs as another
     g_scan_vectors = vectors;
-    ScanOutcome scan = Scanned(g_scratch_path, key, hidden, yes_at, plan, false);
+    ScanOutcome scan = Scanned(content, "", key, hidden, yes_at, plan, false);
     g_scan_vectors = ScanVectors::kWidest;
     const char* difference = ScanDifference(loop, scan);
     Check(difference == nullptr, difference);

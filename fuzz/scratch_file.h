@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "system/input.h"
+
 inline const char* g_target = "fuzz";  // prefixes every message
 inline std::string g_scratch_path;
 inline int g_scratch_fd = -1;
@@ -53,15 +55,15 @@ inline void WriteScratchFile(const std::string& content) {
 }
 
 // The file an input stands for: its bytes, or for one that starts with 0x7F
-// the bytes after its first two repeated to at least 63 KiB + 16 * (second
-// byte), so that the reader's 64 KiB refill and fields past the longest
-// string are reached without huge inputs. Valid until the next call.
+// the bytes after its first two repeated to at least the reader's buffer
+// less 1 KiB, + 16 * (second byte), so that its refill and fields past the
+// longest string are reached without huge inputs. Valid until the next call.
 inline const std::string& InputFile(const std::uint8_t* data, std::size_t size) {
-  static std::string content;  // kept: a stretched file is 64 KiB every run
+  static std::string content;  // kept: a stretched file is a buffer's size every run
   content.assign(reinterpret_cast<const char*>(data), size);
   if (size >= 2 && data[0] == 0x7F) {
     std::string_view unit(reinterpret_cast<const char*>(data + 2), size - 2);
-    std::size_t want = 63 * 1024 + static_cast<std::size_t>(data[1]) * 16;
+    std::size_t want = kInputBufferSize - 1024 + static_cast<std::size_t>(data[1]) * 16;
     content.clear();
     if (!unit.empty()) {
       while (content.size() < want) content += unit;

@@ -5,9 +5,10 @@
 // archive's file itself, whatever path leads to it, shared with the
 // archivers the holder starts; taken, it is the lock
 // of the file the path names then, as an archiver that has finished puts a
-// new file in the old one's place. On Windows it is a file beside the
+// new file in the old one's place. On Windows it is a new file beside the
 // archive (its full path and ".lock") open for nobody else and deleted on
-// close.
+// close; a file of that name that is there already is never touched: a run
+// holds it (busy) or the lock fails.
 #pragma once
 
 #include <string>

@@ -103,3 +103,30 @@ std::string QuoteWord(std::string_view word) {
   return QuoteWord(word, IsPosixShell(Interpreter()));
 }
 
+
+bool LeavesQuoteOpen(std::string_view text, bool posix_shell) {
+  char open = 0;  // the quote open now
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (posix_shell) {
+      if (open == '\'') {
+        if (c == '\'') open = 0;
+      } else if (c == '\\') {
+        ++i;  // the next character is taken as it is, in "..." as outside
+      } else if (open == '"') {
+        if (c == '"') open = 0;
+      } else if (c == '\'' || c == '"') {
+        open = c;
+      }
+    } else if (c == '"') {
+      open = open == 0 ? '"' : 0;
+    } else if (c == '^' && open == 0) {
+      ++i;
+    }
+  }
+  return open != 0;
+}
+
+bool LeavesQuoteOpen(std::string_view text) {
+  return LeavesQuoteOpen(text, IsPosixShell(Interpreter()));
+}

@@ -22,6 +22,16 @@ bool IsPosixShell(std::string_view interpreter_path);
 std::string QuoteWord(std::string_view word, bool posix_shell);
 std::string QuoteWord(std::string_view word);  // for the current interpreter
 
+// Whether text, read by the interpreter as the start of a command line,
+// leaves a quote open: a switch typed for the archiver that would then pair
+// its quote with the one that opens the quoted archive name, and turn the
+// name's quoting inside out (X & mkdir PWNED & Y.BRC outside any quote).
+// cmd.exe: a " opens and closes, ^ outside quotes takes the next character
+// as it is. A POSIX shell: '...', "..." with \ taking the next character,
+// and \ outside quotes.
+bool LeavesQuoteOpen(std::string_view text, bool posix_shell);
+bool LeavesQuoteOpen(std::string_view text);  // for the current interpreter
+
 // What running a command needs from the console: the terminal handed over
 // to the child and taken back. The signal that asks the program to end
 // comes from CaughtEndingSignal; the running command is told it too.

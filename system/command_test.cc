@@ -22,6 +22,41 @@ TEST(Command, IsDosInterpreter) {
   for (const Case& c : cases) EXPECT_EQ(c.dos, IsDosInterpreter(c.name)) << c.name;
 }
 
+TEST(Command, LeavesQuoteOpen) {
+  struct Case {
+    const char* text;
+    bool posix;  // open for a POSIX shell
+    bool dos;    // open for cmd.exe
+  } cases[] = {
+      {"-d", false, false},
+      {"l\"", true, true},
+      {"l -x\"*.txt\"", false, false},
+      {"\"", true, true},
+      {"\"\"\"", true, true},
+      {"l'", true, false},
+      {"l '*.txt'", false, false},
+      {"l \"it's\"", false, false},
+      {"l 'say \"'", false, true},
+      // An escaped quote opens nothing; an escaped escape does not take
+      // the quote after it.
+      {"l\\\"", false, true},
+      {"l^\"", true, false},
+      {"l^\"\"", false, true},
+      {"l^^\"", true, true},
+      {"l\\\\\"", true, true},
+      // cmd.exe takes ^ inside quotes as it is.
+      {"\"^\"", false, false},
+      {"l\"a\\\"\"", false, true},
+      // A trailing escape takes the blank after it, no quote.
+      {"l\\", false, false},
+      {"l^", false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.posix, LeavesQuoteOpen(c.text, true)) << c.text;
+    EXPECT_EQ(c.dos, LeavesQuoteOpen(c.text, false)) << c.text;
+  }
+}
+
 TEST(Command, QuoteWord) {
   struct Case {
     std::string word;

@@ -7,9 +7,31 @@
 #include "text/text.h"
 
 thread_local InputFile g_input;
-// Large enough that mapping a window costs little beside scanning it, small
-// enough that the pages mapped at a time keep the memory use small.
-std::size_t g_input_window = 4 * 1024 * 1024;
+
+bool RefillInput(int place) {
+  InputFile& f = g_input;
+  if (f.reader.read == nullptr) return RefillFromHost(place);
+  if (f.at_end) return false;
+  const std::size_t got = f.reader.read(f.reader.context, f.buffer, kInputBufferSize, place);
+  if (got == 0) {
+    f.at_end = true;
+    return false;
+  }
+  f.pos = 0;
+  f.len = got;
+  return true;
+}
+
+void OpenInputReader(InputReader reader, int place) {
+  CloseFile();
+  g_input.reader = reader;
+  g_input.place = place;
+}
+
+void CloseFile() {
+  g_input.reader = InputReader{};
+  CloseHostFile();
+}
 
 namespace {
 
@@ -106,7 +128,7 @@ std::string ReadUnquoted(int place) {
 }  // namespace
 
 std::string ReadField(int place) {
-  if (g_input.handle < 0) Fail(kInternalError, place);
+  if (g_input.handle < 0 && g_input.reader.read == nullptr) Fail(kInternalError, place);
   SkipSpaces(place);
   int c = Peek(place);
   if (c == kNoByte || c == kEndOfText) Fail(kInputPastEnd, place);

@@ -105,24 +105,24 @@ TEST_F(FieldsTest, FieldsUpToTheLongestString) {
 
 // A listing far bigger than the reader's buffer, with fields of every kind
 // falling across its boundaries, reads exactly as it was written: read into
-// the buffer, and mapped in windows of a page and of the buffer's size.
+// the buffer.
 TEST_F(FieldsTest, ReadsAcrossBufferBoundaries) {
   std::string content;
   Fields expected;
   // First a carriage return as the last byte of the first buffer and its
   // line feed as the first of the next.
-  while (content.size() < 60000) {
+  while (content.size() < kInputBufferSize - 5000) {
     content += std::string(1000, 'p') + ",";
     expected.push_back(std::string(1000, 'p'));
   }
-  expected.push_back(std::string(65535 - content.size(), 'q'));
+  expected.push_back(std::string(kInputBufferSize - 1 - content.size(), 'q'));
   content += expected.back() + "\r\n";
   unsigned seed = 12345;
   auto next = [&seed](unsigned range) {
     seed = seed * 1103515245u + 12345u;
     return (seed >> 16) % range;
   };
-  while (content.size() < 400000) {
+  while (content.size() < 3 * kInputBufferSize) {
     std::string field(1 + next(3000), 'a');
     for (char& c : field) c = static_cast<char>('a' + next(26));
     bool quoted = next(4) == 0;
@@ -138,15 +138,10 @@ TEST_F(FieldsTest, ReadsAcrossBufferBoundaries) {
   }
   content += "last\x1a";
   expected.push_back("last");
-  const std::size_t window = g_input_window;
-  for (std::size_t w : {std::size_t{0}, PageSize(), kInputBufferSize}) {
-    g_input_window = w;
-    Reading r = ReadAll(content);
-    EXPECT_EQ(0, r.error) << "window " << w;
-    EXPECT_EQ(expected.size(), r.fields.size()) << "window " << w;
-    EXPECT_TRUE(expected == r.fields) << "window " << w;
-  }
-  g_input_window = window;
+  Reading r = ReadAll(content);
+  EXPECT_EQ(0, r.error);
+  EXPECT_EQ(expected.size(), r.fields.size());
+  EXPECT_TRUE(expected == r.fields);
 }
 
 TEST_F(FieldsTest, AtEndOfFileConsumesNothing) {

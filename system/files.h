@@ -64,8 +64,10 @@ std::string Utf8FromName(std::string_view name);
 // On Windows: a double quote, which no command line keeps, or a character
 // the ANSI code page has only as a look-alike ("\uFF02" as a quote) or not
 // at all, which an archiver reading its arguments in that code page would
-// get instead. Never on POSIX.
-std::string NameProblem(std::string_view path);
+// get instead; only the quote for an archiver that reads its command line
+// as UTF-16 (wide_reader: 7-Zip), which gets the name exactly. Never on
+// POSIX.
+std::string NameProblem(std::string_view path, bool wide_reader = false);
 
 // Writes UTF-8 text to stdout or stderr: on a Windows console as its own
 // characters, elsewhere as it is. false when it could not be written.

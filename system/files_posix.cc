@@ -269,7 +269,7 @@ std::string NameFromUtf8(std::string_view text) { return std::string(text); }
 
 std::string Utf8FromName(std::string_view name) { return std::string(name); }
 
-std::string NameProblem(std::string_view) { return ""; }
+std::string NameProblem(std::string_view, bool) { return ""; }
 
 bool WriteText(std::FILE* stream, std::string_view text) {
   return std::fwrite(text.data(), 1, text.size(), stream) == text.size();

@@ -308,10 +308,10 @@ std::string NameFromUtf8(std::string_view text) { return Narrow(FromUtf8(text));
 
 std::string Utf8FromName(std::string_view name) { return ToUtf8(Widen(name)); }
 
-std::string NameProblem(std::string_view path) {
+std::string NameProblem(std::string_view path, bool wide_reader) {
   if (path.find('"') != std::string_view::npos) return "the name holds a double quote";
   const UINT code_page = GetACP();
-  if (code_page == CP_UTF8) return "";
+  if (code_page == CP_UTF8 || wide_reader) return "";
   const std::wstring wide = Widen(path);
   for (std::size_t at = 0; at < wide.size(); ++at) {
     const bool pair = wide[at] >= 0xD800 && wide[at] < 0xDC00 && at + 1 < wide.size();

@@ -91,17 +91,21 @@ TEST(FilesWin32, NameProblem) {
   struct Case {
     std::wstring name;
     const char* problem;
+    const char* wide_problem = "";  // for 7-Zip, which reads UTF-16
   } cases[] = {
       {L"shelf\\BOOK.BRC", ""},
       {L"caf\u00E9 \u00C9T\u00C9.BRC", ""},  // 1252 has them
       {L"\u20AC.BRC", ""},                       // 1252 has it, CP437 not
-      {L"A\"B.BRC", "the name holds a double quote"},
+      {L"A\"B.BRC", "the name holds a double quote", "the name holds a double quote"},
       {L"A\uFF02 -TT calc -T \uFF02.BRC", "the name holds U+FF02, which the ANSI code page (1252) lacks"},
       {L"\u03A9mega.BRC", "the name holds U+03A9, which the ANSI code page (1252) lacks"},
       {L"\u65E5\u672C.BRC", "the name holds U+65E5, which the ANSI code page (1252) lacks"},
       {L"x\U0001F600.BRC", "the name holds U+1F600, which the ANSI code page (1252) lacks"},
   };
-  for (const Case& c : cases) EXPECT_EQ(c.problem, NameProblem(Narrow(c.name))) << Narrow(c.name);
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.problem, NameProblem(Narrow(c.name))) << Narrow(c.name);
+    EXPECT_EQ(c.wide_problem, NameProblem(Narrow(c.name), true)) << Narrow(c.name);
+  }
 }
 
 // Names from a list (UTF-8) and in what the program writes (UTF-8), as the

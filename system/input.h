@@ -1,5 +1,5 @@
 // File 1 as the field reader and the listing scan share it: its bytes a
-// piece at a time, read into a buffer or mapped. Used inside system/ only.
+// piece at a time, read into a buffer. Used inside system/ only.
 #pragma once
 
 #include <cstddef>
@@ -8,10 +8,22 @@
 // The end-of-text byte, ^Z: the text ends there, whatever follows.
 constexpr int kEndOfText = 26;
 
-constexpr std::size_t kInputBufferSize = 64 * 1024;
+// A listing is written 4 KB at a time and so sits in the file cache in 4 KB
+// pages: read() copies them at memory speed, where a mapping pays a page
+// table entry for each. Large enough that a read costs little beside the
+// scan of what it reads, small enough to stay in the processor's cache.
+constexpr std::size_t kInputBufferSize = 256 * 1024;
 // Readable bytes after the piece's end, for scans that read whole words
 // across it; what they hold is unspecified.
 constexpr std::size_t kInputSlack = 64;
+
+// Where file 1's bytes come from when they are handed in rather than read
+// from a host file (tests, in memory): read fills up to size bytes of
+// buffer and returns how many, 0 at the end, and faults at place itself.
+struct InputReader {
+  std::size_t (*read)(void* context, unsigned char* buffer, std::size_t size, int place) = nullptr;
+  void* context = nullptr;
+};
 
 // The buffer is static: the reader needs the same memory for a settings
 // file as for a listing of hundreds of megabytes. Each thread has a file 1
@@ -20,8 +32,8 @@ constexpr std::size_t kInputSlack = 64;
 struct InputFile {
   std::intptr_t handle = -1;  // the host's open file; -1 when none is open
   int place = 0;              // of the open, for read errors outside ReadField
-  // The piece at hand, bytes [pos, len) of data unread. Read-only: data may
-  // be a mapping of the file, else it is buffer.
+  InputReader reader;         // used instead of handle when set
+  // The piece at hand, bytes [pos, len) of data unread; data is buffer.
   const unsigned char* data = buffer;
   std::size_t pos = 0;
   std::size_t len = 0;
@@ -31,11 +43,15 @@ struct InputFile {
 
 extern thread_local InputFile g_input;
 
-// How much of a file opened by OpenInputPath the host may map at a time
-// instead of reading it (rounded to what it can map); 0: always read. Tests
-// make it small to put the ends of the pieces anywhere, or 0 to read.
-extern std::size_t g_input_window;
-
-// Makes the next piece of the host's file the one at hand; false at the end
-// of the file. A read error is a fault at place.
+// Makes the next piece of file 1 the one at hand; false at the end of the
+// file. A read error is a fault at place.
 bool RefillInput(int place);
+
+// Opens reader as file 1 (closing any other), at place for read errors
+// outside ReadField.
+void OpenInputReader(InputReader reader, int place);
+
+// The host's half of the above: the next piece of its open file, and its
+// closing (of no file: nothing), one file per platform.
+bool RefillFromHost(int place);
+void CloseHostFile();

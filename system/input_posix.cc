@@ -1,7 +1,6 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,82 +16,12 @@
 
 namespace {
 
-// The part of file 1 that is mapped instead of read, a window at a time, so
-// that the scan reads the page cache itself and no copy of it: bytes
-// [next, end) are still to be mapped, and reading takes over at end. Each
-// window is mapped with the page after it, so that the slack after its end
-// is readable; end stops short of the file's end by the slack at least, so
-// that the last window's page after it holds file bytes too, and the rest of
-// the file is read into the buffer.
-//
-// A mapped file cut short by another process while it is scanned would stop
-// the program with SIGBUS (the terminal restored and the program's files
-// removed, as after any crash). So only the listing is mapped: the
-// program's own file in its own folder, written by an archiver that has
-// ended; the settings file is always read.
-struct Mapping {
-  void* base = nullptr;  // the window at hand, or nullptr
-  std::size_t length = 0;
-  std::size_t window = 0;  // whole pages
-  std::size_t page = 0;
-  off_t next = 0;
-  off_t end = 0;
-};
-
-thread_local Mapping g_mapping;
-
 // The owner of the link file 1 was opened through, for OpenFileDistrust;
 // -1 when it was opened directly.
 uid_t g_link_owner = static_cast<uid_t>(-1);
 
-void Unmap() {
-  if (g_mapping.base != nullptr) munmap(g_mapping.base, g_mapping.length);
-  g_mapping.base = nullptr;
-  g_input.data = g_input.buffer;
-}
-
-// Plans to map the regular file fd of size bytes, and sets its read
-// position to where reading takes over; nothing is mapped when that fails
-// or the file is too small to gain from it.
-void PlanMapping(int fd, off_t size) {
-  g_mapping = Mapping{};
-  const long page = sysconf(_SC_PAGESIZE);
-  if (g_input_window == 0 || page <= 0) return;
-  const off_t end = (size - static_cast<off_t>(kInputSlack)) / page * page;
-  if (end <= 0 || lseek(fd, end, SEEK_SET) != end) return;
-  g_mapping.page = static_cast<std::size_t>(page);
-  g_mapping.window = (g_input_window + g_mapping.page - 1) / g_mapping.page * g_mapping.page;
-  g_mapping.end = end;
-}
-
-// Maps the next window as the piece at hand; false when none is left. When
-// one cannot be mapped, reading takes over from there.
-bool MapNextWindow(int place) {
-  Mapping& m = g_mapping;
-  Unmap();
-  if (m.next >= m.end) return false;
-  const int fd = static_cast<int>(g_input.handle);
-  const auto shown = static_cast<std::size_t>(std::min<off_t>(static_cast<off_t>(m.window), m.end - m.next));
-  const std::size_t length = shown + m.page;
-  void* base = mmap(nullptr, length, PROT_READ, MAP_SHARED, fd, m.next);
-  if (base == MAP_FAILED) {
-    if (lseek(fd, m.next, SEEK_SET) != m.next) Fail(ErrorNumber(errno), place);
-    m.end = m.next;
-    return false;
-  }
-  posix_madvise(base, length, POSIX_MADV_SEQUENTIAL);
-  m.base = base;
-  m.length = length;
-  m.next += static_cast<off_t>(shown);
-  g_input.data = static_cast<const unsigned char*>(base);
-  g_input.pos = 0;
-  g_input.len = shown;
-  return true;
-}
-
-// Takes over a freshly opened descriptor of path as file 1, to be mapped
-// where that pays when may_map.
-void Adopt(int fd, const std::string& path, int place, bool may_map) {
+// Takes over a freshly opened descriptor of path as file 1.
+void Adopt(int fd, const std::string& path, int place) {
   struct stat st;
   if (fstat(fd, &st) != 0) {
     int error = errno;
@@ -106,8 +35,6 @@ void Adopt(int fd, const std::string& path, int place, bool may_map) {
   // Opened without blocking so that a FIFO swapped in cannot hang the open;
   // regular files read the same either way.
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  g_mapping = Mapping{};
-  if (may_map) PlanMapping(fd, st.st_size);
   g_input.handle = fd;
   g_input.place = place;
   g_input.pos = 0;
@@ -170,10 +97,9 @@ std::string OpenFileDistrust() {
   return "";
 }
 
-bool RefillInput(int place) {
+bool RefillFromHost(int place) {
   InputFile& f = g_input;
   if (f.handle < 0 || f.at_end) return false;
-  if (MapNextWindow(place)) return true;
   for (;;) {
     ssize_t got = read(static_cast<int>(f.handle), f.buffer, kInputBufferSize);
     if (got > 0) {
@@ -196,7 +122,7 @@ void OpenInput(std::string_view name, int place) {
   if (fd < 0) Fail(ErrorNumber(errno), place, path);
   struct stat link;
   if (lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) g_link_owner = link.st_uid;
-  Adopt(fd, path, place, false);
+  Adopt(fd, path, place);
 }
 
 void OpenInputPath(const std::string& path, int place) {
@@ -206,13 +132,11 @@ void OpenInputPath(const std::string& path, int place) {
     int error = errno;
     Fail(ErrorNumber(error, error == ENOENT && !FolderOfExists(path)), place, path);
   }
-  Adopt(fd, path, place, true);
+  Adopt(fd, path, place);
 }
 
-void CloseFile() {
+void CloseHostFile() {
   g_link_owner = static_cast<uid_t>(-1);
-  Unmap();
-  g_mapping = Mapping{};
   if (g_input.handle >= 0) close(static_cast<int>(g_input.handle));
   g_input.handle = -1;
   g_input.pos = 0;

@@ -123,10 +123,19 @@ std::string OpenFileDistrust() {
     }
   }
   LocalFree(descriptor);
+  // How to make it the user's own, as a folder's inherited rights (one
+  // directly under C:\ lets Authenticated Users modify) are the usual
+  // cause; the system account and Administrators may keep theirs.
+  constexpr char kYoursAlone[] = "icacls VANTRY.DEF /inheritance:r /grant:r \"%USERNAME%:F\"";
+  if (why.starts_with("it is owned")) {
+    why += "; to make it yours alone: takeown /f VANTRY.DEF, then " + std::string(kYoursAlone);
+  } else if (!why.empty()) {
+    why += "; to make it yours alone: " + std::string(kYoursAlone);
+  }
   return why;
 }
 
-bool RefillInput(int place) {
+bool RefillFromHost(int place) {
   InputFile& f = g_input;
   if (f.handle == -1 || f.at_end) return false;
   DWORD got = 0;
@@ -154,7 +163,7 @@ void OpenInputPath(const std::string& path, int place) {
   Open(path, FILE_FLAG_OPEN_REPARSE_POINT, place);
 }
 
-void CloseFile() {
+void CloseHostFile() {
   if (g_input.handle != -1) CloseHandle(reinterpret_cast<HANDLE>(g_input.handle));
   g_input.handle = -1;
   g_input.data = g_input.buffer;

@@ -7,7 +7,7 @@
 
 LineRead ReadLine(std::string& line, std::size_t limit, int place) {
   InputFile& f = g_input;
-  if (f.handle == -1) Fail(kInternalError, place);
+  if (f.handle == -1 && f.reader.read == nullptr) Fail(kInternalError, place);
   line.clear();
   bool any = false;
   bool too_long = false;

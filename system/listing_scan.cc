@@ -318,13 +318,6 @@ inline Search PassShortQuoted(const unsigned char* b, std::size_t at, std::size_
   return {at + kWidth, 0};
 }
 
-// How far ahead of the search its bytes are asked into the cache: the
-// processor's own fetching ahead stops at the end of each page of a mapping.
-// Three pages ahead came out best for the mapped listing (one page was
-// about a tenth slower, eight pages slower still: those are mostly not yet
-// mapped, and a prefetch does not map them).
-constexpr std::size_t kFetchAhead = 3 * 4096;
-
 // The top bits of the 64 bytes of low and high, one bit each.
 __attribute__((target("avx2"))) inline std::uint64_t BitsOf(__m256i low, __m256i high) {
   return static_cast<std::uint32_t>(_mm256_movemask_epi8(low)) |
@@ -373,7 +366,6 @@ __attribute__((target("avx2"))) Search SearchAvx2(const Filter& f, const unsigne
   const __m256i line_feed = _mm256_set1_epi8('\n');
   unsigned quiet = 0;
   for (; at + 64 <= to; at += 64) {
-    if (at + kFetchAhead < to) _mm_prefetch(reinterpret_cast<const char*>(b + at + kFetchAhead), _MM_HINT_T0);
     __m256i events[2], quotes[2];
     __m256i line_feeds = _mm256_setzero_si256();
     for (int h = 0; h < 2; ++h) {
@@ -482,10 +474,6 @@ __attribute__((target("avx512bw"))) Search SearchAvx512(const Filter& f, const u
   unsigned quiet = 0;
   for (; at + 128 <= to; at += 128) {
     const unsigned char* p = b + at;
-    if (at + kFetchAhead + 128 <= to) {
-      _mm_prefetch(reinterpret_cast<const char*>(p + kFetchAhead), _MM_HINT_T0);
-      _mm_prefetch(reinterpret_cast<const char*>(p + kFetchAhead + 64), _MM_HINT_T0);
-    }
     Avx512Block low = LookAvx512(k, p);
     Avx512Block high = LookAvx512(k, p + 64);
     quiet = low.line_feed || high.line_feed ? 0 : quiet + 2;
@@ -513,20 +501,31 @@ __attribute__((target("avx512bw"))) Search SearchAvx512(const Filter& f, const u
 }
 #endif
 
-// The widest search the processor runs, or the one asked for where it can.
-SearchFunction ChooseSearch() {
+}  // namespace
+
+ScanVectors ScanVectorsFor(ScanVectors asked) {
 #if VANTRY_X86_VECTORS
   __builtin_cpu_init();
   const bool avx512 = __builtin_cpu_supports("avx512bw");
   const bool avx2 = __builtin_cpu_supports("avx2");
-  switch (g_scan_vectors) {
+  if (asked == ScanVectors::kWidest && avx512) return ScanVectors::kWidest;
+  if (asked != ScanVectors::kPortable && avx2) return ScanVectors::kAvx2;
+#else
+  (void)asked;
+#endif
+  return ScanVectors::kPortable;
+}
+
+namespace {
+
+// The search for the vectors asked for, or the narrower ones there are.
+SearchFunction ChooseSearch() {
+#if VANTRY_X86_VECTORS
+  switch (ScanVectorsFor(g_scan_vectors)) {
     case ScanVectors::kWidest:
-      if (avx512) return SearchAvx512;
-      if (avx2) return SearchAvx2;
-      break;
+      return SearchAvx512;
     case ScanVectors::kAvx2:
-      if (avx2) return SearchAvx2;
-      break;
+      return SearchAvx2;
     case ScanVectors::kPortable:
       break;
   }

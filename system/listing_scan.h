@@ -50,3 +50,7 @@ bool ScanFields(std::string_view key, std::span<const std::string_view> hidden, 
 // the others.
 enum class ScanVectors { kWidest, kAvx2, kPortable };
 extern ScanVectors g_scan_vectors;
+
+// The vectors the scan uses when asked for these: narrower ones where the
+// processor or the build lacks them (kWidest: AVX-512 where there is).
+ScanVectors ScanVectorsFor(ScanVectors asked);

@@ -22,8 +22,8 @@ TEST_F(ListingScanTest, ReadsAsTheFieldLoop) {
   const std::string longest(kMaxString, 'x');
   // Lines up to 2 bytes before the first refill: what follows crosses it.
   std::string edge;
-  while (edge.size() + 100 <= 65534) edge += std::string(99, 'p') + "\n";
-  edge += std::string(65534 - edge.size() - 1, 'q') + "\n";
+  while (edge.size() + 100 <= (kInputBufferSize - 2)) edge += std::string(99, 'p') + "\n";
+  edge += std::string((kInputBufferSize - 2) - edge.size() - 1, 'q') + "\n";
   struct Case {
     std::string content;
     std::string key;
@@ -81,8 +81,8 @@ TEST_F(ListingScanTest, ReadsAsTheFieldLoop) {
 // stood.
 TEST_F(ListingScanTest, ShowsTheFieldsWithTextsHiddenAsTheFieldLoop) {
   std::string edge;  // lines up to 5 bytes before the first refill
-  while (edge.size() + 100 <= 65531) edge += std::string(99, 'p') + "\n";
-  edge += std::string(65531 - edge.size() - 1, 'q') + "\n";
+  while (edge.size() + 100 <= (kInputBufferSize - 5)) edge += std::string(99, 'p') + "\n";
+  edge += std::string((kInputBufferSize - 5) - edge.size() - 1, 'q') + "\n";
   const std::string longest(kMaxString, 'x');
   struct Case {
     std::string content;
@@ -197,9 +197,9 @@ TEST_F(ListingScanTest, ReadsAsTheFieldLoopInLongPlainStretches) {
       EXPECT_TRUE(ScansAlike(content + "   ", p.key, 0, ReadPlan{})) << "at " << at;
     }
   }
-  const std::string big = PlainLines(70000);
+  const std::string big = PlainLines(kInputBufferSize + 5000);
   for (const Piece& p : pieces) {
-    for (std::size_t at = 65530; at <= 65538; ++at) {
+    for (std::size_t at = kInputBufferSize - 6; at <= kInputBufferSize + 2; ++at) {
       EXPECT_TRUE(ScansAlike(big.substr(0, at) + p.text + big.substr(at), p.key, 1, ReadPlan{}))
           << "at " << at;
     }
@@ -219,7 +219,7 @@ TEST_F(ListingScanTest, MatchesTheFieldLoopOnRandomListings) {
   const char* const keys[] = {"BRE", "BRE", "BRE", "BRE", "b", "rE", "e,b", " b", "\"b", ""};
   for (int round = 0; round < 3000; ++round) {
     const bool big = round % 200 == 0;
-    const std::size_t size = big ? 70000 + below(130000) : below(round % 10 == 0 ? 3000 : 200);
+    const std::size_t size = big ? kInputBufferSize + below(2 * kInputBufferSize) : below(round % 10 == 0 ? 3000 : 200);
     const std::size_t which = below(3);
     const std::string& bytes = which == 0 ? alphabet : which == 1 ? plain : tabbed;
     std::string content;
@@ -240,10 +240,10 @@ TEST_F(ListingScanTest, MatchesTheFieldLoopOnRandomListings) {
     ReadPlan plan;
     if (below(3) == 0) {
       for (std::size_t n = 1 + below(3); n > 0; --n)
-        plan.caps.push_back(1 + below(big ? 70000 : 50));
+        plan.caps.push_back(1 + below(big ? kInputBufferSize + 4096 : 50));
     }
     if (below(5) == 0) {
-      std::size_t reads = size / (plan.caps.empty() ? 65536 : plan.caps[0]) + 2;
+      std::size_t reads = size / (plan.caps.empty() ? kInputBufferSize : plan.caps[0]) + 2;
       plan.fail_on = 1 + static_cast<int>(below(reads));
     }
     const char* key = keys[below(std::size(keys))];
@@ -254,9 +254,9 @@ TEST_F(ListingScanTest, MatchesTheFieldLoopOnRandomListings) {
       hidden.push_back(std::string(1, bytes[below(bytes.size())]) + bytes[below(bytes.size())]);
     }
     ASSERT_TRUE(ScansAlike(content, key, yes_at, plan, hidden)) << "round " << round;
-    if (round % 3 == 0) {  // mapped too, a few pages at a time
-      plan.window = PageSize() * (1 + below(3));
-      ASSERT_TRUE(ScansAlike(content, key, yes_at, plan, hidden)) << "round " << round << ", mapped";
+    if (round % 3 == 0 && plan.caps.empty() && plan.fail_on == 0) {  // as archivers write
+      plan.caps = {PageSize() * (1 + below(3))};
+      ASSERT_TRUE(ScansAlike(content, key, yes_at, plan, hidden)) << "round " << round << ", in pages";
     }
   }
 }

@@ -9,18 +9,7 @@
 #include "fault/fault.h"
 #include "system/files.h"
 #include "system/host_text_win32.h"
-
-namespace {
-
-bool Found(const std::wstring& word, const wchar_t* extension) {
-  wchar_t found[MAX_PATH];
-  const DWORD length = SearchPathW(nullptr, word.c_str(), extension, MAX_PATH, found, nullptr);
-  if (length == 0 || length >= MAX_PATH) return false;
-  const DWORD attributes = GetFileAttributesW(found);
-  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-}  // namespace
+#include "system/spawn.h"
 
 std::FILE* OpenHostFile(const std::string& path, bool write, int& error) {
   std::FILE* file = _wfopen(Widen(path).c_str(), write ? L"wb" : L"rb");
@@ -54,17 +43,8 @@ int FoldersIn(std::string_view folder, std::vector<std::string>& names) {
   return 0;
 }
 
-bool ProgramFound(const std::string& word) {
-  if (word.empty()) return false;
-  const std::wstring wide = Widen(word);
-  const std::size_t last = wide.find_last_of(L"\\/:");
-  const std::wstring name = last == std::wstring::npos ? wide : wide.substr(last + 1);
-  if (name.find(L'.') != std::wstring::npos && Found(wide, nullptr)) return true;
-  for (const wchar_t* extension : {L".exe", L".com", L".bat", L".cmd"}) {
-    if (Found(wide, extension)) return true;
-  }
-  return false;
-}
+// The runner's own search, so that the check and the run agree.
+bool ProgramFound(const std::string& word) { return !FindProgram(word).empty(); }
 
 std::string MakeBackup(const std::string& path, const std::string& backup, bool link) {
   const std::wstring from = Widen(path), to = Widen(backup);

@@ -129,10 +129,11 @@ void DieOfSignal(int) {}
 
 std::string SignalName(int signal_number) {
   switch (signal_number) {
-    case SIGINT: return "SIGINT";
+    // The console's own events, as a Windows user knows them.
+    case SIGINT: return "Ctrl+C";
+    case SIGBREAK: return "Ctrl+Break";
+    case kHangUp: return "the console closing";
     case SIGTERM: return "SIGTERM";
-    case SIGBREAK: return "SIGBREAK";
-    case kHangUp: return "SIGHUP";
     case SIGABRT: return "SIGABRT";
     case SIGFPE: return "SIGFPE";
     case SIGILL: return "SIGILL";

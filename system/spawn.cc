@@ -57,7 +57,19 @@ void WordLines::Pass(std::string_view line) {
   std::size_t to = line.size();
   while (from < to && Blank(line[from])) ++from;
   while (to > from && Blank(line[to - 1])) --to;
-  if (to > from) last_.assign(line.substr(from, to - from));
+  if (to > from) {
+    before_last_.swap(last_);
+    last_.assign(line.substr(from, to - from));
+  }
+}
+
+std::string WordLines::Said(const std::vector<std::string>& argv) const {
+  if (before_last_.empty()) return last_;
+  for (std::size_t i = 1; i < argv.size(); ++i) {
+    if (argv[i].size() > 1 && argv[i][0] == '@' && std::string_view(argv[i]).substr(1) == last_)
+      return before_last_ + " (" + last_ + ")";
+  }
+  return last_;
 }
 
 bool SpawnRunner::Refused(const ArchiverCall& call, ArchiverDone& done) {

@@ -14,8 +14,9 @@
 // The file a program's word names, as the archiver is started: a word with
 // a folder in it is that file; else the first executable file of that name
 // in the folders of PATH (on Windows, the word as given or with .com, .exe,
-// .bat or .cmd, after the program's own folder and the current one, as
-// CreateProcessW and cmd.exe look). "" when there is none.
+// .bat or .cmd, in the program's own folder, the current one and the
+// system's folders before PATH's, as CreateProcessW looks). "" when there
+// is none. Batch mode's check before anything runs is this same search.
 std::string FindProgram(std::string_view word);
 
 // Where an archiver's words go, a line at a time without its line end, as
@@ -34,9 +35,9 @@ constexpr std::size_t kMostArchivers = 64;
 // output goes to the call's file or, like its standard error, to words;
 // every line also counts for ArchiverDone::last_words. An ending signal
 // caught meanwhile (CaughtEndingSignal) is passed on as SIGTERM (on Windows
-// the archiver is ended at once, as nothing gentler reaches another
-// console); what is left of it 2 s later is killed. Nothing is started once
-// one was caught.
+// as a Ctrl+Break to the archiver's own process group; without a console
+// of the program's to share, the archiver is ended at once); what is left
+// of it 2 s later is killed. Nothing is started once one was caught.
 class SpawnRunner : public ArchiverRunner {
  public:
   explicit SpawnRunner(WordsOut& words) : words_(words) {}

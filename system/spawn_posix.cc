@@ -321,7 +321,7 @@ ArchiverDone SpawnRunner::Run(const ArchiverCall& call) {
     done.status = -1;
     done.error = "cannot write the listing file: " + std::string(ErrorMeaning(ErrorNumber(cut_error)));
   }
-  if (done.last_words.empty()) done.last_words = lines.last();
+  if (done.last_words.empty()) done.last_words = lines.Said(call.argv);
   done.signal = told != 0 ? told : CaughtEndingSignal();
   return done;
 }

@@ -41,6 +41,33 @@ TEST(WordLines, CutsThePiecesIntoLines) {
 }
 
 // What zip says of a broken archive goes to its listing.
+// 7-Zip names a list file it cannot read after its words about it: those
+// words are the detail, with the name.
+TEST(WordLines, AListFilesNameComesAfterTheWordsAboutIt) {
+  class Dropped : public WordsOut {
+    void Line(std::string_view) override {}
+  } dropped;
+  const std::vector<std::string> argv = {"7za", "d", "BOOK.BRC", "-scsUTF-8", "@C:\\T\\list.lst"};
+  struct Case {
+    std::string output;
+    std::string said;
+  } cases[] = {
+      {"Incorrect item in listfile.\r\nCheck charset encoding and -scs switch.\r\n"
+       "C:\\T\\list.lst\r\n",
+       "Check charset encoding and -scs switch. (C:\\T\\list.lst)"},
+      {"Everything is Ok\n", "Everything is Ok"},
+      {"C:\\T\\list.lst\n", "C:\\T\\list.lst"},
+      {"error\nBOOK.BRC\n", "BOOK.BRC"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    WordLines lines(dropped);
+    lines.Add(c.output);
+    lines.Finish();
+    EXPECT_EQ(c.said, lines.Said(argv)) << c.output;
+  }
+}
+
 TEST(WordLines, TheLastLineOfAFilesEnd) {
   const std::string longest(WordLines::kLongestLine, 'x');
   const struct {

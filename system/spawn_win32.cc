@@ -13,6 +13,7 @@
 #include "system/files.h"
 #include "system/host_text_win32.h"
 #include "system/signals.h"
+#include "system/thread_slot.h"
 #include "system/word_lines.h"
 
 namespace {
@@ -23,23 +24,22 @@ constexpr DWORD kGraceMs = 2000;
 constexpr DWORD kTickMs = 20;
 
 // The jobs of the archivers running now (each archiver and what it starts),
-// for the console's control handler.
-std::atomic<HANDLE> g_jobs[kMostArchivers];
-std::atomic<bool> g_jobs_ready{false};
+// for the console's control handler: one slot for each thread that runs
+// archivers, which runs one at a time.
+struct JobSlot {
+  std::atomic<bool> taken{false};
+  std::atomic<HANDLE> job{nullptr};
+};
+JobSlot g_jobs[kMostArchivers];
 
-void JobsReady() {
-  bool expected = false;
-  if (g_jobs_ready.compare_exchange_strong(expected, true)) {
-    for (auto& job : g_jobs) job = nullptr;
-  }
-}
+void NoJob(JobSlot& slot) { slot.job = nullptr; }
 
-std::atomic<HANDLE>* Register(HANDLE job) {
-  for (auto& slot : g_jobs) {
-    HANDLE free = nullptr;
-    if (slot.compare_exchange_strong(free, job)) return &slot;
-  }
-  return nullptr;
+ThreadSlot<JobSlot, kMostArchivers, NoJob> g_own_job(g_jobs);
+
+// Whether the program has a console, which its archivers may share.
+bool HasConsole() {
+  DWORD process = 0;
+  return GetConsoleProcessList(&process, 1) > 0;
 }
 
 // A child inherits every inheritable handle of the process: the pipes of
@@ -138,10 +138,26 @@ std::string FindProgram(std::string_view word) {
   if (word.empty()) return "";
   const std::wstring name = Widen(word);
   if (name.find_first_of(L"\\/:") != std::wstring::npos) return Narrow(InFolder(L"", name));
-  // As cmd.exe looks: the current folder first, unless the system is told
-  // not to, then PATH's folders in order.
+  // As CreateProcessW looks for a command line's program: the program's
+  // own folder, the current one unless the system is told not to, the
+  // system's folders, then PATH's in order.
   std::vector<std::wstring> folders;
+  wchar_t own[32768];
+  const DWORD own_length = GetModuleFileNameW(nullptr, own, 32768);
+  if (own_length > 0 && own_length < 32768) {
+    std::wstring self(own, own_length);
+    const std::size_t slash = self.find_last_of(L"\\/");
+    if (slash != std::wstring::npos) folders.push_back(self.substr(0, slash));
+  }
   if (Variable(L"NoDefaultCurrentDirectoryInExePath").empty()) folders.push_back(L".");
+  wchar_t system[MAX_PATH + 1];
+  UINT system_length = GetSystemDirectoryW(system, MAX_PATH + 1);
+  if (system_length > 0 && system_length <= MAX_PATH) folders.emplace_back(system, system_length);
+  system_length = GetWindowsDirectoryW(system, MAX_PATH + 1);
+  if (system_length > 0 && system_length <= MAX_PATH) {
+    folders.push_back(std::wstring(system, system_length) + L"\\System");
+    folders.emplace_back(system, system_length);
+  }
   const std::wstring path = Variable(L"PATH");
   std::size_t from = 0;
   while (from < path.size()) {
@@ -163,7 +179,6 @@ std::string FindProgram(std::string_view word) {
 }
 
 ArchiverDone SpawnRunner::Run(const ArchiverCall& call) {
-  JobsReady();
   ArchiverDone done;
   if (Refused(call, done)) return done;
 
@@ -228,9 +243,17 @@ ArchiverDone SpawnRunner::Run(const ArchiverCall& call) {
   startup.hStdInput = handles.input;
   startup.hStdOutput = handles.output != INVALID_HANDLE_VALUE ? handles.output : handles.words_write;
   startup.hStdError = handles.words_write;
-  // A console of its own without a window: Ctrl+C in the program's console
-  // is the program's alone, and nothing of the archiver's reaches it.
-  const DWORD flags = CREATE_SUSPENDED | CREATE_NO_WINDOW | CREATE_NEW_PROCESS_GROUP;
+  // The program's console and process group: the user's Ctrl+C reaches
+  // the archiver as it reaches the program, as in the interactive program,
+  // and 7-Zip answers it by stopping and removing its temporary archive;
+  // the program gives it the grace period to. (Ctrl+Break sent to a group
+  // of its own would do for an ending the program decides alone, but Wine's
+  // console refuses it.) A program without a console gives the archiver
+  // one without a window and a group of its own, and ends it at once when
+  // it must.
+  const bool shared_console = HasConsole();
+  const DWORD flags =
+      CREATE_SUSPENDED | (shared_console ? 0 : CREATE_NO_WINDOW | CREATE_NEW_PROCESS_GROUP);
   PROCESS_INFORMATION child = {};
   BOOL started = FALSE;
   DWORD start_error = 0;
@@ -255,12 +278,15 @@ ArchiverDone SpawnRunner::Run(const ArchiverCall& call) {
 
   // The archiver and all it starts in a job that ends with the program.
   HANDLE job = CreateJobObjectW(nullptr, nullptr);
-  std::atomic<HANDLE>* slot = nullptr;
+  JobSlot* slot = nullptr;
   if (job != nullptr) {
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
     limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
     SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
-    if (AssignProcessToJobObject(job, child.hProcess)) slot = Register(job);
+    if (AssignProcessToJobObject(job, child.hProcess)) {
+      slot = g_own_job.TryGet();
+      if (slot != nullptr) slot->job = job;
+    }
   }
   ResumeThread(child.hThread);
   CloseHandle(child.hThread);
@@ -275,7 +301,15 @@ ArchiverDone SpawnRunner::Run(const ArchiverCall& call) {
     if (sig != 0) continue;
     sig = CaughtEndingSignal();
     if (sig == 0) continue;
-    // Nothing gentler reaches a process in another console.
+    if (shared_console) {
+      // It had the same Ctrl+C. Its words meanwhile are read, so that it never waits on a full pipe.
+      bool gone = false;
+      for (DWORD waited_ms = 0; !gone && waited_ms < kGraceMs; waited_ms += kTickMs) {
+        gone = WaitForSingleObject(child.hProcess, kTickMs) != WAIT_TIMEOUT;
+        if (reading) reading = ReadWaiting(handles.words_read, lines);
+      }
+      if (gone) break;
+    }
     if (slot != nullptr) {
       TerminateJobObject(job, static_cast<UINT>(128 + sig));
     } else {
@@ -289,13 +323,13 @@ ArchiverDone SpawnRunner::Run(const ArchiverCall& call) {
   // still write is not waited for.
   if (reading) ReadWaiting(handles.words_read, lines);
   lines.Finish();
-  if (slot != nullptr) *slot = nullptr;
+  if (slot != nullptr) slot->job = nullptr;
   DWORD status = 0;
   GetExitCodeProcess(child.hProcess, &status);
   CloseHandle(child.hProcess);
   if (job != nullptr) CloseHandle(job);
   done.status = static_cast<int>(status);
-  done.last_words = lines.last();
+  done.last_words = lines.Said(call.argv);
   if (done.status != 0 && done.last_words.empty() && !call.output_path.empty()) {
     // zip writes its errors to the listing, beside the members.
     HANDLE file = CreateFileW(Widen(call.output_path).c_str(), GENERIC_READ,
@@ -332,9 +366,8 @@ bool WriteStandardError(std::string_view text) {
 }
 
 void EndArchiversFromSignal() {
-  if (!g_jobs_ready) return;
   // Windows has no gentler word for a process in another console.
-  for (auto& slot : g_jobs) {
-    if (HANDLE job = slot) TerminateJobObject(job, 128 + 15);
+  for (JobSlot& slot : g_jobs) {
+    if (HANDLE job = slot.job) TerminateJobObject(job, 128 + 15);
   }
 }

@@ -36,8 +36,8 @@ void Remove(ListingSlot& slot) {
   if (slot.made_folder.exchange(false)) rmdir(slot.folder);
 }
 
-// The thread's slot, given back with its listing when the thread ends.
-thread_local ThreadSlot<ListingSlot, kMostArchivers, Remove> t_slot(g_slots);
+// Each thread's slot, given back with its listing when the thread ends.
+ThreadSlot<ListingSlot, kMostArchivers, Remove> g_own(g_slots);
 
 constexpr char kListingName[] = "listing.lst";
 
@@ -110,7 +110,7 @@ const char kTempFolderVariable[] = "TMPDIR";
 
 std::string CreateListingFile(int place) {
   RemoveListingFile();
-  ListingSlot& slot = t_slot.Get(place);
+  ListingSlot& slot = g_own.Get(place);
   std::string given = "/tmp";
   if (const char* tmpdir = std::getenv("TMPDIR"); tmpdir != nullptr && *tmpdir != '\0') {
     given = tmpdir;
@@ -160,14 +160,14 @@ std::string CreateListingFile(int place) {
 std::string ReuseListingFile(int place) {
   // Unless it went meanwhile (a clean-up of old files in /tmp).
   struct stat st;
-  if (t_slot.slot != nullptr && t_slot.slot->made_file && lstat(t_slot.slot->path, &st) == 0 &&
+  if (g_own.held() != nullptr && g_own.held()->made_file && lstat(g_own.held()->path, &st) == 0 &&
       S_ISREG(st.st_mode) && st.st_uid == geteuid())
-    return t_slot.slot->path;
+    return g_own.held()->path;
   return CreateListingFile(place);
 }
 
 void RemoveListingFile() {
-  if (t_slot.slot != nullptr) Remove(*t_slot.slot);
+  if (g_own.held() != nullptr) Remove(*g_own.held());
 }
 
 void RemoveListingFileFromSignal() {

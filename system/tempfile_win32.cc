@@ -37,8 +37,8 @@ void Remove(ListingSlot& slot) {
   }
 }
 
-// The thread's slot, given back with its listing when the thread ends.
-thread_local ThreadSlot<ListingSlot, kMostArchivers, Remove> t_slot(g_slots);
+// Each thread's slot, given back with its listing when the thread ends.
+ThreadSlot<ListingSlot, kMostArchivers, Remove> g_own(g_slots);
 
 constexpr wchar_t kFileName[] = L"listing.lst";
 
@@ -104,7 +104,7 @@ const char kTempFolderVariable[] = "TMP";
 
 std::string CreateListingFile(int place) {
   RemoveListingFile();
-  ListingSlot& slot = t_slot.Get(place);
+  ListingSlot& slot = g_own.Get(place);
   wchar_t temp[MAX_PATH + 1];
   DWORD length = GetTempPathW(MAX_PATH + 1, temp);
   if (length == 0 || length > MAX_PATH) Fail(kPathNotFound, place);
@@ -146,22 +146,22 @@ std::string CreateListingFile(int place) {
 
 std::string ReuseListingFile(int place) {
   // Unless it went meanwhile (a clean-up of old files in the temporary folder).
-  if (t_slot.slot != nullptr && t_slot.slot->created) {
-    const DWORD attributes = GetFileAttributesW(t_slot.slot->file);
+  if (g_own.held() != nullptr && g_own.held()->created) {
+    const DWORD attributes = GetFileAttributesW(g_own.held()->file);
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
-      return Narrow(t_slot.slot->file);
+      return Narrow(g_own.held()->file);
   }
   return CreateListingFile(place);
 }
 
 void RemoveListingFile() {
-  if (t_slot.slot == nullptr || !t_slot.slot->created) return;
+  if (g_own.held() == nullptr || !g_own.held()->created) return;
   // Windows keeps a file that is open, and so its folder, until it is
   // closed: after a failed scan the listing is still the thread's file 1,
   // and a process the archiver started may hold it a moment after the
   // archiver has ended. So the removal is tried for a while.
   CloseFile();
-  ListingSlot& slot = *t_slot.slot;
+  ListingSlot& slot = *g_own.held();
   for (int attempt = 0; attempt < kRemovalAttempts && slot.created; ++attempt) {
     DeleteFileW(slot.file);
     if (RemoveDirectoryW(slot.folder)) {

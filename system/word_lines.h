@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "system/spawn.h"
 
@@ -17,6 +18,10 @@ class WordLines {
   void Finish();
   // The last line that held more than blanks, without them at either end.
   const std::string& last() const { return last_; }
+  // The same, but where that line only names a list file of the call
+  // (argv's "@FILE", which 7-Zip writes after its error about it), the
+  // line before it and then the name: the archiver's own words.
+  std::string Said(const std::vector<std::string>& argv) const;
 
   static constexpr std::size_t kLongestLine = 4096;
 
@@ -32,4 +37,5 @@ class WordLines {
   WordsOut& out_;
   std::string partial_;
   std::string last_;
+  std::string before_last_;
 };

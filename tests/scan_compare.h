@@ -11,8 +11,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstddef>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,29 +18,34 @@
 #include "blanked_listing.h"
 #include "fault/fault.h"
 #include "system/fields.h"
+#include "system/files.h"
 #include "system/input.h"
 #include "system/listing_scan.h"
 
-// How PlannedRead hands out the file under test while armed: each call
-// capped at the next of caps (cycled; uncapped when empty), and call number
-// fail_on failing with error. With a window the reader maps the file that
-// many bytes (rounded to pages) at a time and reads only its last bytes;
-// without one it reads all of it, so that the caps and failures reach
-// every byte.
+// How a read of the listing under test goes while armed: each call capped
+// at the next of caps (cycled; uncapped when empty), and call number
+// fail_on failing with error (EINTR: the read is tried again, as the host's
+// reader does). Planned for bytes in memory by PlannedBytes, for a host
+// file by PlannedRead.
 struct ReadPlan {
   bool armed = false;
   std::vector<std::size_t> caps;
   int fail_on = 0;
   int error = EIO;
   int calls = 0;
-  std::size_t window = 0;
 };
 
 #ifdef _WIN32
-inline std::size_t PageSize() { return 4096; }  // the reader there never maps: any size reads
+inline std::size_t PageSize() { return 4096; }
 #else
 inline std::size_t PageSize() { return static_cast<std::size_t>(sysconf(_SC_PAGESIZE)); }
 #endif
+
+// The size that call number call of plan may read at most of size.
+inline std::size_t PlannedSize(const ReadPlan& plan, int call, std::size_t size) {
+  if (plan.caps.empty()) return size;
+  return std::min(size, plan.caps[static_cast<std::size_t>(call - 1) % plan.caps.size()]);
+}
 
 inline ReadPlan g_reads;
 
@@ -59,12 +62,11 @@ inline ssize_t PlannedRead(int fd, void* buffer, std::size_t size) {
       errno = g_reads.error;
       return -1;
     }
-    if (!g_reads.caps.empty())
-      size = std::min(size, g_reads.caps[static_cast<std::size_t>(call - 1) % g_reads.caps.size()]);
+    size = PlannedSize(g_reads, call, size);
   }
   return syscall(SYS_read, fd, buffer, size);
 }
-#endif  // Windows reads with ReadFile, which no test stands in: plans go unused
+#endif  // Windows reads with ReadFile, which no test stands in: plans go unused there
 
 // size bytes of listing lines (CR LF) with no quote, tab, ^Z, comma or
 // letter in them: the plain stretch that the scan passes over in bulk, in
@@ -111,12 +113,48 @@ struct Recorder {
   }
 };
 
-// Every field of the file at path as the field loop reads it, read whole
-// and unplanned; as far as it goes when a fault stops it.
-inline std::vector<std::string> LoopFields(const std::string& path) {
+// Bytes in memory handed out as file 1 as planned, so that the scan's
+// tests need no file: the host's reader is held against it on its own.
+struct PlannedBytes {
+  std::string_view bytes;
+  ReadPlan plan;
+  std::size_t at = 0;
+};
+
+inline std::size_t ReadPlannedBytes(void* context, unsigned char* buffer, std::size_t size,
+                                    int place) {
+  PlannedBytes& p = *static_cast<PlannedBytes*>(context);
+  for (;;) {
+    const int call = ++p.plan.calls;
+    if (call != p.plan.fail_on) {
+      size = std::min(PlannedSize(p.plan, call, size), p.bytes.size() - p.at);
+      std::copy_n(p.bytes.data() + p.at, size, buffer);
+      p.at += size;
+      return size;
+    }
+    if (p.plan.error != EINTR) Fail(ErrorNumber(p.plan.error), place);
+  }
+}
+
+// Opens source as file 1: read from memory as plan says, or from the file
+// at path (with PlannedRead's plan) when path is set. bytes must outlive
+// the reading.
+inline void OpenPlanned(PlannedBytes& bytes, const std::string& path, int place) {
+  if (!path.empty()) {
+    OpenInputPath(path, place);
+    return;
+  }
+  bytes.plan.calls = 0;
+  OpenInputReader(InputReader{ReadPlannedBytes, &bytes}, place);
+}
+
+// Every field of content as the field loop reads it, read whole and
+// unplanned; as far as it goes when a fault stops it.
+inline std::vector<std::string> LoopFields(const std::string& content) {
   std::vector<std::string> fields;
+  PlannedBytes bytes{content, ReadPlan{}};
   try {
-    OpenInputPath(path, 1);
+    OpenPlanned(bytes, "", 1);
     while (!AtEndOfFile() && !OnlySpacesLeft()) fields.push_back(ReadField(2));
   } catch (const Fault&) {
   }
@@ -124,36 +162,30 @@ inline std::vector<std::string> LoopFields(const std::string& path) {
   return fields;
 }
 
-// Scans the file at path for key with reads as planned: with the field loop
+// Scans content for key with reads as planned: with the field loop
 // `while (!AtEndOfFile() && !OnlySpacesLeft()) ReadField()` when with_loop
-// (each field shown as the same loop reads it from the file with the
-// hidden texts blanked), else with ScanFields. The open faults at place 1,
+// (each field shown as the same loop reads it with the hidden texts
+// blanked), else with ScanFields. Read from memory, or from the file at
+// path (which holds content) when path is set. The open faults at place 1,
 // the reading at place 2.
-inline ScanOutcome Scanned(const std::string& path, std::string_view key,
-                           const std::vector<std::string>& hidden, std::size_t yes_at,
-                           const ReadPlan& plan, bool with_loop) {
+inline ScanOutcome Scanned(const std::string& content, const std::string& path,
+                           std::string_view key, const std::vector<std::string>& hidden,
+                           std::size_t yes_at, const ReadPlan& plan, bool with_loop) {
   ScanOutcome out;
   Recorder recorder{&out, yes_at};
-  const std::size_t window = g_input_window;
   std::vector<std::string> shown;
-  if (with_loop) {
-    std::ifstream in(path, std::ios::binary);
-    const std::string content{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    std::ofstream(path + ".blanked", std::ios::binary | std::ios::trunc)
-        << BlankedListing(content, hidden);
-    g_input_window = 0;
-    shown = LoopFields(path + ".blanked");
-    std::remove((path + ".blanked").c_str());
+  if (with_loop) shown = LoopFields(BlankedListing(content, hidden));
+  PlannedBytes bytes{content, plan};
+  if (!path.empty()) {
+    g_reads = plan;
+    g_reads.armed = true;
   }
-  g_input_window = plan.window;
-  g_reads = plan;
-  g_reads.armed = true;
   try {
-    OpenInputPath(path, 1);
+    OpenPlanned(bytes, path, 1);
     if (with_loop) {
       for (std::size_t i = 0; !AtEndOfFile() && !OnlySpacesLeft(); ++i) {
         std::string field = ReadField(2);
-        // The blanked file splits alike: a field past its fields is one
+        // The blanked listing splits alike: a field past its fields is one
         // that faults there too.
         const std::string& seen = i < shown.size() ? shown[i] : field;
         if (!out.found && HoldsInAnyCase(seen, key)) out.found = recorder(field, seen);
@@ -172,17 +204,7 @@ inline ScanOutcome Scanned(const std::string& path, std::string_view key,
   }
   g_reads = ReadPlan{};
   CloseFile();
-  g_input_window = window;
   return out;
-}
-
-// The field loop's plan beside a scan's: the file read rather than mapped,
-// so that a scan of mapped windows is held against plain reads; the same
-// when a read is to fail, so that both meet the failure at the same call.
-inline ReadPlan LoopPlan(const ReadPlan& scan_plan) {
-  ReadPlan plan = scan_plan;
-  if (plan.fail_on == 0) plan.window = 0;
-  return plan;
 }
 
 // The first way scan differs from loop, as a sentence; nullptr when alike.

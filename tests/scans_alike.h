@@ -1,4 +1,4 @@
-// The listing scan against the field loop it stands for, on the same file:
+// The listing scan against the field loop it stands for, on the same bytes:
 // the fixture and the comparison the scan's unit tests share.
 #pragma once
 
@@ -14,30 +14,30 @@
 #include "system/listing_scan.h"
 #include "temp_folder.h"
 
-// The scan against the field loop it stands for, on the same files.
+// The scan against the field loop it stands for, on the same bytes.
 class ListingScanTest : public testing::Test {
  protected:
   void TearDown() override { CloseFile(); }
   TempFolder folder_;
 };
 
-// Runs both on content; false with a message on the first difference.
-inline testing::AssertionResult ScansAlike(const std::string& content, std::string_view key,
-                                           std::size_t yes_at, const ReadPlan& plan,
-                                           const std::vector<std::string>& hidden = {}) {
-  {
-    std::ofstream out("scan.txt", std::ios::binary | std::ios::trunc);
-    out << content;
-  }
-  ScanOutcome loop = Scanned("scan.txt", key, hidden, yes_at, LoopPlan(plan), true);
+// Runs both on content, in memory or from the file at path; false with a
+// message on the first difference.
+inline testing::AssertionResult ScansAlikeFrom(const std::string& path, const std::string& content,
+                                               std::string_view key, std::size_t yes_at,
+                                               const ReadPlan& plan,
+                                               const std::vector<std::string>& hidden) {
+  if (!path.empty()) std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
+  ScanOutcome loop = Scanned(content, path, key, hidden, yes_at, plan, true);
   ScanOutcome scan;
   const char* difference = nullptr;
   const char* vectors = "";
-  for (const auto& [v, name] : {std::pair{ScanVectors::kWidest, "the widest vectors"},
+  for (const auto& [v, name] : {std::pair{ScanVectors::kWidest, "AVX-512 vectors"},
                                 std::pair{ScanVectors::kAvx2, "AVX2 vectors"},
                                 std::pair{ScanVectors::kPortable, "portable code"}}) {
+    if (ScanVectorsFor(v) != v) continue;  // the build or the processor has none: run as another
     g_scan_vectors = v;
-    scan = Scanned("scan.txt", key, hidden, yes_at, plan, false);
+    scan = Scanned(content, path, key, hidden, yes_at, plan, false);
     g_scan_vectors = ScanVectors::kWidest;
     difference = ScanDifference(loop, scan);
     vectors = name;
@@ -54,7 +54,14 @@ inline testing::AssertionResult ScansAlike(const std::string& content, std::stri
   };
   return testing::AssertionFailure()
          << difference << " (" << vectors << "): key '" << key << "', yes at " << yes_at << ", " << content.size()
-         << " bytes, fail on read " << plan.fail_on << ", " << plan.caps.size() << " caps, window "
-         << plan.window << ", " << hidden.size() << " hidden"
+         << " bytes, fail on read " << plan.fail_on << ", " << plan.caps.size() << " caps, "
+         << hidden.size() << " hidden" << (path.empty() ? "" : ", from a file")
          << "\n  loop: " << show(loop) << "\n  scan: " << show(scan);
+}
+
+// The same in memory.
+inline testing::AssertionResult ScansAlike(const std::string& content, std::string_view key,
+                                           std::size_t yes_at, const ReadPlan& plan,
+                                           const std::vector<std::string>& hidden = {}) {
+  return ScansAlikeFrom("", content, key, yes_at, plan, hidden);
 }

@@ -33,11 +33,12 @@ std::string_view Handed(std::string_view archive_path, int place) {
   return archive_path;
 }
 
-// Asks until the answer is not empty; then it is trimmed, so a switch of
-// spaces only becomes an empty switch.
+// Asks until the answer is not empty, nor leaves a quote open that the
+// archive name's would close; then it is trimmed, so a switch of spaces
+// only becomes an empty switch.
 std::string AskSwitch(std::string_view prompt) {
   std::string answer;
-  while (answer.empty()) answer = PromptLine(prompt, 10);
+  while (answer.empty() || LeavesQuoteOpen(answer)) answer = PromptLine(prompt, 10);
   return TrimLeft(TrimRight(answer));
 }
 

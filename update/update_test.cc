@@ -446,10 +446,10 @@ TEST(UpdateScan, ListingScanReadsAsTheFieldLoop) {
     return out;
   };
   const std::string longest(kMaxString, 'x');
-  // Lines up to 2 bytes before the first refill: what follows crosses it.
+  // Lines up to 2 bytes before the first refill (of 256 KB): what follows crosses it.
   std::string edge;
-  while (edge.size() + 100 <= 65534) edge += std::string(99, 'p') + "\n";
-  edge += std::string(65534 - edge.size() - 1, 'q') + "\n";
+  while (edge.size() + 100 <= 262142) edge += std::string(99, 'p') + "\n";
+  edge += std::string(262142 - edge.size() - 1, 'q') + "\n";
   struct Case {
     std::string listing;
     bool found;

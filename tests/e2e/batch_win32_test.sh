@@ -26,7 +26,7 @@ status=0
 [[ $status == 0 ]] || fail "exit status $status: $(cat err)"
 report=$(tr -d '\r' <out)
 expected=$(printf '%s\t%s\t%s\n' BOOK.BRC deleted 'new members: deleted old members' \
-  'a&b %PATH% (x)\\Old^One.BRC' deleted 'new members: deleted old members' \
+  'a&b %PATH% (x)\Old^One.BRC' deleted 'new members: deleted old members' \
   '' summary '2 archives: 2 deleted, 0 would-delete, 0 skipped, 0 failed')
 [[ $report == "$expected" ]] || fail "report: $report"
 runs=$("$wine_run" "$prefix" "$(dirname "$exe")/helpers/recorded-runs.exe" "$VANTRY_RECORD" \
@@ -37,7 +37,7 @@ expected=$(printf '%s\n' '[-v] [BOOK.BRC]' '[-d] [BOOK.BRC] [*.BRF]' \
 # The deletions' own output went through a pipe to standard error, after
 # the archive's path; the listings to files of their own in Windows'
 # temporary folder, gone now.
-[[ $(tr -d '\r' <err) == $'BOOK.BRC:   CH1.BRE\na&b %PATH% (x)\\\\Old^One.BRC:   CH1.BRE' ]] ||
+[[ $(tr -d '\r' <err) == $'BOOK.BRC:   CH1.BRE\na&b %PATH% (x)\\Old^One.BRC:   CH1.BRE' ]] ||
   fail "standard error: $(cat -A err)"
 while read -r where; do
   where=${where%$'\r'}

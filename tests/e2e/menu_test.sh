@@ -170,4 +170,20 @@ plain_locale_case() {
 }
 run_case "LANG=C: the frame still draws as lines" plain_locale_case
 
+# Under UTF-8 on a terminal whose description switches to the line-drawing
+# set with ESC ( 0 (xterm), the box's long runs come from that set, a byte a
+# glyph: tmux holds them as letters marked as line drawing, the same cells.
+xterm_line_drawing_case() {
+  local dir
+  dir=$(new_folder xterm) || fail "cannot make a folder"
+  app_start "$dir" TERM=xterm
+  wait_menu
+  assert_screen "$(menu_screen)" "the menu under TERM=xterm"
+  [[ "$(screen_raw | sed -n 1p)" == *lqqqq* ]] || fail "row 1 not drawn from the line-drawing set"
+  type_line 2
+  expect_exit 0
+  assert_screen "$(goodbye_screen)" "the screen left under TERM=xterm"
+}
+run_case "TERM=xterm under UTF-8: the box's runs from the line-drawing set" xterm_line_drawing_case
+
 e2e_finish

@@ -90,7 +90,9 @@ foreign_settings_case() {
   wait_row_starts 2 'Error 75 at pgm-ctr: 30'
   expect_exit 75
   row_is 2 'Error 75 at pgm-ctr: 307' || fail "the report is not on row 2"
-  row_is 3 "vantry-update: error 75: VANTRY.DEF is refused: Everyone may write it" ||
+  # The words, and how to make it the user's own, over the rows they take.
+  local words='vantry-update: error 75: VANTRY.DEF is refused: Everyone may write it; to make it yours alone: icacls VANTRY.DEF /inheritance:r /grant:r "%USERNAME%:F"'
+  [[ $(screen_text | sed -n '3,5p' | tr -d '\n ') == "${words// /}${E2E_MARK// /}"* ]] ||
     fail "the words on standard error are not below the report"
   [ ! -e "$dir/OWNED" ] || fail "the refused VANTRY.DEF ran its command"
 }

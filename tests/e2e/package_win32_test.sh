@@ -38,15 +38,27 @@ for text in "${texts[@]}"; do
   ! grep -qP '(?<!\r)$' "$dir/$text" || fail "$text has lines without CR LF"
   ! grep -qP '[^\x20-\x7e\r]' "$dir/$text" || fail "$text has overstrikes, escapes or other bytes"
 done
+# Its application manifest: long paths where the system allows them, run
+# as the user who starts it, and the system's own ANSI code page.
+manifest=$(LC_ALL=C grep -ao '<assembly xmlns.*' "$dir/vantry-update.exe" | head -1)
+LC_ALL=C grep -aq '<longPathAware xmlns="http://schemas.microsoft.com/SMI/2016/WindowsSettings">true</longPathAware>' "$dir/vantry-update.exe" ||
+  fail "no longPathAware in the manifest"
+LC_ALL=C grep -aq '<requestedExecutionLevel level="asInvoker"' "$dir/vantry-update.exe" ||
+  fail "the manifest asks for no asInvoker"
+! LC_ALL=C grep -aq '<activeCodePage' "$dir/vantry-update.exe" || fail "the manifest sets a code page"
+[[ -n $manifest ]] || fail "no manifest"
+
 # The Windows manual: with its table, for cmd.exe and the console, and
 # none of the POSIX build's words.
 manual=$(tr -d '\r' <"$dir/vantry-update.txt")
 for words in 'vantry-update - remove old-generation members' '%COMSPEC%' 'cmd.exe /D /V:OFF /C' \
-  '%TMP%\vantry-XXXXXXXX\listing.lst' 'Ctrl+Break' 'EXIT STATUS' 'exit 9009'; do
+  '%TMP%\vantry-XXXXXXXX\listing.lst' 'Ctrl+Break' 'EXIT STATUS' 'exit 9009' \
+  '--jobs' '--backup' '--suffix' '--recursive' '--files-from' '--null' '--quiet' '-j, --jobs' \
+  '.BRC.lock' icacls 'UTF-16'; do
   [[ $manual == *"$words"* ]] || fail "the manual does not say '$words'"
 done
 grep -qP '^ +7-Zip +7za a +d +l$' <<<"$manual" || fail "the manual's archiver table is not laid out"
-for words in TMPDIR /bin/sh Ctrl+Z SIGTERM terminfo; do
+for words in TMPDIR /bin/sh Ctrl+Z SIGTERM SIGINT terminfo print0 'shelf\\'; do
   [[ $manual != *"$words"* ]] || fail "the manual says '$words', which is not Windows'"
 done
 grep -q '^vantry-update (8.00a)' "$dir/changelog.txt" || fail "the changelog does not start with this version"

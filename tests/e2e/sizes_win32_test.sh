@@ -73,4 +73,28 @@ alt_digit_case() {
 }
 run_case "Alt+1 at the last chance continues" alt_digit_case
 
+# A window too small for the screen shows the size notice; grown, it shows
+# the menu, though no event tells of it: the size is read again while the
+# notice is up. The window alone grows, the buffer being that size
+# already, by a program in the same console (tmux's size does not reach
+# Wine's console). A key typed at the notice answers nothing.
+notice_grows_case() {
+  local dir
+  dir=$(new_folder notice-grows) || fail "cannot make a folder"
+  printf '@start /b "" "%s" "%s" 80 25\r\n@"%s"\r\n@exit /b %%errorlevel%%\r\n' \
+    "$(winepath_of "$(dirname "$BIN")/helpers/grow-console.exe")" "$(winepath_of "$dir/grow")" \
+    "$(winepath_of "$BIN")" >"$dir/grow.bat"
+  E2E_COLUMNS=60 E2E_ROWS=20 app_start "$dir" -- "$WINE_RUN" "$WINEPREFIX" cmd.exe /c \
+    "$(winepath_of "$dir/grow.bat")"
+  wait_screen "Vantry Update needs a terminal of 80x24; this one is 60x20."
+  send_text 2
+  tmux_ resize-window -t e2e -x 80 -y 25 || fail "resize-window failed"
+  : >"$dir/grow"
+  wait_menu
+  assert_screen "$(menu_screen)" "the menu once the window fits"
+  type_line 2
+  expect_exit 0
+}
+run_case "the size notice goes once the window grows" notice_grows_case
+
 e2e_finish

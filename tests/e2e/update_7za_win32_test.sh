@@ -107,8 +107,8 @@ batch_case() {
     status=$?
   assert_eq 0 "$status" "the exit status ($(cat "$DIR/err"))"
   report=$(tr -d '\r' <"$DIR/out")
-  assert_eq "$(printf '%s\t%s\t%s\n' 'shelf\\BOOK.BRC' deleted 'new members: deleted 1 old member' \
-    'shelf\\OLD.BRC' skipped 'no new members: skipped' \
+  assert_eq "$(printf '%s\t%s\t%s\n' 'shelf\BOOK.BRC' deleted 'new members: deleted 1 old member' \
+    'shelf\OLD.BRC' skipped 'no new members: skipped' \
     '' summary '2 archives: 1 deleted, 0 would-delete, 1 skipped, 0 failed')" "$report" "the report"
   expect_book shelf/BOOK.BRC "CH1.BRE README.TXT"
   expect_book shelf/OLD.BRC "CH1.BRF README.TXT"
@@ -143,31 +143,39 @@ batch_run() {
 }
 
 # report_line PATH OUTCOME DETAIL: one line of the report, the path's
-# backslashes escaped.
-report_line() { printf '%s\t%s\t%s' "${1//\\/\\\\}" "$2" "$3"; }
+# backslashes as they are.
+report_line() { printf '%s\t%s\t%s' "$1" "$2" "$3"; }
 
 LACKS='cannot be handed to the archiver as it is: the name holds'
 
 # Names the ANSI code page (1252) lacks, on the command line: each reaches
-# the program exactly, as the report shows it in UTF-8, and fails, as an
-# archiver reading them in that code page would get another name
-# ("Omega.BRC" for "\u03A9mega.BRC", an archive that is there). One it
-# holds is updated.
+# the program exactly, as the report shows it in UTF-8, and 7-Zip, which
+# reads its command line as UTF-16, exactly too ("Omega.BRC", which a
+# narrow archiver would get for "\u03A9mega.BRC", is left alone). An
+# archiver not known to read UTF-16 is not handed such a name.
 code_page_case() {
   seven_za_folder codepage
   local book
   for book in café.BRC Ωmega.BRC Omega.BRC 日本.BRC; do zip_book "shelf/$book" CH1.BRF CH1.BRE; done
   batch_run 'shelf\café.BRC' 'shelf\Ωmega.BRC' 'shelf\日本.BRC'
-  assert_eq 1 "$STATUS" "the exit status ($(cat "$DIR/err"))"
+  assert_eq 0 "$STATUS" "the exit status ($(cat "$DIR/err"))"
   assert_eq "$(report_line 'shelf\café.BRC' deleted 'new members: deleted 1 old member'
-    echo; report_line 'shelf\Ωmega.BRC' failed "$LACKS U+03A9, which the ANSI code page (1252) lacks"
-    echo; report_line 'shelf\日本.BRC' failed "$LACKS U+65E5, which the ANSI code page (1252) lacks"
-    echo; report_line '' summary '3 archives: 1 deleted, 0 would-delete, 0 skipped, 2 failed')" \
+    echo; report_line 'shelf\Ωmega.BRC' deleted 'new members: deleted 1 old member'
+    echo; report_line 'shelf\日本.BRC' deleted 'new members: deleted 1 old member'
+    echo; report_line '' summary '3 archives: 3 deleted, 0 would-delete, 0 skipped, 0 failed')" \
     "$REPORT" "the report"
-  expect_book shelf/café.BRC CH1.BRE
-  for book in Ωmega.BRC Omega.BRC 日本.BRC; do expect_book "shelf/$book" "CH1.BRE CH1.BRF"; done
+  for book in café.BRC Ωmega.BRC 日本.BRC; do expect_book "shelf/$book" CH1.BRE; done
+  expect_book shelf/Omega.BRC "CH1.BRE CH1.BRF"
+  cp "$WIN_RECORDER" "$DIR/REC.EXE" || fail "cannot copy the recorder"
+  STATUS=0
+  (cd "$DIR" && "$WINE_RUN" "$WINEPREFIX" "$BIN" --archiver REC --list-switch -v \
+    --delete-switch -d 'shelf\Ωmega.BRC' >out 2>err </dev/null) || STATUS=$?
+  assert_eq 1 "$STATUS" "the exit status with REC ($(cat "$DIR/err"))"
+  assert_eq "$(report_line 'shelf\Ωmega.BRC' failed "$LACKS U+03A9, which the ANSI code page (1252) lacks"
+    echo; report_line '' summary '1 archive: 0 deleted, 0 would-delete, 0 skipped, 1 failed')" \
+    "$(tr -d '\r' <"$DIR/out")" "the report with REC"
 }
-run_case "names beyond the ANSI code page fail; the one it holds is updated" code_page_case
+run_case "names beyond the ANSI code page reach 7-Zip exactly, not a narrow archiver" code_page_case
 
 # A list of names (--files-from) is read as UTF-8.
 files_from_case() {
@@ -177,8 +185,8 @@ files_from_case() {
   printf 'shelf\\café.BRC\r\nshelf\\Ωmega.BRC\r\n' >"$DIR/list.txt"
   batch_run --dry-run --files-from list.txt
   assert_eq "$(report_line 'shelf\café.BRC' would-delete 'new members: would delete 1 old member'
-    echo; report_line 'shelf\Ωmega.BRC' failed "$LACKS U+03A9, which the ANSI code page (1252) lacks"
-    echo; report_line '' summary '2 archives: 0 deleted, 1 would-delete, 0 skipped, 1 failed')" \
+    echo; report_line 'shelf\Ωmega.BRC' would-delete 'new members: would delete 1 old member'
+    echo; report_line '' summary '2 archives: 0 deleted, 2 would-delete, 0 skipped, 0 failed')" \
     "$REPORT" "the report"
 }
 run_case "a list of names is read as UTF-8" files_from_case
@@ -207,8 +215,8 @@ console_report_case() {
   zip_book shelf/Ωmega.BRC CH1.BRF CH1.BRE
   app_start "$DIR" -- "$WINE_RUN" "$WINEPREFIX" "$BIN" --archiver 7ZA --dry-run 'shelf\Ωmega.BRC'
   wait_exit
-  assert_eq 1 "$STATUS" "the exit status"
-  screen_text | grep -qF 'shelf\\Ωmega.BRC' || fail "the console shows: $(screen_text)"
+  assert_eq 0 "$STATUS" "the exit status"
+  screen_text | grep -qF 'shelf\Ωmega.BRC' || fail "the console shows: $(screen_text)"
 }
 run_case "a report on the console shows the names as they are" console_report_case
 
