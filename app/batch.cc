@@ -231,6 +231,7 @@ class ArchiveRun {
   // file; "" or why they are not known, and then done says whether a
   // signal came.
   std::string Witnessed(std::vector<ListedMember>& members, ArchiverDone& done);
+  bool FromDirectory(std::vector<ListedMember>& members, std::string& problem) const;
   ArchiverCall DeletionByName(const std::vector<std::string>& old, std::string& failure);
   void DropBackupIfUnchanged(bool nothing_deleted);
   ArchiveResult Failed(std::string detail) const {
@@ -353,12 +354,44 @@ std::string ArchiveRun::Witnessed(std::vector<ListedMember>& members, ArchiverDo
   return "";
 }
 
+// Whether zip -sf shows the name as it is stored, and it reads back so:
+// zip writes what is not printable ASCII as an escape ("#U00e9", "^I"),
+// and a name that holds such text itself does not read back as it is.
+bool ListedAsStored(std::string_view name) {
+  return std::all_of(name.begin(), name.end(),
+                     [](char c) { return c >= 0x20 && c < 0x7f && c != '#' && c != '^'; });
+}
+
+// What zip reads is the archive's directory: where libzip reads it whole,
+// consistent and clean, and zip would list its names as stored, they are
+// the names zip -sf would list, and no listing is run. False otherwise (the
+// listing and the directory decide together then); else true, with problem
+// set where the members are not confirmed.
+bool ArchiveRun::FromDirectory(std::vector<ListedMember>& members, std::string& problem) const {
+  if (!job_.directory_decides) return false;
+  const ZipDirectory directory = DirectoryOf(path_);
+  if (directory.state != ZipDirectoryState::kRead) return false;
+  for (const ZipEntry& entry : directory.entries) {
+    if (!ListedAsStored(entry.name)) {
+      members.clear();
+      return false;
+    }
+    members.push_back(ListedMember{entry.name});
+  }
+  DirectoryAgrees(directory, members, problem);
+  return true;
+}
+
 ArchiveResult ArchiveRun::ByNames() {
   ArchiverDone done;
-  if (std::optional<ArchiveResult> failed = FirstListingFailed(done)) return *failed;
   const ArchiverKind kind = KindOf(job_.archiver);
   std::vector<ListedMember> members;
-  if (const std::string unknown = Witnessed(members, done); !unknown.empty()) {
+  std::string unknown;
+  if (!FromDirectory(members, unknown)) {
+    if (std::optional<ArchiveResult> failed = FirstListingFailed(done)) return *failed;
+    unknown = Witnessed(members, done);
+  }
+  if (!unknown.empty()) {
     if (done.signal != 0) return Interrupted(path_, done.signal, "listing");
     if (unknown == kNotItsLayout) return Failed("listing failed: " + unknown + ": left alone");
     return Result(path_, Outcome::kSkipped, "members not confirmed: " + unknown + ": skipped");
@@ -398,18 +431,19 @@ ArchiveResult ArchiveRun::ByNames() {
   // What the archiver's exit status cannot tell (7-Zip's is 0 when no name
   // matched): whether the old members are gone, and only they, by the same
   // witnesses again.
-  if (std::string relisting = List(done); done.signal != 0) {
-    if (deleted.status == 0 && before_.known && ChangedSince(work_, before_))
-      return InterruptedDeletion(deleted, seen + "deleted " + count + because);
-    DropBackupIfUnchanged(false);
-    return Interrupted(path_, done.signal, "listing after the deletion");
-  } else if (!relisting.empty()) {
-    members_after_ = -1;
-    return Failed("deletion not checked: listing failed: " + relisting);
-  }
   std::vector<ListedMember> left;
-  members_after_ = -1;
-  if (const std::string unknown = Witnessed(left, done); !unknown.empty()) {
+  if (!FromDirectory(left, unknown)) {
+    if (std::string relisting = List(done); done.signal != 0) {
+      if (deleted.status == 0 && before_.known && ChangedSince(work_, before_))
+        return InterruptedDeletion(deleted, seen + "deleted " + count + because);
+      DropBackupIfUnchanged(false);
+      return Interrupted(path_, done.signal, "listing after the deletion");
+    } else if (!relisting.empty()) {
+      return Failed("deletion not checked: listing failed: " + relisting);
+    }
+    unknown = Witnessed(left, done);
+  }
+  if (!unknown.empty()) {
     if (done.signal != 0) {
       DropBackupIfUnchanged(false);
       return Interrupted(path_, done.signal, "listing after the deletion");
@@ -687,6 +721,9 @@ bool MakeJob(const BatchOptions& options, const std::string& settings_archiver, 
   job.delete_switch = options.delete_switch ? *options.delete_switch : known->delete_switch;
   job.layout = LayoutFor(job.archiver, job.list_switch);
   job.field_rule = options.field_rule;
+  // A listing the user names is the user's, run as given.
+  job.directory_decides = known != nullptr && std::string_view(known->name) == "zip" &&
+                          !options.list_switch && job.delete_switch == known->delete_switch;
   return true;
 }
 
