@@ -2,9 +2,12 @@
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
+#include <aclapi.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cwchar>
+#include <vector>
 
 #include "fault/fault.h"
 #include "system/files.h"
@@ -46,24 +49,384 @@ int FoldersIn(std::string_view folder, std::vector<std::string>& names) {
 // The runner's own search, so that the check and the run agree.
 bool ProgramFound(const std::string& word) { return !FindProgram(word).empty(); }
 
-std::string MakeBackup(const std::string& path, const std::string& backup, bool link) {
-  const std::wstring from = Widen(path), to = Widen(backup);
-  auto failed = [&backup] {
-    return "cannot write " + backup + ": " + ErrorMeaning(ErrorNumber(static_cast<int>(GetLastError())));
-  };
-  if (!DeleteFileW(to.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) return failed();
-  if (link && CreateHardLinkW(to.c_str(), from.c_str(), nullptr)) return "";
-  if (CopyFileW(from.c_str(), to.c_str(), FALSE)) return "";
-  return failed();
+namespace {
+
+// "cannot write NAME: Path/File access error", in the words the program
+// gives every failure of the system's.
+std::string Said(const char* doing, const std::string& name, DWORD code) {
+  return std::string(doing) + " " + name + ": " + ErrorMeaning(ErrorNumber(static_cast<int>(code)));
 }
 
-// The archive as it was and what became of it are POSIX's alone so far:
-// here a run goes on as before.
-std::string FollowedPath(const std::string& path) { return path; }
-FileState StateOf(const std::string&) { return {}; }
-bool ChangedSince(const std::string&, const FileState&) { return true; }
-void RestoreAttributes(const std::string&, const FileState&) {}
-std::string WriteProblem(const std::string&, const std::string&) { return ""; }
+std::wstring JoinWide(const std::wstring& folder, const std::wstring& name) {
+  if (folder.empty() || folder == L".") return name;
+  const wchar_t last = folder.back();
+  return last == L'\\' || last == L'/' || last == L':' ? folder + name : folder + L'\\' + name;
+}
+
+// Who a file is, from a handle: its volume and index.
+struct Identity {
+  bool known = false;
+  DWORD volume = 0, high = 0, low = 0;
+  bool operator==(const Identity& other) const {
+    return known && other.known && volume == other.volume && high == other.high && low == other.low;
+  }
+};
+
+Identity IdentityOf(HANDLE handle) {
+  Identity id;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (handle == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(handle, &info)) return id;
+  id.known = true;
+  id.volume = info.dwVolumeSerialNumber;
+  id.high = info.nFileIndexHigh;
+  id.low = info.nFileIndexLow;
+  return id;
+}
+
+// The name itself, a link or folder included, never what a link leads to.
+HANDLE OpenName(const std::wstring& path, DWORD access) {
+  return CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                     nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
+                     nullptr);
+}
+
+// A private name beside the file at name: ".NAME.XXXXXX" in its folder.
+// The exclusive creation is what makes it safe; the letters only keep
+// runs side by side apart.
+std::wstring PrivateName(const std::wstring& name) {
+  static std::atomic<unsigned> count{0};
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  unsigned long long mix = static_cast<unsigned long long>(now.QuadPart) * 6364136223846793005ULL ^
+                           (static_cast<unsigned long long>(GetCurrentProcessId()) << 32) ^
+                           (static_cast<unsigned long long>(GetCurrentThreadId()) << 16) ^ count++;
+  static const wchar_t kLetters[] = L"abcdefghijklmnopqrstuvwxyz0123456789";
+  std::wstring suffix = L".";
+  for (int i = 0; i < 6; ++i) {
+    mix = mix * 6364136223846793005ULL + 1442695040888963407ULL;
+    suffix += kLetters[(mix >> 33) % 36];
+  }
+  const std::size_t slash = name.find_last_of(L"\\/:");
+  const std::size_t at = slash == std::wstring::npos ? 0 : slash + 1;
+  return name.substr(0, at) + L"." + name.substr(at) + suffix;
+}
+
+std::wstring FolderOf(const std::wstring& path) {
+  const std::size_t slash = path.find_last_of(L"\\/:");
+  if (slash == std::wstring::npos) return L".";
+  if (path[slash] == L':') return path.substr(0, slash + 1);
+  return slash == 0 || (slash == 2 && path[1] == L':') ? path.substr(0, slash + 1)
+                                                        : path.substr(0, slash);
+}
+
+// The attributes a file's owner sets; read-only is left off a backup, whose
+// next replacement it would refuse.
+constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
+                                  FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                                  FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+bool SetAttributes(HANDLE handle, DWORD attributes) {
+  FILE_BASIC_INFO info = {};  // times of 0 stay as they are
+  info.FileAttributes = attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL;
+  return SetFileInformationByHandle(handle, FileBasicInfo, &info, sizeof info) != 0;
+}
+
+// Puts a security descriptor's access list on the file open at handle
+// (opened with WRITE_DAC), inherited entries left to the file's folder as
+// on the original; its owner and group too where asked and the program may.
+// Returns 0 or the error code.
+DWORD PutSecurity(HANDLE handle, const std::string& descriptor, bool owner) {
+  if (descriptor.empty()) return 0;
+  auto* sd = reinterpret_cast<PSECURITY_DESCRIPTOR>(const_cast<char*>(descriptor.data()));
+  BOOL present = FALSE, defaulted = FALSE;
+  PACL dacl = nullptr;
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  if (!GetSecurityDescriptorDacl(sd, &present, &dacl, &defaulted) ||
+      !GetSecurityDescriptorControl(sd, &control, &revision))
+    return GetLastError();
+  DWORD result = 0;
+  if (present) {
+    const SECURITY_INFORMATION which =
+        DACL_SECURITY_INFORMATION | ((control & SE_DACL_PROTECTED) ? PROTECTED_DACL_SECURITY_INFORMATION
+                                                                   : UNPROTECTED_DACL_SECURITY_INFORMATION);
+    result = SetSecurityInfo(handle, SE_FILE_OBJECT, which, nullptr, nullptr, dacl, nullptr);
+  }
+  if (owner) {
+    PSID user = nullptr, group = nullptr;
+    if (GetSecurityDescriptorOwner(sd, &user, &defaulted) &&
+        GetSecurityDescriptorGroup(sd, &group, &defaulted) && user != nullptr && group != nullptr)
+      (void)SetSecurityInfo(handle, SE_FILE_OBJECT,
+                            OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION, user, group,
+                            nullptr, nullptr);
+  }
+  return result;
+}
+
+// The file's security descriptor, self-relative, or "" when it cannot be read.
+std::string SecurityOf(HANDLE handle) {
+  PSECURITY_DESCRIPTOR sd = nullptr;
+  if (GetSecurityInfo(handle, SE_FILE_OBJECT,
+                      OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION |
+                          DACL_SECURITY_INFORMATION,
+                      nullptr, nullptr, nullptr, nullptr, &sd) != ERROR_SUCCESS ||
+      sd == nullptr)
+    return "";
+  std::string bytes(static_cast<const char*>(sd), GetSecurityDescriptorLength(sd));
+  LocalFree(sd);
+  return bytes;
+}
+
+// Copies the bytes of in to out. Returns 0 or the error code.
+DWORD Fill(HANDLE in, HANDLE out) {
+  std::vector<char> buffer(64 * 1024);  // not static: copies may run side by side
+  for (;;) {
+    DWORD got = 0;
+    if (!ReadFile(in, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr))
+      return GetLastError();
+    if (got == 0) return 0;
+    for (DWORD done = 0; done < got;) {
+      DWORD put = 0;
+      if (!WriteFile(out, buffer.data() + done, got - done, &put, nullptr)) return GetLastError();
+      done += put;
+    }
+  }
+}
+
+// Makes the private file at name, new, and fills it with the archive's
+// bytes, access list and attributes. Returns 0, ERROR_FILE_EXISTS for a
+// name taken, or the error code (the file then removed).
+DWORD MakeCopy(HANDLE in, const std::wstring& name, const std::string& security, DWORD attributes) {
+  // CREATE_NEW never opens what is there; no reparse point is followed.
+  HANDLE out = CreateFileW(name.c_str(), GENERIC_WRITE | WRITE_DAC | DELETE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (out == INVALID_HANDLE_VALUE) {
+    const DWORD code = GetLastError();
+    return code == ERROR_ALREADY_EXISTS ? ERROR_FILE_EXISTS : code;
+  }
+  // The archive's access list before its bytes: the copy is never readable
+  // by more than the archive is.
+  DWORD code = PutSecurity(out, security, false);
+  if (code == 0) code = Fill(in, out);
+  if (code == 0 && !FlushFileBuffers(out)) code = GetLastError();
+  if (code == 0 && !SetAttributes(out, attributes & kKeptAttributes & ~FILE_ATTRIBUTE_READONLY))
+    code = GetLastError();
+  if (code != 0) {
+    FILE_DISPOSITION_INFO gone = {TRUE};
+    if (!SetFileInformationByHandle(out, FileDispositionInfo, &gone, sizeof gone)) {
+      CloseHandle(out);
+      DeleteFileW(name.c_str());
+      return code;
+    }
+  }
+  CloseHandle(out);
+  return code;
+}
+
+}  // namespace
+
+std::string MakeBackup(const std::string& path, const std::string& backup, bool link) {
+  const std::wstring from = Widen(path), to = Widen(backup);
+  // Open, so that the copy and the check of a second name are of one file.
+  HANDLE in = CreateFileW(from.c_str(), GENERIC_READ | READ_CONTROL, FILE_SHARE_READ, nullptr,
+                          OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (in == INVALID_HANDLE_VALUE) return Said("cannot read", path, GetLastError());
+  BY_HANDLE_FILE_INFORMATION info;
+  if (GetFileType(in) != FILE_TYPE_DISK || !GetFileInformationByHandle(in, &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    CloseHandle(in);
+    return Said("cannot read", path, ERROR_ACCESS_DENIED);
+  }
+  const Identity source = IdentityOf(in);
+  const std::string security = SecurityOf(in);
+  std::string failure;
+  std::wstring made;
+  for (int attempt = 0; attempt < 100 && made.empty() && failure.empty(); ++attempt) {
+    const std::wstring name = PrivateName(to);
+    // A second name needs no bytes; it is made under the private name,
+    // which must be new, and kept only as a name of the file opened above.
+    if (link && CreateHardLinkW(name.c_str(), from.c_str(), nullptr)) {
+      HANDLE linked = OpenName(name, 0);
+      const bool same = IdentityOf(linked) == source;
+      if (linked != INVALID_HANDLE_VALUE) CloseHandle(linked);
+      if (same) {
+        made = name;
+        break;
+      }
+      DeleteFileW(name.c_str());  // another file came in the archive's place meanwhile
+      link = false;
+    } else if (link && (GetLastError() == ERROR_ALREADY_EXISTS || GetLastError() == ERROR_FILE_EXISTS)) {
+      continue;
+    }
+    const DWORD code = MakeCopy(in, name, security, info.dwFileAttributes);
+    if (code == ERROR_FILE_EXISTS) continue;
+    if (code != 0) {
+      failure = Said("cannot write", backup, code);
+      break;
+    }
+    made = name;
+  }
+  CloseHandle(in);
+  if (failure.empty() && made.empty()) failure = Said("cannot write", backup, ERROR_FILE_EXISTS);
+  if (!failure.empty()) return failure;
+  // Replaces whatever is at the backup's name, a link itself and never
+  // what it leads to; a folder there stays, and the run says so.
+  if (!MoveFileExW(made.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    const DWORD code = GetLastError();
+    DeleteFileW(made.c_str());
+    return Said("cannot write", backup, code);
+  }
+  // Where the backup's name was a name of the same file already, a move
+  // may leave both.
+  if (GetFileAttributesW(made.c_str()) != INVALID_FILE_ATTRIBUTES) DeleteFileW(made.c_str());
+  return "";
+}
+
+std::string FollowedPath(const std::string& path) {
+  const std::wstring wide = Widen(path);
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+    return path;
+  HANDLE handle = CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return "";
+  std::wstring followed(32768, L'\0');
+  const DWORD length = GetFinalPathNameByHandleW(handle, followed.data(),
+                                                 static_cast<DWORD>(followed.size()),
+                                                 FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  CloseHandle(handle);
+  if (length == 0 || length >= followed.size()) return "";
+  followed.resize(length);
+  // "\\?\C:\x" as "C:\x", which archivers and reports read as usual.
+  if (followed.rfind(L"\\\\?\\", 0) == 0 && followed.size() > 6 && followed[5] == L':')
+    followed.erase(0, 4);
+  return Narrow(followed);
+}
+
+FileState StateOf(const std::string& path) {
+  FileState state;
+  HANDLE handle = CreateFileW(Widen(path).c_str(), READ_CONTROL | FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE)
+    handle = CreateFileW(Widen(path).c_str(), FILE_READ_ATTRIBUTES,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return state;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (GetFileInformationByHandle(handle, &info)) {
+    state.known = true;
+    state.device = info.dwVolumeSerialNumber;
+    state.inode = (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    state.size = (static_cast<unsigned long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    state.links = info.nNumberOfLinks;
+    // 100 ns steps since 1601, as nanoseconds since 1970.
+    const long long ticks = static_cast<long long>(
+        (static_cast<unsigned long long>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+        info.ftLastWriteTime.dwLowDateTime);
+    state.modified_ns = (ticks - 116444736000000000LL) * 100;
+    state.mode = info.dwFileAttributes;
+    state.security = SecurityOf(handle);
+  }
+  CloseHandle(handle);
+  return state;
+}
+
+bool ChangedSince(const std::string& path, const FileState& before) {
+  const FileState now = StateOf(path);
+  return !before.known || !now.known || now.device != before.device || now.inode != before.inode ||
+         now.size != before.size || now.modified_ns != before.modified_ns;
+}
+
+void RestoreAttributes(const std::string& path, const FileState& before) {
+  if (!before.known) return;
+  const std::wstring wide = Widen(path);
+  // The owner too where the program may; else the access list alone.
+  bool owner = true;
+  HANDLE handle = OpenName(wide, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | WRITE_DAC | WRITE_OWNER);
+  if (handle == INVALID_HANDLE_VALUE) {
+    owner = false;
+    handle = OpenName(wide, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | WRITE_DAC);
+  }
+  if (handle == INVALID_HANDLE_VALUE) handle = OpenName(wide, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES);
+  if (handle == INVALID_HANDLE_VALUE) return;
+  BY_HANDLE_FILE_INFORMATION info;
+  constexpr DWORD kNotAFile = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+  if (GetFileInformationByHandle(handle, &info) && !(info.dwFileAttributes & kNotAFile)) {
+    const unsigned long long index =
+        (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    if (info.dwVolumeSerialNumber != before.device || index != before.inode) {
+      (void)PutSecurity(handle, before.security, owner);
+      // Read-only last, so that nothing before it is refused.
+      (void)SetAttributes(handle, (info.dwFileAttributes & ~kKeptAttributes) |
+                                      (static_cast<DWORD>(before.mode) & kKeptAttributes));
+    }
+  }
+  CloseHandle(handle);
+}
+
+namespace {
+
+// Whether a file can be made in folder: one is made there, new, and gone
+// as its handle closes; a file of nobody else's is touched.
+DWORD FolderTakesFiles(const std::wstring& folder) {
+  const std::wstring probe = PrivateName(JoinWide(folder, L"probe"));
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::wstring name = attempt == 0 ? probe : PrivateName(JoinWide(folder, L"probe"));
+    HANDLE handle = CreateFileW(name.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY |
+                                    FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT,
+                                nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+      CloseHandle(handle);
+      return 0;
+    }
+    const DWORD code = GetLastError();
+    if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) return code;
+  }
+  return ERROR_FILE_EXISTS;
+}
+
+}  // namespace
+
+std::string WriteProblem(const std::string& path, const std::string& backup) {
+  // Of a file that is there: of a missing one the archiver says what it finds.
+  const std::wstring wide = Widen(path);
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD code = GetLastError();
+    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return "";
+    return Said("cannot write the archive", path, code);
+  }
+  if (attributes & FILE_ATTRIBUTE_READONLY)
+    return Said("cannot write the archive", path, ERROR_ACCESS_DENIED);
+  // Opened for writing, never written: what its access list allows.
+  HANDLE handle = CreateFileW(wide.c_str(), FILE_WRITE_DATA | DELETE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return Said("cannot write the archive", path, GetLastError());
+  CloseHandle(handle);
+  const std::wstring folder = FolderOf(wide);
+  if (const DWORD code = FolderTakesFiles(folder); code != 0)
+    return Said("cannot write in the archive's folder", Narrow(folder), code);
+  if (!backup.empty()) {
+    const std::wstring at = Widen(backup);
+    const DWORD there = GetFileAttributesW(at.c_str());
+    if (there != INVALID_FILE_ATTRIBUTES && (there & FILE_ATTRIBUTE_DIRECTORY) &&
+        !(there & FILE_ATTRIBUTE_REPARSE_POINT))
+      return Said("cannot write the backup", backup, ERROR_ACCESS_DENIED);
+    // A read-only file is not replaced by a move.
+    if (there != INVALID_FILE_ATTRIBUTES && (there & FILE_ATTRIBUTE_READONLY) &&
+        !(there & FILE_ATTRIBUTE_REPARSE_POINT))
+      return Said("cannot write the backup", backup, ERROR_ACCESS_DENIED);
+    const std::wstring backup_folder = FolderOf(at);
+    if (backup_folder != folder) {
+      if (const DWORD code = FolderTakesFiles(backup_folder); code != 0)
+        return Said("cannot write the backup in", Narrow(backup_folder), code);
+    }
+  }
+  return "";
+}
 
 bool SameHostFile(const std::string& a, const std::string& b) {
   auto identity = [](const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
