@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <cwchar>
 #include <vector>
 
@@ -131,35 +132,72 @@ bool SetAttributes(HANDLE handle, DWORD attributes) {
   return SetFileInformationByHandle(handle, FileBasicInfo, &info, sizeof info) != 0;
 }
 
-// Puts a security descriptor's access list on the file open at handle
-// (opened with WRITE_DAC), inherited entries left to the file's folder as
-// on the original; its owner and group too where asked and the program may.
-// Returns 0 or the error code.
-DWORD PutSecurity(HANDLE handle, const std::string& descriptor, bool owner) {
-  if (descriptor.empty()) return 0;
-  auto* sd = reinterpret_cast<PSECURITY_DESCRIPTOR>(const_cast<char*>(descriptor.data()));
-  BOOL present = FALSE, defaulted = FALSE;
+// The access list, its protection and owner and group of a self-relative
+// descriptor; false when it holds none of them.
+struct Security {
+  BOOL present = FALSE;
   PACL dacl = nullptr;
+  bool protected_list = false;
+  PSID owner = nullptr, group = nullptr;
+};
+bool Parse(const std::string& descriptor, Security& parts) {
+  if (descriptor.empty()) return false;
+  auto* sd = reinterpret_cast<PSECURITY_DESCRIPTOR>(const_cast<char*>(descriptor.data()));
+  BOOL defaulted = FALSE;
   SECURITY_DESCRIPTOR_CONTROL control = 0;
   DWORD revision = 0;
-  if (!GetSecurityDescriptorDacl(sd, &present, &dacl, &defaulted) ||
-      !GetSecurityDescriptorControl(sd, &control, &revision))
-    return GetLastError();
+  if (!GetSecurityDescriptorDacl(sd, &parts.present, &parts.dacl, &defaulted) ||
+      !GetSecurityDescriptorControl(sd, &control, &revision) ||
+      !GetSecurityDescriptorOwner(sd, &parts.owner, &defaulted) ||
+      !GetSecurityDescriptorGroup(sd, &parts.group, &defaulted))
+    return false;
+  parts.protected_list = (control & SE_DACL_PROTECTED) != 0;
+  return true;
+}
+
+bool SameList(const Security& a, const Security& b) {
+  if (a.present != b.present || a.protected_list != b.protected_list) return false;
+  if (a.dacl == nullptr || b.dacl == nullptr) return a.dacl == b.dacl;
+  return a.dacl->AclSize == b.dacl->AclSize && std::memcmp(a.dacl, b.dacl, a.dacl->AclSize) == 0;
+}
+
+bool SameSid(PSID a, PSID b) { return a != nullptr && b != nullptr && EqualSid(a, b); }
+
+std::string SecurityOf(HANDLE handle);
+
+// Whether an access list put on a file is kept as it is. Wine keeps access
+// as the Unix mode and makes a list up from it; one put back widens the
+// mode (a 0600 file's list comes back as 0775, its folder's entries and
+// SYSTEM's, as the group's, added): there the mode is left to Wine.
+bool AccessListsKept() {
+  static const bool kept =
+      GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") == nullptr;
+  return kept;
+}
+
+// Puts a security descriptor's access list on the file open at handle
+// (opened with READ_CONTROL and WRITE_DAC), inherited entries left to the
+// file's folder as on the original; its owner and group too where asked
+// and the program may. Only what differs is put: a system that keeps
+// access as a mode (Wine) would widen it on a round trip. Returns 0 or
+// the error code.
+DWORD PutSecurity(HANDLE handle, const std::string& descriptor, bool owner) {
+  Security wanted, now;
+  if (!AccessListsKept() || !Parse(descriptor, wanted)) return 0;
+  const std::string current = SecurityOf(handle);
+  const bool known = Parse(current, now);
   DWORD result = 0;
-  if (present) {
+  if (wanted.present && !(known && SameList(wanted, now))) {
     const SECURITY_INFORMATION which =
-        DACL_SECURITY_INFORMATION | ((control & SE_DACL_PROTECTED) ? PROTECTED_DACL_SECURITY_INFORMATION
-                                                                   : UNPROTECTED_DACL_SECURITY_INFORMATION);
-    result = SetSecurityInfo(handle, SE_FILE_OBJECT, which, nullptr, nullptr, dacl, nullptr);
+        DACL_SECURITY_INFORMATION | (wanted.protected_list ? PROTECTED_DACL_SECURITY_INFORMATION
+                                                           : UNPROTECTED_DACL_SECURITY_INFORMATION);
+    result = SetSecurityInfo(handle, SE_FILE_OBJECT, which, nullptr, nullptr, wanted.dacl, nullptr);
   }
-  if (owner) {
-    PSID user = nullptr, group = nullptr;
-    if (GetSecurityDescriptorOwner(sd, &user, &defaulted) &&
-        GetSecurityDescriptorGroup(sd, &group, &defaulted) && user != nullptr && group != nullptr)
-      (void)SetSecurityInfo(handle, SE_FILE_OBJECT,
-                            OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION, user, group,
-                            nullptr, nullptr);
-  }
+  if (owner && wanted.owner != nullptr && wanted.group != nullptr &&
+      !(known && SameSid(wanted.owner, now.owner) && SameSid(wanted.group, now.group)))
+    (void)SetSecurityInfo(handle, SE_FILE_OBJECT,
+                          OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION, wanted.owner,
+                          wanted.group, nullptr, nullptr);
   return result;
 }
 
@@ -198,7 +236,7 @@ DWORD Fill(HANDLE in, HANDLE out) {
 // name taken, or the error code (the file then removed).
 DWORD MakeCopy(HANDLE in, const std::wstring& name, const std::string& security, DWORD attributes) {
   // CREATE_NEW never opens what is there; no reparse point is followed.
-  HANDLE out = CreateFileW(name.c_str(), GENERIC_WRITE | WRITE_DAC | DELETE, 0, nullptr, CREATE_NEW,
+  HANDLE out = CreateFileW(name.c_str(), GENERIC_WRITE | READ_CONTROL | WRITE_DAC | DELETE, 0, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (out == INVALID_HANDLE_VALUE) {
     const DWORD code = GetLastError();
@@ -282,24 +320,65 @@ std::string MakeBackup(const std::string& path, const std::string& backup, bool 
   return "";
 }
 
+namespace {
+
+// "\\?\C:\x" as "C:\x" and "\\?\UNC\host\x" as "\\host\x", as archivers
+// and reports read them.
+std::wstring WithoutPrefix(std::wstring path) {
+  if (path.rfind(L"\\\\?\\UNC\\", 0) == 0) return L"\\" + path.substr(7);
+  if (path.rfind(L"\\\\?\\", 0) == 0 && path.size() > 5 && path[5] == L':') return path.substr(4);
+  return path;
+}
+
+std::wstring LastPart(const std::wstring& path) {
+  const std::size_t slash = path.find_last_of(L"\\/:");
+  return slash == std::wstring::npos ? path : path.substr(slash + 1);
+}
+
+bool SameFolder(const std::wstring& a, const std::wstring& b) {
+  auto identity = [](const std::wstring& folder) {
+    HANDLE handle = CreateFileW(folder.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const Identity id = IdentityOf(handle);
+    if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+    return id;
+  };
+  return identity(a) == identity(b);
+}
+
+}  // namespace
+
 std::string FollowedPath(const std::string& path) {
   const std::wstring wide = Widen(path);
-  const DWORD attributes = GetFileAttributesW(wide.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
-    return path;
   HANDLE handle = CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return "";
+  if (handle == INVALID_HANDLE_VALUE) {
+    // A name that is there but leads nowhere is a link; of a missing
+    // archive the archiver says what it finds.
+    HANDLE name = OpenName(wide, 0);
+    if (name == INVALID_HANDLE_VALUE) return path;
+    CloseHandle(name);
+    return "";
+  }
   std::wstring followed(32768, L'\0');
   const DWORD length = GetFinalPathNameByHandleW(handle, followed.data(),
                                                  static_cast<DWORD>(followed.size()),
                                                  FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
   CloseHandle(handle);
-  if (length == 0 || length >= followed.size()) return "";
-  followed.resize(length);
-  // "\\?\C:\x" as "C:\x", which archivers and reports read as usual.
-  if (followed.rfind(L"\\\\?\\", 0) == 0 && followed.size() > 6 && followed[5] == L':')
-    followed.erase(0, 4);
+  if (length == 0 || length >= followed.size()) return path;
+  followed = WithoutPrefix(followed.substr(0, length));
+  // A link (a reparse point, or under Wine a Unix one, which shows as no
+  // reparse point) leads to another name or folder; a spelling of the same
+  // name (case, a drive's UNC form) does not. A short name comes back long.
+  wchar_t full[32768];
+  const DWORD full_length = GetFullPathNameW(wide.c_str(), 32768, full, nullptr);
+  if (full_length == 0 || full_length >= 32768) return path;
+  const std::wstring given(full, full_length);
+  const std::wstring name = LastPart(given), found = LastPart(followed);
+  const bool same_name =
+      CompareStringOrdinal(name.c_str(), static_cast<int>(name.size()), found.c_str(),
+                           static_cast<int>(found.size()), TRUE) == CSTR_EQUAL;
+  if (same_name && SameFolder(FolderOf(given), FolderOf(followed))) return path;
   return Narrow(followed);
 }
 
@@ -343,10 +422,10 @@ void RestoreAttributes(const std::string& path, const FileState& before) {
   const std::wstring wide = Widen(path);
   // The owner too where the program may; else the access list alone.
   bool owner = true;
-  HANDLE handle = OpenName(wide, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | WRITE_DAC | WRITE_OWNER);
+  HANDLE handle = OpenName(wide, READ_CONTROL | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | WRITE_DAC | WRITE_OWNER);
   if (handle == INVALID_HANDLE_VALUE) {
     owner = false;
-    handle = OpenName(wide, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | WRITE_DAC);
+    handle = OpenName(wide, READ_CONTROL | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | WRITE_DAC);
   }
   if (handle == INVALID_HANDLE_VALUE) handle = OpenName(wide, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES);
   if (handle == INVALID_HANDLE_VALUE) return;
@@ -367,12 +446,12 @@ void RestoreAttributes(const std::string& path, const FileState& before) {
 
 namespace {
 
-// Whether a file can be made in folder: one is made there, new, and gone
-// as its handle closes; a file of nobody else's is touched.
+// Whether a file can be made in folder (7-Zip makes its new archive there):
+// one is made, new, and gone as its handle closes; no file of anyone
+// else's is touched. Returns 0 or the error code.
 DWORD FolderTakesFiles(const std::wstring& folder) {
-  const std::wstring probe = PrivateName(JoinWide(folder, L"probe"));
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::wstring name = attempt == 0 ? probe : PrivateName(JoinWide(folder, L"probe"));
+    const std::wstring name = PrivateName(JoinWide(folder, L"probe"));
     HANDLE handle = CreateFileW(name.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                                 FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY |
                                     FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT,

@@ -27,6 +27,7 @@ zip_book() {
   printf 'This is %s.\r\n' CH1.BRE >"$members/CH1.BRE"
   (cd "$members" && zip -q -X "$DIR/$1" CH1.BRF CH1.BRE) || fail "zip could not build $1"
   rm -rf "$members"
+  mkdir -p "$(dirname "$DIR/orig/$1")"
   cp "$DIR/$1" "$DIR/orig/$1"
 }
 
@@ -145,5 +146,34 @@ attributes_case() {
   assert_same_file "$DIR/orig/SYSTEM.BRC" "$DIR/SYSTEM.BRC~" "the backup"
 }
 run_case "the archive's attributes come back on the file 7-Zip leaves" attributes_case
+
+# A Unix link to an archive elsewhere, which Wine shows as the file itself:
+# 7-Zip is handed the file it leads to, the link stays, and the backup is
+# beside the file. An archive with a second name: that name keeps the old
+# content and says so, and the backup is a copy of its own.
+other_names_case() {
+  shelf_folder names
+  mkdir "$DIR/store" "$DIR/shelf"
+  zip_book store/S.BRC
+  ln -s ../store/S.BRC "$DIR/shelf/S.BRC"
+  zip_book shelf/H.BRC
+  ln "$DIR/shelf/H.BRC" "$DIR/shelf/H2.BRC"
+  batch_here -b 'shelf\S.BRC' 'shelf\H.BRC'
+  assert_eq 0 "$STATUS" "the exit status ($(cat "$DIR/err"))"
+  assert_eq "$(report_line 'shelf\S.BRC' deleted 'new members: deleted 1 old member'
+    echo; report_line 'shelf\H.BRC' deleted 'new members: deleted 1 old member; its 1 other name keeps the old content'
+    echo; report_line '' summary '2 archives: 2 deleted, 0 would-delete, 0 skipped, 0 failed')" \
+    "$REPORT" "the report"
+  [ -L "$DIR/shelf/S.BRC" ] || fail "shelf/S.BRC is no longer a link"
+  expect_book store/S.BRC CH1.BRE
+  assert_same_file "$DIR/orig/store/S.BRC" "$DIR/store/S.BRC~" "the backup beside the file"
+  [ ! -e "$DIR/shelf/S.BRC~" ] || fail "a backup beside the link"
+  expect_book shelf/H.BRC CH1.BRE
+  expect_book shelf/H2.BRC "CH1.BRE CH1.BRF"
+  assert_same_file "$DIR/orig/shelf/H.BRC" "$DIR/shelf/H.BRC~" "the backup of H.BRC"
+  [ "$(stat -c %h "$DIR/shelf/H.BRC~")" = 1 ] || fail "the backup of H.BRC is a name of another file"
+  expect_no_private_names
+}
+run_case "a linked archive and one with a second name under 7-Zip" other_names_case
 
 e2e_finish
