@@ -306,6 +306,14 @@ std::string MakeBackup(const std::string& path, const std::string& backup, bool 
   }
   CloseHandle(in);
   if (failure.empty() && made.empty()) failure = Said("cannot write", backup, ERROR_FILE_EXISTS);
+  // A read-only file at the backup's name is one the user keeps: Windows
+  // refuses to move onto it, Wine would not.
+  const DWORD there = GetFileAttributesW(to.c_str());
+  if (failure.empty() && there != INVALID_FILE_ATTRIBUTES && (there & FILE_ATTRIBUTE_READONLY) &&
+      !(there & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    DeleteFileW(made.c_str());
+    failure = Said("cannot write", backup, ERROR_ACCESS_DENIED);
+  }
   if (!failure.empty()) return failure;
   // Replaces whatever is at the backup's name, a link itself and never
   // what it leads to; a folder there stays, and the run says so.
