@@ -84,9 +84,7 @@ ArchiveEntry ArchiveList::At(std::size_t index) const {
 }
 
 bool IsArchiveName(std::string_view path) {
-  const std::size_t slash = path.find_last_of("/\\");
-  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-  return EndsInIgnoringCase(name, ".BRC");
+  return EndsInIgnoringCase(AfterLastSlash(path), ".BRC");
 }
 
 namespace {

@@ -27,6 +27,9 @@ struct BatchJob {
   // For any other archiver: decide by the field rule and "*.BRF"
   // (--field-rule), else skip its archives.
   bool field_rule = false;
+  // Info-ZIP zip with its own -sf and -d: an archive whose directory reads
+  // whole and clean is decided and checked from it, with no listing run.
+  bool directory_decides = false;
 };
 
 // The job for the options and the archiver (the options' own, else
@@ -36,17 +39,14 @@ struct BatchJob {
 bool MakeJob(const BatchOptions& options, const std::string& settings_archiver, BatchJob& job,
              std::string& error);
 
-// The words of a switch as the archiver gets them: split at spaces, none
-// for a switch of spaces only.
-std::vector<std::string> SwitchWords(const std::string& text);
-
 // Lists one archive and decides from its listing. For zip and 7-Zip the
 // names decide, from the listing in one of the archiver's layouts (7-Zip
 // in UTF-8), confirmed by the program's own 7-Zip table where the listing
 // checks nothing itself (l -slt) and by a zip archive's directory where it
 // can be read; exactly the old members are deleted, by name, once it is
 // known that the deletion takes nothing else, and the archive is listed
-// again to see that they, and only they, are gone. Any other archiver
+// again to see that they, and only they, are gone; with directory_decides
+// a clean zip directory stands for both listings. Any other archiver
 // decides by the field rule only with field_rule, else is skipped. An archiver
 // that fails or cannot be started, a deletion that did not do what it was
 // asked, and a fault are a kFailed result; a signal that asks the program

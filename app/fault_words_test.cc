@@ -36,8 +36,15 @@ const char* BothEmpty(const char*) { return ""; }
 }  // namespace
 
 TEST(FaultWords, EachPlaceSaysWhatTheProgramWasDoing) {
+  // Plain fields rather than a Fault: GCC 12 at -O3 takes the strings of a
+  // table of Faults for uninitialized.
+  struct Where {
+    int number;
+    int place;
+    const char* detail = "";
+  };
   struct Case {
-    Fault fault;
+    Where fault;
     Environment environment;
     std::string line;
   };
@@ -82,7 +89,8 @@ TEST(FaultWords, EachPlaceSaysWhatTheProgramWasDoing) {
       {{99, 999}, BothSet, "vantry-update: error 99: unknown error"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(c.line, FaultInWords(c.fault, c.environment)) << c.fault.number << " at " << c.fault.place;
+    const Fault fault{c.fault.number, c.fault.place, c.fault.detail};
+    EXPECT_EQ(c.line, FaultInWords(fault, c.environment)) << fault.number << " at " << fault.place;
   }
 }
 

@@ -26,7 +26,8 @@ TEST(Settings, ArchiveCommandIsTheSecondField) {
 }
 
 TEST(Settings, FewerThanFiveFieldsIsErrorSixtyTwo) {
-  const char* contents[] = {"1\n2\n3\n4\n", "", "1,2,3,4,   ", "1\r\n2\r\n3\r\n4\r\n\x1a" "5\r\n"};
+  // The last one a single text (^Z, then 5), in parentheses as one.
+  const char* contents[] = {"1\n2\n3\n4\n", "", "1,2,3,4,   ", ("1\r\n2\r\n3\r\n4\r\n\x1a" "5\r\n")};
   for (const char* content : contents) {
     TempFolder folder;
     folder.Write("VANTRY.DEF", content);

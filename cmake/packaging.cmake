@@ -91,6 +91,11 @@ archive (tab-separated or JSON), backups, and the run undone with
 --restore.]=])
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+if(VANTRY_LIBZIP_SONAME)
+  # Loaded when first needed, so no link tells dpkg-shlibdeps of it.
+  string(REGEX REPLACE "^lib(.+)\\.so\\.([0-9]+)$" "lib\\1\\2" vantry_libzip_package ${VANTRY_LIBZIP_SONAME})
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS ${vantry_libzip_package})
+endif()
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "zip, unzip, 7zip | p7zip-full")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -9,7 +9,9 @@ set(VANTRY_FUZZ_SANITIZERS address,undefined)
 
 add_library(vantry_fuzz_core STATIC ${VANTRY_SOURCES})
 target_include_directories(vantry_fuzz_core PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
-target_link_libraries(vantry_fuzz_core PUBLIC ${VANTRY_TINFO} PkgConfig::VANTRY_LIBZIP)
+target_link_libraries(vantry_fuzz_core PUBLIC ${VANTRY_TINFO} ${CMAKE_DL_LIBS})
+target_include_directories(vantry_fuzz_core PUBLIC ${VANTRY_LIBZIP_INCLUDE_DIRS})
+target_compile_definitions(vantry_fuzz_core PRIVATE VANTRY_LIBZIP_SONAME="${VANTRY_LIBZIP_SONAME}")
 # Only the library gets the coverage instrumentation: the targets' own
 # checks and reference models would cost most of the time and guide nothing.
 target_compile_options(vantry_fuzz_core PRIVATE -fsanitize=fuzzer-no-link)

@@ -1,5 +1,7 @@
 #include "system/command.h"
 
+#include "text/text.h"
+
 namespace {
 
 bool BareInPosixShell(unsigned char c) {
@@ -27,10 +29,8 @@ bool SpecialInDosShell(unsigned char c) {
 }  // namespace
 
 bool IsDosInterpreter(std::string_view file_name) {
-  std::size_t slash = file_name.find_last_of("/\\");
-  std::string_view name = slash == std::string_view::npos ? file_name : file_name.substr(slash + 1);
   std::string lower;
-  for (char c : name) lower += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  for (char c : AfterLastSlash(file_name)) lower += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
   std::size_t dot = lower.rfind('.');
   std::string_view stem = lower;
   if (dot != std::string::npos) {

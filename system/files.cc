@@ -41,18 +41,6 @@ void SplitExtension(std::string_view name, std::string_view& base, std::string_v
 
 }  // namespace
 
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (Lower(static_cast<unsigned char>(a[i])) != Lower(static_cast<unsigned char>(b[i])))
-      return false;
-  }
-  return true;
-}
-
-bool EndsInIgnoringCase(std::string_view text, std::string_view end) {
-  return text.size() > end.size() && SameIgnoringCase(text.substr(text.size() - end.size()), end);
-}
 
 bool MatchesDosPattern(std::string_view pattern, std::string_view name) {
   std::string_view pattern_base, pattern_ext, name_base, name_ext;

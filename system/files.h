@@ -7,6 +7,9 @@
 #include <string_view>
 #include <vector>
 
+// SameIgnoringCase and EndsInIgnoringCase, which callers of these take too.
+#include "text/text.h"
+
 // The name, as the host stores it, of the first regular file matching the
 // pattern (in byte order of host names), or "" when none does or the search
 // fails in any way.
@@ -77,13 +80,6 @@ bool WriteText(std::FILE* stream, std::string_view text);
 // ASCII case. A "*" takes the rest of the name or the extension; what
 // follows it there is ignored.
 bool MatchesDosPattern(std::string_view pattern, std::string_view name);
-
-// Whether two names are the same but for ASCII case.
-bool SameIgnoringCase(std::string_view a, std::string_view b);
-
-// Whether text is longer than end and ends in it but for ASCII case: a
-// name with that extension and something before it.
-bool EndsInIgnoringCase(std::string_view text, std::string_view end);
 
 // The error number for a failed system call's error code (errno on POSIX);
 // folder is true when the call was looking for a folder on the way.

@@ -5,6 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#ifndef _WIN32
+#include <sys/types.h>
+#endif
+
 // The end-of-text byte, ^Z: the text ends there, whatever follows.
 constexpr int kEndOfText = 26;
 
@@ -42,6 +46,13 @@ struct InputFile {
 };
 
 extern thread_local InputFile g_input;
+
+#ifndef _WIN32
+// How the host's file is read: read(2) unless a test hands in its own, to
+// meet short and failing reads. Set only while no thread reads.
+using InputRead = ssize_t (*)(int fd, void* buffer, std::size_t size);
+extern InputRead g_input_read;
+#endif
 
 // Makes the next piece of file 1 the one at hand; false at the end of the
 // file. A read error is a fault at place.

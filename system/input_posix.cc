@@ -14,6 +14,8 @@
 #include "system/input.h"
 #include "text/text.h"
 
+InputRead g_input_read = read;
+
 namespace {
 
 // The owner of the link file 1 was opened through, for OpenFileDistrust;
@@ -101,7 +103,7 @@ bool RefillFromHost(int place) {
   InputFile& f = g_input;
   if (f.handle < 0 || f.at_end) return false;
   for (;;) {
-    ssize_t got = read(static_cast<int>(f.handle), f.buffer, kInputBufferSize);
+    ssize_t got = g_input_read(static_cast<int>(f.handle), f.buffer, kInputBufferSize);
     if (got > 0) {
       f.pos = 0;
       f.len = static_cast<std::size_t>(got);

@@ -241,7 +241,7 @@ TEST(SpawnDeathTest, AnEndingSignalIsPassedOnAsSigterm) {
   const Case cases[] = {
       {"kill -HUP $PPID; exec sleep 30", 128 + SIGTERM},
       {"trap 'echo cleaned up >&2; exit 9' TERM; kill -INT $PPID; while :; do :; done", 9},
-      {"trap '' TERM; kill -TERM $PPID; exec sleep 3", 128 + SIGKILL},
+      {"trap '' TERM; kill -TERM $PPID; exec sleep 60", 128 + SIGKILL},  // long past the kill
   };
   for (const Case& c : cases) {
     EXPECT_EXIT(

@@ -1,5 +1,6 @@
 #include "system/zip_directory.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 #include <zip.h>
@@ -118,35 +119,85 @@ std::string RawProblem(const std::string& path) {
   return "";
 }
 
+// libzip, loaded the first time an archive's directory is read: linked in,
+// it and the libraries it needs (libcrypto among them) cost every start of
+// the program, the interactive one included, about a millisecond.
+struct Libzip {
+  decltype(&zip_open) open = nullptr;
+  decltype(&zip_discard) discard = nullptr;
+  decltype(&zip_error_init_with_code) error_init_with_code = nullptr;
+  decltype(&zip_error_strerror) error_strerror = nullptr;
+  decltype(&zip_error_fini) error_fini = nullptr;
+  decltype(&zip_get_num_entries) get_num_entries = nullptr;
+  decltype(&zip_get_name) get_name = nullptr;
+  decltype(&zip_stat_init) stat_init = nullptr;
+  decltype(&zip_stat_index) stat_index = nullptr;
+  std::string problem;  // why it is not there, or ""
+};
+
+template <typename Function>
+bool Bind(void* library, const char* name, Function& function) {
+  function = reinterpret_cast<Function>(dlsym(library, name));
+  return function != nullptr;
+}
+
+const Libzip& LoadLibzip() {
+  static const Libzip loaded = [] {
+    Libzip lib;
+    void* library = dlopen(VANTRY_LIBZIP_SONAME, RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+      lib.problem = std::string("libzip cannot be loaded: ") + dlerror();
+      return lib;
+    }
+    const bool bound = Bind(library, "zip_open", lib.open) &&
+                       Bind(library, "zip_discard", lib.discard) &&
+                       Bind(library, "zip_error_init_with_code", lib.error_init_with_code) &&
+                       Bind(library, "zip_error_strerror", lib.error_strerror) &&
+                       Bind(library, "zip_error_fini", lib.error_fini) &&
+                       Bind(library, "zip_get_num_entries", lib.get_num_entries) &&
+                       Bind(library, "zip_get_name", lib.get_name) &&
+                       Bind(library, "zip_stat_init", lib.stat_init) &&
+                       Bind(library, "zip_stat_index", lib.stat_index);
+    if (!bound) lib.problem = "libzip lacks a function it should have";
+    return lib;
+  }();
+  return loaded;
+}
+
 struct Closer {
+  const Libzip& lib;
   zip_t* archive;
-  ~Closer() { zip_discard(archive); }
+  ~Closer() { lib.discard(archive); }
 };
 
 }  // namespace
 
 ZipDirectory ReadZipDirectory(const std::string& path) {
   if (const std::string problem = RawProblem(path); !problem.empty()) return Refused(problem);
+  // Without its reader the directory is no witness, and no witness is a
+  // question, never a listing trusted alone.
+  const Libzip& lib = LoadLibzip();
+  if (!lib.problem.empty()) return Refused(lib.problem);
   int error = 0;
-  zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
+  zip_t* archive = lib.open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
   if (archive == nullptr) {
     zip_error_t said;
-    zip_error_init_with_code(&said, error);
-    std::string problem = std::string("its directory is not sound: ") + zip_error_strerror(&said);
-    zip_error_fini(&said);
+    lib.error_init_with_code(&said, error);
+    std::string problem = std::string("its directory is not sound: ") + lib.error_strerror(&said);
+    lib.error_fini(&said);
     return Refused(problem);
   }
-  Closer closer{archive};
-  const zip_int64_t count = zip_get_num_entries(archive, 0);
+  Closer closer{lib, archive};
+  const zip_int64_t count = lib.get_num_entries(archive, 0);
   if (count < 0) return Refused("its directory is not sound");
   ZipDirectory directory;
   directory.state = ZipDirectoryState::kRead;
   for (zip_int64_t i = 0; i < count; ++i) {
     const zip_uint64_t index = static_cast<zip_uint64_t>(i);
     zip_stat_t stat;
-    zip_stat_init(&stat);
-    const char* raw = zip_get_name(archive, index, ZIP_FL_ENC_RAW);
-    if (raw == nullptr || zip_stat_index(archive, index, ZIP_FL_ENC_RAW, &stat) != 0 ||
+    lib.stat_init(&stat);
+    const char* raw = lib.get_name(archive, index, ZIP_FL_ENC_RAW);
+    if (raw == nullptr || lib.stat_index(archive, index, ZIP_FL_ENC_RAW, &stat) != 0 ||
         (stat.valid & ZIP_STAT_SIZE) == 0 || (stat.valid & ZIP_STAT_CRC) == 0)
       return Refused("a member that cannot be read in its directory");
     ZipEntry entry;

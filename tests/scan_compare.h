@@ -3,7 +3,6 @@
 #pragma once
 
 #ifndef _WIN32
-#include <sys/syscall.h>
 #include <unistd.h>
 #endif
 
@@ -50,11 +49,8 @@ inline std::size_t PlannedSize(const ReadPlan& plan, int call, std::size_t size)
 inline ReadPlan g_reads;
 
 #ifndef _WIN32
-// The body of the program's read(), so that the reader meets short reads
-// (buffer ends anywhere) and failing reads; unarmed it is the plain system
-// call. Exactly one file of each program defines the C library's read() as
-//   extern "C" ssize_t read(int fd, void* b, std::size_t n) { return PlannedRead(fd, b, n); }
-// (a definition here would either be dropped as unused or clash at link).
+// The reader's read while a plan is armed (handed in as g_input_read), so
+// that it meets short reads (buffer ends anywhere) and failing reads.
 inline ssize_t PlannedRead(int fd, void* buffer, std::size_t size) {
   if (g_reads.armed) {
     const int call = ++g_reads.calls;
@@ -64,7 +60,7 @@ inline ssize_t PlannedRead(int fd, void* buffer, std::size_t size) {
     }
     size = PlannedSize(g_reads, call, size);
   }
-  return syscall(SYS_read, fd, buffer, size);
+  return read(fd, buffer, size);
 }
 #endif  // Windows reads with ReadFile, which no test stands in: plans go unused there
 
@@ -176,9 +172,15 @@ inline ScanOutcome Scanned(const std::string& content, const std::string& path,
   std::vector<std::string> shown;
   if (with_loop) shown = LoopFields(BlankedListing(content, hidden));
   PlannedBytes bytes{content, plan};
+#ifndef _WIN32
+  const InputRead host_read = g_input_read;
+#endif
   if (!path.empty()) {
     g_reads = plan;
     g_reads.armed = true;
+#ifndef _WIN32
+    g_input_read = PlannedRead;
+#endif
   }
   try {
     OpenPlanned(bytes, path, 1);
@@ -202,8 +204,11 @@ inline ScanOutcome Scanned(const std::string& content, const std::string& path,
     out.shown.clear();
     out.found = false;
   }
-  g_reads = ReadPlan{};
   CloseFile();
+#ifndef _WIN32
+  g_input_read = host_read;
+#endif
+  g_reads = ReadPlan{};
   return out;
 }
 

@@ -7,9 +7,11 @@
 #include <unistd.h>
 #endif
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <stdexcept>
 #include <string>
 
 struct TempFolder {
@@ -24,8 +26,14 @@ struct TempFolder {
       path = std::filesystem::temp_directory_path() / ("vantry-test-" + std::to_string(random()));
     } while (!std::filesystem::create_directory(path));
 #else
-    char name[] = "/tmp/vantry-test-XXXXXX";
-    path = mkdtemp(name);
+    // In the run's TMPDIR, where the suite looks for what a test left.
+    const char* tmpdir = std::getenv("TMPDIR");
+    std::string name = std::string(tmpdir != nullptr && *tmpdir == '/' ? tmpdir : "/tmp") + "/vantry-test-XXXXXX";
+    if (mkdtemp(name.data()) == nullptr) {  // a TMPDIR that is no folder
+      name = "/tmp/vantry-test-XXXXXX";
+      if (mkdtemp(name.data()) == nullptr) throw std::runtime_error("cannot make a temporary folder");
+    }
+    path = name;
 #endif
     previous = std::filesystem::current_path();
     std::filesystem::current_path(path);

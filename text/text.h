@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The longest string the program may build; longer is fatal error 15.
 constexpr std::size_t kMaxString = 32750;
@@ -26,6 +27,24 @@ std::string BeforeFirst(std::string_view text, std::string_view separator);
 
 // Whether part occurs in text, byte for byte.
 bool Contains(std::string_view text, std::string_view part);
+
+// Whether two texts are the same but for ASCII case.
+bool SameIgnoringCase(std::string_view a, std::string_view b);
+
+// Whether text is longer than end and ends in it but for ASCII case: a
+// name with that extension and something before it.
+bool EndsInIgnoringCase(std::string_view text, std::string_view end);
+
+// Whether part occurs in text but for ASCII case.
+bool ContainsIgnoringCase(std::string_view text, std::string_view part);
+
+// A path's last part: what follows its last "/" or "\" (an archiver on
+// Windows may write either), the whole path when it has neither.
+std::string_view AfterLastSlash(std::string_view path);
+
+// The words of a switch as the command interpreter splits it: at blanks
+// and tabs, however many; none for a text of blanks only.
+std::vector<std::string> SwitchWords(std::string_view text);
 
 // The number written at the start of text, BASIC style ("12x" is 12, "&H1F"
 // is 31, no digits is 0). Never fails.

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 TEST(Text, UpperTurnsAsciiAndCodePageLettersOnly) {
   EXPECT_EQ("BOOK.BRC 1-Z{}", Upper("book.Brc 1-z{}"));
@@ -45,6 +47,56 @@ TEST(Text, BeforeFirstAndContains) {
     EXPECT_EQ(c.before, BeforeFirst(c.text, c.separator)) << c.text;
     EXPECT_EQ(c.contains, Contains(c.text, c.separator)) << c.text;
   }
+}
+
+// ASCII letters alone fold: the CP437 ones and everything else stand as they are.
+TEST(Text, IgnoringCase) {
+  struct Case { const char* a; const char* b; bool same; bool ends_in; bool contains; };
+  const Case cases[] = {
+      {"book.BRC", "BOOK.brc", true, false, true},
+      {"BOOK.BRC", ".brc", false, true, true},
+      {".BRC", ".brc", true, false, true},
+      {"Chapter.bRe", "BRE", false, true, true},
+      {"abreast", "BRE", false, false, true},
+      {"BR", "BRE", false, false, false},
+      {"B R E", "BRE", false, false, false},
+      {"\x84", "\x8e", false, false, false},  // CP437's a-umlaut and its capital
+      {"@[`{", "`{@[", false, false, false},    // the neighbours of the letters
+      {"x", "", false, true, true},
+      {"", "", true, false, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.same, SameIgnoringCase(c.a, c.b)) << c.a << " " << c.b;
+    EXPECT_EQ(c.ends_in, EndsInIgnoringCase(c.a, c.b)) << c.a << " " << c.b;
+    EXPECT_EQ(c.contains, ContainsIgnoringCase(c.a, c.b)) << c.a << " " << c.b;
+  }
+}
+
+TEST(Text, AfterLastSlash) {
+  struct Case { const char* path; const char* name; };
+  const Case cases[] = {
+      {"BOOK.BRC", "BOOK.BRC"}, {"arc/BREAD.BRC", "BREAD.BRC"}, {"C:\\OLD\\BOOK.BRC", "BOOK.BRC"},
+      {"a\\b/c", "c"},         {"a/b\\c", "c"},                {"folder/", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.name, AfterLastSlash(c.path)) << c.path;
+}
+
+TEST(Text, SwitchWordsSplitAtBlanksAndTabs) {
+  struct Case { const char* text; std::vector<std::string> words; };
+  const Case cases[] = {
+      {"-v", {"-v"}},
+      {"l -slt", {"l", "-slt"}},
+      {"  l\t-slt  ", {"l", "-slt"}},
+      {"l\t\t -slt\t", {"l", "-slt"}},
+      {"", {}},
+      {" \t ", {}},
+      {"-x\"a b\"", {"-x\"a", "b\""}},  // quotes are no part of the rule
+      {"-sf", {"-sf"}},
+      {" -d  -q ", {"-d", "-q"}},
+      {"-x'a\tb\"$(id)", {"-x'a", "b\"$(id)"}},  // nor anything else the shell knows
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.words, SwitchWords(c.text)) << c.text;
 }
 
 TEST(Text, NumericValueReadsBasicNumbers) {

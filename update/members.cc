@@ -19,19 +19,6 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 char FoldCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-std::string_view OwnName(std::string_view name) {
-  const std::size_t slash = name.find_last_of("/\\");
-  return slash == std::string_view::npos ? name : name.substr(slash + 1);
-}
-
-bool HoldsIgnoringCase(std::string_view text, std::string_view part) {
-  if (part.size() > text.size()) return false;
-  for (std::size_t at = 0; at + part.size() <= text.size(); ++at) {
-    if (SameIgnoringCase(text.substr(at, part.size()), part)) return true;
-  }
-  return false;
-}
-
 // A number written in full, nothing else.
 bool ReadNumber(std::string_view text, unsigned long long& value) {
   if (text.empty() || text.size() > 19) return false;
@@ -428,22 +415,14 @@ bool ReadFile(ListingLayout layout, const std::string& path, const NameSink& sin
 }  // namespace
 
 std::string_view ArchiverName(std::string_view archiver) {
-  std::string_view name = OwnName(archiver);
+  std::string_view name = AfterLastSlash(archiver);
   if (EndsInIgnoringCase(name, ".exe")) name.remove_suffix(4);
   return name;
 }
 
 ListingLayout LayoutFor(std::string_view archiver, std::string_view list_switch) {
   const std::string_view name = ArchiverName(archiver);
-  // The interpreter splits the switch into words at blanks.
-  std::vector<std::string_view> words;
-  for (std::size_t at = 0; at < list_switch.size();) {
-    const std::size_t start = list_switch.find_first_not_of(" \t", at);
-    if (start == list_switch.npos) break;
-    const std::size_t end = list_switch.find_first_of(" \t", start);
-    words.push_back(list_switch.substr(start, end - start));
-    at = end == list_switch.npos ? list_switch.size() : end;
-  }
+  const std::vector<std::string> words = SwitchWords(list_switch);
   if (SameIgnoringCase(name, "zip")) {
     // zip's options are case-sensitive.
     if (words.size() == 1 && (words[0] == "-sf" || words[0] == "--show-files")) {
@@ -470,12 +449,12 @@ ArchiverKind KindOf(std::string_view archiver) {
 }
 
 bool IsOldMember(std::string_view name) {
-  const std::string_view own = OwnName(name);
+  const std::string_view own = AfterLastSlash(name);
   return own.size() >= 4 && SameIgnoringCase(own.substr(own.size() - 4), ".BRF");
 }
 
 bool IsNewMember(std::string_view name) {
-  return HoldsIgnoringCase(OwnName(name), "BRE") && !IsOldMember(name);
+  return ContainsIgnoringCase(AfterLastSlash(name), "BRE") && !IsOldMember(name);
 }
 
 bool ReadMemberNames(ListingLayout layout, std::string_view text, std::vector<std::string>& names) {

@@ -141,10 +141,17 @@ ArchiverCall WitnessListing(std::string_view archiver, std::string_view archive_
   return call;
 }
 
+ZipDirectory DirectoryOf(const std::string& archive_path) {
+  return directory_reader ? directory_reader(archive_path) : ReadZipDirectory(archive_path);
+}
+
 bool DirectoryAgrees(const std::string& archive_path, const std::vector<ListedMember>& members,
                      std::string& problem) {
-  const ZipDirectory directory =
-      directory_reader ? directory_reader(archive_path) : ReadZipDirectory(archive_path);
+  return DirectoryAgrees(DirectoryOf(archive_path), members, problem);
+}
+
+bool DirectoryAgrees(const ZipDirectory& directory, const std::vector<ListedMember>& members,
+                     std::string& problem) {
   if (directory.state == ZipDirectoryState::kNone) return true;
   if (directory.state == ZipDirectoryState::kRefused) {
     problem = directory.problem;
@@ -227,7 +234,7 @@ bool ShowsNewMember(std::string_view field, std::string_view shown,
   };
   std::string text = fold(Upper(field));
   const std::string path = fold(Upper(archive_path));
-  const std::string name = path.substr(path.rfind('/') + 1);
+  const std::string name(AfterLastSlash(path));
   for (const std::string& own : {path, name}) {
     if (own.empty()) continue;
     // Blanked with a character that cannot join its neighbours into "BRE".
@@ -250,9 +257,7 @@ bool ListingShowsNewMembers(std::string_view archive_path, int place) {
   // `while (!AtEndOfFile() && !OnlySpacesLeft())`; they are no reason to fail.
   // The archive's own path, as handed and bare, is hidden in the whole
   // listing, so that a comma, tab or line end in it does not split it.
-  const std::size_t slash = archive_path.find_last_of("/\\");
-  const std::string_view own[] = {
-      archive_path, slash == std::string_view::npos ? archive_path : archive_path.substr(slash + 1)};
+  const std::string_view own[] = {archive_path, AfterLastSlash(archive_path)};
   return ScanFields(
       "BRE", own,
       [archive_path](std::string_view field, std::string_view shown) {

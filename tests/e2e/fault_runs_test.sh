@@ -131,7 +131,8 @@ tmpdir_shared_attacked() {
   cat >"$CASE/bin/attacker" <<'SCRIPT'
 #!/bin/bash
 shared=$1 victim=$2 stop=$3
-while [ ! -e "$stop" ]; do
+passes=0
+while [ ! -e "$stop" ] && [ -d "$shared" ]; do  # gone with the case
   for entry in "$shared"/vantry-*; do
     [[ -L $entry || ! -e $entry || $entry == *.moved ]] && continue
     if [ -d "$entry" ]; then
@@ -140,17 +141,30 @@ while [ ! -e "$stop" ]; do
       rm -f "$entry" && ln -s "$victim" "$entry"
     fi && echo "$entry" >>"$stop.swapped"
   done
+  passes=$((passes + 1))
+  echo $passes >"$stop.passes.new" && mv -f "$stop.passes.new" "$stop.passes"
   sleep 0.01
 done
 SCRIPT
   chmod 755 "$CASE/bin/attacker"
   "${AS_OTHER[@]}" "$CASE/bin/attacker" "$shared" "$victim" "$STATE/stop" &
-  local attacker=$!
+  local attacker=$! passes
+  # Its chance: watching from before the program starts until after the
+  # listing has been made and read. An attacker that cannot run is a skip.
+  attacker_passed() { [ -s "$STATE/stop.passes" ] && (($(cat "$STATE/stop.passes") > $1)); }
+  attacker_ready() { attacker_passed 0 || ! kill -0 "$attacker" 2>/dev/null; }
+  wait_until "the other user's attacker to start" attacker_ready
+  if ! attacker_passed 0; then
+    echo "SKIP: the other user's attacker did not run" >"$CASE/skip"
+    exit 0
+  fi
   take_snapshot
   start TMPDIR="$shared" COMSPEC="$CASE/bin/slow/sh"
   to_prompt last
   send_keys Enter
   wait_until "the menu, the confirmation or the end" question_menu_or_end
+  passes=$(cat "$STATE/stop.passes")
+  wait_until "the attacker to look once more" attacker_passed "$passes"
   : >"$STATE/stop"
   wait "$attacker"
   if [ -s "$STATE/stop.swapped" ]; then
@@ -409,12 +423,12 @@ ending_signal() {
 }
 
 # deaf_archiver WHO [twice]: the archiver (WHO=archiver) or a child it
-# leaves behind (WHO=child) ignores SIGTERM; SIGTERM to the program tells
+# leaves behind (WHO=child) lives on through SIGTERM (noting it); SIGTERM to the program tells
 # the group, and 2 s later the group is killed, before the program ends.
 deaf_archiver() {
   cat >"$CASE/bin/deaf" <<SCRIPT
 #!/bin/sh
-trap '' TERM
+trap "echo TERM >>'$STATE/deaf-told'" TERM
 echo \$\$ >>'$STATE/pids'
 i=0
 while [ \$i -lt 150 ]; do sleep 0.1; i=\$((i + 1)); done
@@ -434,9 +448,9 @@ SCRIPT
   pid=$(program_pid)
   kill -TERM "$pid"
   if [ "${2-}" = twice ]; then
-    # Asked again before the 2 s are up: the program goes at once, and the
-    # group with it.
-    sleep 0.3
+    # Asked again before the 2 s are up, once the first has been passed on:
+    # the program goes at once, and the group with it.
+    wait_until "the archiver to be told" test -s "$STATE/deaf-told"
     kill -TERM "$pid"
   fi
   ended_with 143
@@ -503,6 +517,8 @@ job_stop() {
 screen_is() { [ "$(screen_text)" = "$1" ]; }
 
 started_or_drew() { find_job_pid >/dev/null || screen_has "$PROGRAM_NAME"; }
+# How often the process has given up the processor to wait.
+sleeps_of() { sed -n 's/^voluntary_ctxt_switches:[[:space:]]*//p' "/proc/$1/status" 2>/dev/null || echo 0; }
 
 # job_background [IGNORE_TTOU=1]: started behind the shell, the program
 # draws nothing and leaves the terminal's settings alone until fg brings
@@ -511,14 +527,19 @@ job_background() {
   fixture
   take_snapshot
   start AS_JOB=background "$@"
-  local pid i
+  local pid
   wait_until "the program to start" started_or_drew
   screen_has "$PROGRAM_NAME" && fail "the program drew while in the background"
   pid=$(job_pid)
-  for ((i = 0; i < 20; i++)); do  # a second to see it keep still
+  # It keeps still: stopped, or (SIGTTOU ignored) seen to go round its
+  # wait for the terminal five times, each turn a sleep of its own.
+  local switches
+  switches=$(sleeps_of "$pid")
+  keeps_still() {
     screen_has "$PROGRAM_NAME" && fail "the program drew while in the background"
-    sleep 0.05
-  done
+    stopped "$pid" || (($(sleeps_of "$pid") >= switches + 5))
+  }
+  wait_until "the program to keep still in the background" keeps_still
   assert_eq "$(cat "$RUN/stty.before")" "$(stty -g <"$(tmux_ display -p -t e2e '#{pane_tty}')")" \
     "stty -g while in the background"
   if stopped "$pid"; then note "stopped in the background"; else note "waiting in the background"; fi

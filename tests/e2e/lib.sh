@@ -75,10 +75,32 @@ EOF
 
 e2e_cleanup() {
   local socket
+  e2e_end_screens
   for socket in "$E2E_DIR"/tmux-*; do
     [ -S "$socket" ] && tmux -S "$socket" kill-server >/dev/null 2>&1
   done
   [ -n "${E2E_DIR:-}" ] && rm -rf "$E2E_DIR"
+}
+
+# GNU screen, for the tests that run the program inside it: its sessions in
+# a folder of the test's own, each ended by name, as ending the tmux server
+# only detaches them.
+E2E_SCREENDIR_NAME=screen
+e2e_screendir() {
+  local dir=$E2E_DIR/$E2E_SCREENDIR_NAME
+  [ -d "$dir" ] || mkdir -m 700 "$dir" || return
+  echo "$dir"
+}
+e2e_end_screens() {
+  local dir=${E2E_DIR:-}/$E2E_SCREENDIR_NAME session
+  [ -n "${E2E_DIR:-}" ] && [ -d "$dir" ] || return 0
+  for session in "$dir"/*; do
+    [ -e "$session" ] || continue
+    SCREENDIR=$dir screen -S "${session##*/}" -X quit >/dev/null 2>&1
+  done
+  # Gone once screen has removed its socket.
+  local tries=0
+  while [ -n "$(ls -A "$dir")" ] && ((tries++ < 100)); do sleep 0.05; done
 }
 
 # The sockets live in the test's folder, so nothing is left behind in tmux's.

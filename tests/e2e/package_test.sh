@@ -66,7 +66,9 @@ version=$(zcat "$work/root/usr/share/doc/vantry-update/changelog.gz" | head -1)
 # Debian's package checker finds no error and no warning (the info and
 # pedantic tags it prints are for reading).
 command -v lintian >/dev/null || fail "lintian is not installed (scripts/deps installs it)"
-report=$(lintian --fail-on error,warning --display-info --pedantic "$deb" 2>/dev/null) ||
+# Its scratch files (mldbm-elf-* and more) go into a folder of the test's.
+mkdir "$work/lintian-tmp"
+report=$(TMPDIR="$work/lintian-tmp" lintian --fail-on error,warning --display-info --pedantic "$deb" 2>/dev/null) ||
   fail "lintian: $report"
 echo "lintian: ${report:-no tags}"
 

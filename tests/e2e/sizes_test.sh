@@ -31,8 +31,12 @@ EOF
     printf 'startup_message off\nvbell off\nbell_msg "^G"\n' >"$dir/screenrc"
     IN_SCREEN=$dir/screen-run
     mkdir -p "$IN_SCREEN"
-    TERMINAL_COMMAND=(env OLD_LINE="$OLD_LINE" IN_SCREEN="$IN_SCREEN"
-      screen -c "$dir/screenrc" -T "${kind#screen:}" "$dir/old-text" "$@")
+    # The previous case's session ends here, the last one with the test.
+    e2e_end_screens
+    local screendir
+    screendir=$(e2e_screendir) || fail "cannot make screen's folder"
+    TERMINAL_COMMAND=(env OLD_LINE="$OLD_LINE" IN_SCREEN="$IN_SCREEN" SCREENDIR="$screendir"
+      screen -S vantry-e2e -c "$dir/screenrc" -T "${kind#screen:}" "$dir/old-text" "$@")
   else
     IN_SCREEN=
     TERMINAL_COMMAND=(env TERM="$kind" OLD_LINE="$OLD_LINE" IN_SCREEN= "$dir/old-text" "$@")
