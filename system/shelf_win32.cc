@@ -52,7 +52,7 @@ bool ProgramFound(const std::string& word) { return !FindProgram(word).empty(); 
 
 namespace {
 
-// "cannot write NAME: Path/File access error", in the words the program
+// "cannot write NAME: path/file access error", in the words the program
 // gives every failure of the system's.
 std::string Said(const char* doing, const std::string& name, DWORD code) {
   return std::string(doing) + " " + name + ": " + ErrorMeaning(ErrorNumber(static_cast<int>(code)));
@@ -87,8 +87,8 @@ Identity IdentityOf(HANDLE handle) {
 // The name itself, a link or folder included, never what a link leads to.
 HANDLE OpenName(const std::wstring& path, DWORD access) {
   return CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                     nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
-                     nullptr);
+                     nullptr, OPEN_EXISTING,
+                     FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
 // A private name beside the file at name: ".NAME.XXXXXX" in its folder.
@@ -117,7 +117,7 @@ std::wstring FolderOf(const std::wstring& path) {
   if (slash == std::wstring::npos) return L".";
   if (path[slash] == L':') return path.substr(0, slash + 1);
   return slash == 0 || (slash == 2 && path[1] == L':') ? path.substr(0, slash + 1)
-                                                        : path.substr(0, slash);
+                                                       : path.substr(0, slash);
 }
 
 // The attributes a file's owner sets; read-only is left off a backup, whose
@@ -204,10 +204,10 @@ DWORD PutSecurity(HANDLE handle, const std::string& descriptor, bool owner) {
 // The file's security descriptor, self-relative, or "" when it cannot be read.
 std::string SecurityOf(HANDLE handle) {
   PSECURITY_DESCRIPTOR sd = nullptr;
-  if (GetSecurityInfo(handle, SE_FILE_OBJECT,
-                      OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION |
-                          DACL_SECURITY_INFORMATION,
-                      nullptr, nullptr, nullptr, nullptr, &sd) != ERROR_SUCCESS ||
+  if (GetSecurityInfo(
+          handle, SE_FILE_OBJECT,
+          OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+          nullptr, nullptr, nullptr, nullptr, &sd) != ERROR_SUCCESS ||
       sd == nullptr)
     return "";
   std::string bytes(static_cast<const char*>(sd), GetSecurityDescriptorLength(sd));
@@ -236,8 +236,9 @@ DWORD Fill(HANDLE in, HANDLE out) {
 // name taken, or the error code (the file then removed).
 DWORD MakeCopy(HANDLE in, const std::wstring& name, const std::string& security, DWORD attributes) {
   // CREATE_NEW never opens what is there; no reparse point is followed.
-  HANDLE out = CreateFileW(name.c_str(), GENERIC_WRITE | READ_CONTROL | WRITE_DAC | DELETE, 0, nullptr, CREATE_NEW,
-                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  HANDLE out =
+      CreateFileW(name.c_str(), GENERIC_WRITE | READ_CONTROL | WRITE_DAC | DELETE, 0, nullptr,
+                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (out == INVALID_HANDLE_VALUE) {
     const DWORD code = GetLastError();
     return code == ERROR_ALREADY_EXISTS ? ERROR_FILE_EXISTS : code;
@@ -293,7 +294,8 @@ std::string MakeBackup(const std::string& path, const std::string& backup, bool 
       }
       DeleteFileW(name.c_str());  // another file came in the archive's place meanwhile
       link = false;
-    } else if (link && (GetLastError() == ERROR_ALREADY_EXISTS || GetLastError() == ERROR_FILE_EXISTS)) {
+    } else if (link &&
+               (GetLastError() == ERROR_ALREADY_EXISTS || GetLastError() == ERROR_FILE_EXISTS)) {
       continue;
     }
     const DWORD code = MakeCopy(in, name, security, info.dwFileAttributes);
@@ -345,8 +347,9 @@ std::wstring LastPart(const std::wstring& path) {
 
 bool SameFolder(const std::wstring& a, const std::wstring& b) {
   auto identity = [](const std::wstring& folder) {
-    HANDLE handle = CreateFileW(folder.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE handle =
+        CreateFileW(folder.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     const Identity id = IdentityOf(handle);
     if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
     return id;
@@ -358,8 +361,9 @@ bool SameFolder(const std::wstring& a, const std::wstring& b) {
 
 std::string FollowedPath(const std::string& path) {
   const std::wstring wide = Widen(path);
-  HANDLE handle = CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE handle =
+      CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     // A name that is there but leads nowhere is a link; of a missing
     // archive the archiver says what it finds.
@@ -369,9 +373,9 @@ std::string FollowedPath(const std::string& path) {
     return "";
   }
   std::wstring followed(32768, L'\0');
-  const DWORD length = GetFinalPathNameByHandleW(handle, followed.data(),
-                                                 static_cast<DWORD>(followed.size()),
-                                                 FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  const DWORD length =
+      GetFinalPathNameByHandleW(handle, followed.data(), static_cast<DWORD>(followed.size()),
+                                FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
   CloseHandle(handle);
   if (length == 0 || length >= followed.size()) return path;
   followed = WithoutPrefix(followed.substr(0, length));
@@ -430,12 +434,15 @@ void RestoreAttributes(const std::string& path, const FileState& before) {
   const std::wstring wide = Widen(path);
   // The owner too where the program may; else the access list alone.
   bool owner = true;
-  HANDLE handle = OpenName(wide, READ_CONTROL | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | WRITE_DAC | WRITE_OWNER);
+  HANDLE handle = OpenName(
+      wide, READ_CONTROL | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | WRITE_DAC | WRITE_OWNER);
   if (handle == INVALID_HANDLE_VALUE) {
     owner = false;
-    handle = OpenName(wide, READ_CONTROL | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | WRITE_DAC);
+    handle =
+        OpenName(wide, READ_CONTROL | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | WRITE_DAC);
   }
-  if (handle == INVALID_HANDLE_VALUE) handle = OpenName(wide, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES);
+  if (handle == INVALID_HANDLE_VALUE)
+    handle = OpenName(wide, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES);
   if (handle == INVALID_HANDLE_VALUE) return;
   BY_HANDLE_FILE_INFORMATION info;
   constexpr DWORD kNotAFile = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
@@ -517,9 +524,9 @@ std::string WriteProblem(const std::string& path, const std::string& backup) {
 
 bool SameHostFile(const std::string& a, const std::string& b) {
   auto identity = [](const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
-    HANDLE handle = CreateFileW(Widen(path).c_str(), 0,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE handle =
+        CreateFileW(Widen(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return false;
     const bool got = GetFileInformationByHandle(handle, &info) != 0;
     CloseHandle(handle);
