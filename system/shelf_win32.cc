@@ -58,12 +58,6 @@ std::string Said(const char* doing, const std::string& name, DWORD code) {
   return std::string(doing) + " " + name + ": " + ErrorMeaning(ErrorNumber(static_cast<int>(code)));
 }
 
-std::wstring JoinWide(const std::wstring& folder, const std::wstring& name) {
-  if (folder.empty() || folder == L".") return name;
-  const wchar_t last = folder.back();
-  return last == L'\\' || last == L'/' || last == L':' ? folder + name : folder + L'\\' + name;
-}
-
 // Who a file is, from a handle: its volume and index.
 struct Identity {
   bool known = false;
@@ -461,24 +455,41 @@ void RestoreAttributes(const std::string& path, const FileState& before) {
 
 namespace {
 
-// Whether a file can be made in folder (7-Zip makes its new archive there):
-// one is made, new, and gone as its handle closes; no file of anyone
-// else's is touched. Returns 0 or the error code.
+// Whether the user may make a file in folder (7-Zip makes its new archive
+// there), by the folder's access list and volume, asked as the dry run asks,
+// without making one. Returns 0 or the error code; 0 where the system
+// cannot tell, and the real run then says what it finds.
 DWORD FolderTakesFiles(const std::wstring& folder) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::wstring name = PrivateName(JoinWide(folder, L"probe"));
-    HANDLE handle = CreateFileW(name.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
-                                FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY |
-                                    FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT,
-                                nullptr);
-    if (handle != INVALID_HANDLE_VALUE) {
-      CloseHandle(handle);
-      return 0;
-    }
-    const DWORD code = GetLastError();
-    if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) return code;
+  HANDLE handle = CreateFileW(folder.c_str(), READ_CONTROL,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return GetLastError();
+  DWORD flags = 0;
+  if (GetVolumeInformationByHandleW(handle, nullptr, 0, nullptr, nullptr, &flags, nullptr, 0) &&
+      (flags & FILE_READ_ONLY_VOLUME)) {
+    CloseHandle(handle);
+    return ERROR_WRITE_PROTECT;
   }
-  return ERROR_FILE_EXISTS;
+  const std::string security = SecurityOf(handle);
+  CloseHandle(handle);
+  if (security.empty()) return 0;
+  HANDLE process = nullptr, token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY | TOKEN_DUPLICATE, &process)) return 0;
+  const BOOL duplicated = DuplicateToken(process, SecurityImpersonation, &token);
+  CloseHandle(process);
+  if (!duplicated) return 0;
+  GENERIC_MAPPING mapping = {FILE_GENERIC_READ, FILE_GENERIC_WRITE, FILE_GENERIC_EXECUTE,
+                             FILE_ALL_ACCESS};
+  DWORD wanted = FILE_ADD_FILE;
+  MapGenericMask(&wanted, &mapping);
+  PRIVILEGE_SET privileges;
+  DWORD size = sizeof privileges, granted = 0;
+  BOOL allowed = TRUE;
+  auto* sd = reinterpret_cast<PSECURITY_DESCRIPTOR>(const_cast<char*>(security.data()));
+  const BOOL checked =
+      AccessCheck(sd, token, wanted, &mapping, &privileges, &size, &granted, &allowed);
+  CloseHandle(token);
+  return checked && !allowed ? ERROR_ACCESS_DENIED : 0;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #define WIN32_LEAN_AND_MEAN
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <sddl.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -201,6 +202,27 @@ TEST_F(ShelfWin32Test, WriteProblem) {
   for (const Case& c : cases) EXPECT_EQ(c.problem, WriteProblem(c.path, c.backup)) << c.path;
   EXPECT_EQ("", OtherNames({"BOOK.BRC", "LOCKED.BRC", "FOLDER.BRC~", "KEPT.BRC~"}))
       << "the folder's check leaves nothing";
+}
+
+// A folder whose access list lets the user read it only: the dry run says
+// so without making a file there to find out.
+TEST_F(ShelfWin32Test, WriteProblemOfAFolderTheUserMayOnlyRead) {
+  fs::create_directory("Locked");
+  Write("Locked/BOOK.BRC", "the archive");
+  auto set_access = [](const wchar_t* text) {
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    ASSERT_TRUE(
+        ConvertStringSecurityDescriptorToSecurityDescriptorW(text, SDDL_REVISION_1, &sd, nullptr));
+    const BOOL set = SetFileSecurityW(L"Locked", DACL_SECURITY_INFORMATION, sd);
+    LocalFree(sd);
+    ASSERT_TRUE(set);
+  };
+  set_access(L"D:P(A;;FR;;;WD)");
+  const std::string problem = WriteProblem("Locked\\BOOK.BRC", "");
+  set_access(L"D:P(A;OICI;FA;;;WD)");
+  EXPECT_EQ("cannot write in the archive's folder Locked: path/file access error", problem);
+  EXPECT_EQ("", OtherNames({"Locked"}));
+  EXPECT_EQ("BOOK.BRC", fs::directory_iterator("Locked")->path().filename().string());
 }
 
 // A name that is no link is worked on as it is given, whatever its case.
