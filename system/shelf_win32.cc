@@ -319,8 +319,14 @@ std::string MakeBackup(const std::string& path, const std::string& backup, bool 
     return Said("cannot write", backup, code);
   }
   // Where the backup's name was a name of the same file already, a move
-  // may leave both.
-  if (GetFileAttributesW(made.c_str()) != INVALID_FILE_ATTRIBUTES) DeleteFileW(made.c_str());
+  // may leave both: the private name goes, only while it is that file.
+  if (GetFileAttributesW(made.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    HANDLE left = OpenName(made, 0), placed = OpenName(to, 0);
+    const bool same = IdentityOf(left) == IdentityOf(placed);
+    if (left != INVALID_HANDLE_VALUE) CloseHandle(left);
+    if (placed != INVALID_HANDLE_VALUE) CloseHandle(placed);
+    if (same) DeleteFileW(made.c_str());
+  }
   return "";
 }
 

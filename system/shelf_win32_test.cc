@@ -4,9 +4,11 @@
 #include "system/shelf.h"
 
 #define WIN32_LEAN_AND_MEAN
-#include <gtest/gtest.h>
 #include <windows.h>
+// After <windows.h>, which it needs.
 #include <sddl.h>
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -58,18 +60,20 @@ class ShelfWin32Test : public testing::Test {
 };
 
 // Whatever stands at the backup's name is replaced by a new file, never
-// written: another name of a file of the user's (which keeps its bytes);
-// a read-only file and a folder are left as they are and the call says so.
+// written: another name of a file of the user's (which keeps its bytes) or
+// of the archive itself, no private name left; a read-only file and a
+// folder are left as they are and the call says so.
 TEST_F(ShelfWin32Test, MakeBackupReplacesANameAndWritesNothingOfAnyoneElse) {
-  enum class There { kNothing, kOtherName, kReadOnly, kFolder };
+  enum class There { kNothing, kOtherName, kArchiveItself, kReadOnly, kFolder };
   struct Case {
     There there;
     bool link;
     bool made;
   } cases[] = {
-      {There::kNothing, false, true},   {There::kNothing, true, true},
-      {There::kOtherName, false, true}, {There::kOtherName, true, true},
-      {There::kReadOnly, false, false}, {There::kFolder, false, false},
+      {There::kNothing, false, true},       {There::kNothing, true, true},
+      {There::kOtherName, false, true},     {There::kOtherName, true, true},
+      {There::kArchiveItself, false, true}, {There::kArchiveItself, true, true},
+      {There::kReadOnly, false, false},     {There::kFolder, false, false},
       {There::kFolder, true, false},
   };
   for (const Case& c : cases) {
@@ -81,6 +85,9 @@ TEST_F(ShelfWin32Test, MakeBackupReplacesANameAndWritesNothingOfAnyoneElse) {
       case There::kOtherName:
         Write("NOTES.TXT", "my own notes");
         ASSERT_TRUE(CreateHardLinkW(L"BOOK.BRC~", L"NOTES.TXT", nullptr));
+        break;
+      case There::kArchiveItself:  // a second name of the archive already
+        ASSERT_TRUE(CreateHardLinkW(L"BOOK.BRC~", L"BOOK.BRC", nullptr));
         break;
       case There::kReadOnly:
         Write("BOOK.BRC~", "my own notes");
