@@ -115,10 +115,10 @@ std::wstring FolderOf(const std::wstring& path) {
 }
 
 // The attributes a file's owner sets; read-only is left off a backup, whose
-// next replacement it would refuse.
+// next replacement it would refuse. Not the archive bit: a changed archive
+// keeps the new file's, so that backup programs see the change.
 constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
-                                  FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
-                                  FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+                                  FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
 bool SetAttributes(HANDLE handle, DWORD attributes) {
   FILE_BASIC_INFO info = {};  // times of 0 stay as they are
@@ -242,8 +242,8 @@ DWORD MakeCopy(HANDLE in, const std::wstring& name, const std::string& security,
   DWORD code = PutSecurity(out, security, false);
   if (code == 0) code = Fill(in, out);
   if (code == 0 && !FlushFileBuffers(out)) code = GetLastError();
-  if (code == 0 && !SetAttributes(out, attributes & kKeptAttributes & ~FILE_ATTRIBUTE_READONLY))
-    code = GetLastError();
+  const DWORD kept = (attributes & kKeptAttributes & ~FILE_ATTRIBUTE_READONLY) | FILE_ATTRIBUTE_ARCHIVE;
+  if (code == 0 && !SetAttributes(out, kept)) code = GetLastError();
   if (code != 0) {
     FILE_DISPOSITION_INFO gone = {TRUE};
     if (!SetFileInformationByHandle(out, FileDispositionInfo, &gone, sizeof gone)) {
