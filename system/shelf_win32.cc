@@ -242,7 +242,8 @@ DWORD MakeCopy(HANDLE in, const std::wstring& name, const std::string& security,
   DWORD code = PutSecurity(out, security, false);
   if (code == 0) code = Fill(in, out);
   if (code == 0 && !FlushFileBuffers(out)) code = GetLastError();
-  const DWORD kept = (attributes & kKeptAttributes & ~FILE_ATTRIBUTE_READONLY) | FILE_ATTRIBUTE_ARCHIVE;
+  const DWORD kept =
+      (attributes & kKeptAttributes & ~FILE_ATTRIBUTE_READONLY) | FILE_ATTRIBUTE_ARCHIVE;
   if (code == 0 && !SetAttributes(out, kept)) code = GetLastError();
   if (code != 0) {
     FILE_DISPOSITION_INFO gone = {TRUE};
