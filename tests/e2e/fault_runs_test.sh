@@ -455,7 +455,9 @@ SCRIPT
   fi
   ended_with 143
   if [ "${2-}" = twice ]; then
-    E2E_TIMEOUT=1 wait_until "the archiver to be gone with the program" archivers_ended
+    # Killed, not left to run its 15 s: a loaded machine may take more than
+    # a second to end a killed process.
+    E2E_TIMEOUT=5 wait_until "the archiver to be gone with the program" archivers_ended
   fi
   local ms=$(((${EPOCHREALTIME/./} - t0) / 1000))
   archivers_ended || fail "the archiver still runs after the program ended"
