@@ -11,6 +11,7 @@
 #include "system/files.h"
 #include "system/host_text_win32.h"
 #include "system/signals.h"
+#include "system/signals_win32.h"
 
 namespace {
 
@@ -18,6 +19,12 @@ namespace {
 constexpr DWORD kGraceMs = 2000;
 // The wait looks at the end request this often.
 constexpr DWORD kTickMs = 100;
+// How long a command's end waits for a Ctrl+C that may have ended it: the
+// console hands the event to the command and to the program at once, the
+// program's on a thread of its own that may run after the command is gone.
+constexpr DWORD kLateBreakMs = 150;
+// The exit status of a process that Ctrl+C or Ctrl+Break ended.
+constexpr DWORD kEndedByBreak = 0xC000013A;
 
 // The running command's job (the interpreter and all it starts), for the
 // console's control handler; nullptr when none.
@@ -140,6 +147,14 @@ int Run(std::string_view text, CommandConsole& console, int place, bool detached
     CloseHandle(child.hProcess);
   }
   if (job != nullptr) CloseHandle(job);
+  if (!detached && started && sig == 0) {
+    // No command may run after the user asked to stop: a break that ended
+    // this one is the program's too, also when its handler comes late.
+    if (status == kEndedByBreak) NoteInterrupt();
+    // The wake is the terminal's too: it is given back once seen here.
+    if (WaitForSingleObject(SignalWakeEvent(), kLateBreakMs) == WAIT_OBJECT_0)
+      SetEvent(SignalWakeEvent());
+  }
   if (!detached) console.Reclaim();
   if (!started) Fail(start_error, place, interpreter);
   if (sig == 0) sig = CaughtEndingSignal();

@@ -118,6 +118,11 @@ bool TakeInterrupt() { return g_interrupted.exchange(false); }
 
 HANDLE SignalWakeEvent() { return g_wake; }
 
+void NoteInterrupt() {
+  g_interrupted = true;
+  SetEvent(g_wake);
+}
+
 
 void NoteCleanedUp() {
   if (g_cleaned != nullptr) SetEvent(g_cleaned);

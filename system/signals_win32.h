@@ -13,6 +13,10 @@ inline constexpr int kHangUp = 1;
 // Set by the handler: the terminal's waits return.
 HANDLE SignalWakeEvent();
 
+// A Ctrl+C or Ctrl+Break seen some other way than by the handler (a
+// command that died of one): a break to the terminal, as the handler's.
+void NoteInterrupt();
+
 // The console is given back and what the program made is gone: a close
 // request waiting for it may now let Windows end the process.
 void NoteCleanedUp();
