@@ -6,34 +6,12 @@
 #   bash batch_7za_win32_test.sh vantry-update.exe record-args-win.exe WINEPREFIX 7za.exe
 source "$(dirname "$0")/wine_lib.sh"
 wine_setup "$@"
-SEVEN_ZA=${4:-}
-[ -f "$SEVEN_ZA" ] || { echo "no 7za.exe at '$SEVEN_ZA' (scripts/deps unpacks it)" >&2; exit 2; }
-for tool in zip unzip; do
-  command -v "$tool" >/dev/null || { echo "$tool is not installed" >&2; exit 2; }
-done
+seven_za_setup "${4:-}"
 
 # seven_za_folder NAME: a folder holding 7ZA.EXE; sets DIR.
 seven_za_folder() {
   DIR=$(new_folder "$1") || fail "cannot make a folder"
   cp "$SEVEN_ZA" "$DIR/7ZA.EXE" || fail "cannot copy 7za.exe"
-}
-
-# zip_book PATH MEMBER...: a zip archive at DIR/PATH made by Info-ZIP zip.
-zip_book() {
-  local path=$1 members member
-  shift
-  members=$(mktemp -d "$E2E_DIR/members.XXXXXX") || fail "cannot make a folder"
-  for member in "$@"; do printf 'This is %s.\r\n' "$member" >"$members/$member"; done
-  mkdir -p "$(dirname "$DIR/$path")"
-  (cd "$members" && zip -q -X "$DIR/$path" "$@") || fail "zip could not build $path"
-  rm -rf "$members"
-}
-
-members_of() { unzip -Z1 "$DIR/$1" | sort | tr '\n' ' ' | sed 's/ $//'; }
-
-expect_book() {
-  assert_eq "$2" "$(members_of "$1")" "the members of $1"
-  unzip -tq "$DIR/$1" >/dev/null || fail "unzip finds $1 damaged"
 }
 
 # batch_run ARGUMENT...: batch mode with 7za in DIR, through cmd.exe with

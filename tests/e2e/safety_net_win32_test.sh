@@ -6,11 +6,7 @@
 #   bash safety_net_win32_test.sh vantry-update.exe record-args-win.exe WINEPREFIX 7za.exe
 source "$(dirname "$0")/wine_lib.sh"
 wine_setup "$@"
-SEVEN_ZA=${4:-}
-[ -f "$SEVEN_ZA" ] || { echo "no 7za.exe at '$SEVEN_ZA' (scripts/deps unpacks it)" >&2; exit 2; }
-for tool in zip unzip; do
-  command -v "$tool" >/dev/null || { echo "$tool is not installed" >&2; exit 2; }
-done
+seven_za_setup "${4:-}"
 
 # shelf_folder NAME: a folder holding 7ZA.EXE and orig/ for copies; sets DIR.
 shelf_folder() {
@@ -19,23 +15,11 @@ shelf_folder() {
   mkdir "$DIR/orig"
 }
 
-# zip_book NAME: DIR/NAME with an old and a new member, a copy in DIR/orig.
-zip_book() {
-  local members
-  members=$(mktemp -d "$E2E_DIR/members.XXXXXX") || fail "cannot make a folder"
-  printf 'This is %s.\r\n' CH1.BRF >"$members/CH1.BRF"
-  printf 'This is %s.\r\n' CH1.BRE >"$members/CH1.BRE"
-  (cd "$members" && zip -q -X "$DIR/$1" CH1.BRF CH1.BRE) || fail "zip could not build $1"
-  rm -rf "$members"
+# new_book NAME: DIR/NAME with an old and a new member, a copy in DIR/orig.
+new_book() {
+  zip_book "$1" CH1.BRF CH1.BRE
   mkdir -p "$(dirname "$DIR/orig/$1")"
   cp "$DIR/$1" "$DIR/orig/$1"
-}
-
-members_of() { unzip -Z1 "$DIR/$1" | sort | tr '\n' ' ' | sed 's/ $//'; }
-
-expect_book() {
-  assert_eq "$2" "$(members_of "$1")" "the members of $1"
-  unzip -tq "$DIR/$1" >/dev/null || fail "unzip finds $1 damaged"
 }
 
 # batch_here ARGUMENT...: batch mode with 7za in DIR; its report (no CR)
@@ -65,9 +49,9 @@ expect_no_private_names() {
 # says so as the real run does, the archive left whole.
 backup_place_case() {
   shelf_folder place
-  zip_book LINK.BRC
-  zip_book FOLDER.BRC
-  zip_book PLAIN.BRC
+  new_book LINK.BRC
+  new_book FOLDER.BRC
+  new_book PLAIN.BRC
   printf 'my own notes\r\n' >"$DIR/victim.txt"
   ln -s victim.txt "$DIR/LINK.BRC~"
   mkdir "$DIR/FOLDER.BRC~"
@@ -107,8 +91,8 @@ run_case "a backup beside a NAME.BRC~ that is a link or a folder" backup_place_c
 # keep, and neither touches it.
 read_only_case() {
   shelf_folder readonly
-  zip_book LOCKED.BRC
-  zip_book OPEN.BRC
+  new_book LOCKED.BRC
+  new_book OPEN.BRC
   in_wine "attrib +r LOCKED.BRC" >/dev/null
   assert_eq "A    R" "$(attributes_of LOCKED.BRC)" "LOCKED.BRC's attributes"
   local locked_line outcome detail args
@@ -133,7 +117,7 @@ run_case "a read-only archive fails in the dry run as in the real run" read_only
 # the archive's back, and the backup has them too.
 attributes_case() {
   shelf_folder attributes
-  zip_book SYSTEM.BRC
+  new_book SYSTEM.BRC
   in_wine "attrib +s SYSTEM.BRC" >/dev/null
   assert_eq "AS" "$(attributes_of SYSTEM.BRC)" "SYSTEM.BRC's attributes before"
   batch_here -b SYSTEM.BRC
@@ -154,9 +138,9 @@ run_case "the archive's attributes come back on the file 7-Zip leaves" attribute
 other_names_case() {
   shelf_folder names
   mkdir "$DIR/store" "$DIR/shelf"
-  zip_book store/S.BRC
+  new_book store/S.BRC
   ln -s ../store/S.BRC "$DIR/shelf/S.BRC"
-  zip_book shelf/H.BRC
+  new_book shelf/H.BRC
   ln "$DIR/shelf/H.BRC" "$DIR/shelf/H2.BRC"
   batch_here -b 'shelf\S.BRC' 'shelf\H.BRC'
   assert_eq 0 "$STATUS" "the exit status ($(cat "$DIR/err"))"

@@ -4,11 +4,7 @@
 #   bash update_7za_win32_test.sh vantry-update.exe record-args-win.exe WINEPREFIX 7za.exe
 source "$(dirname "$0")/wine_lib.sh"
 wine_setup "$@"
-SEVEN_ZA=${4:-}
-[ -f "$SEVEN_ZA" ] || { echo "no 7za.exe at '$SEVEN_ZA' (scripts/deps unpacks it)" >&2; exit 2; }
-for tool in zip unzip; do
-  command -v "$tool" >/dev/null || { echo "$tool is not installed" >&2; exit 2; }
-done
+seven_za_setup "${4:-}"
 
 # A name with everything cmd.exe would obey: spaces, & ^ % ! and brackets.
 HOSTILE='a&b ^c %PATH% !OS! (old)'
@@ -19,26 +15,6 @@ seven_za_folder() {
   DIR=$(new_folder "$1") || fail "cannot make a folder"
   cp "$SEVEN_ZA" "$DIR/7ZA.EXE" || fail "cannot copy 7za.exe"
   printf 'Vantry\r\n7ZA a\r\nx\r\ny\r\nz\r\n' >"$DIR/VANTRY.DEF"
-}
-
-# zip_book PATH MEMBER...: a zip archive at DIR/PATH made by Info-ZIP zip.
-zip_book() {
-  local path=$1 members member
-  shift
-  members=$(mktemp -d "$E2E_DIR/members.XXXXXX") || fail "cannot make a folder"
-  for member in "$@"; do printf 'This is %s.\r\n' "$member" >"$members/$member"; done
-  mkdir -p "$(dirname "$DIR/$path")"
-  (cd "$members" && zip -q -X "$DIR/$path" "$@") || fail "zip could not build $path"
-  rm -rf "$members"
-}
-
-members_of() { unzip -Z1 "$DIR/$1" | sort | tr '\n' ' ' | sed 's/ $//'; }
-
-# expect_book PATH MEMBERS: the archive holds these members and unzip
-# finds it sound.
-expect_book() {
-  assert_eq "$2" "$(members_of "$1")" "the members of $1"
-  unzip -tq "$DIR/$1" >/dev/null || fail "unzip finds $1 damaged"
 }
 
 # update PATH: an interactive update of PATH with 7-Zip's d and l, up to

@@ -81,3 +81,34 @@ recorded_runs() {
 
 # A Unix path as Wine's programs name it (drive Z is the Unix root).
 winepath_of() { echo "Z:${1//\//\\}"; }
+
+# seven_za_setup 7ZA.EXE: the tests against 7-Zip's own Windows program
+# need it, and zip and unzip outside Wine to make and read back archives.
+seven_za_setup() {
+  SEVEN_ZA=${1:-}
+  [ -f "$SEVEN_ZA" ] || { echo "no 7za.exe at '$SEVEN_ZA' (scripts/deps unpacks it)" >&2; exit 2; }
+  local tool
+  for tool in zip unzip; do
+    command -v "$tool" >/dev/null || { echo "$tool is not installed" >&2; exit 2; }
+  done
+}
+
+# zip_book PATH MEMBER...: a zip archive at DIR/PATH made by Info-ZIP zip.
+zip_book() {
+  local path=$1 members member
+  shift
+  members=$(mktemp -d "$E2E_DIR/members.XXXXXX") || fail "cannot make a folder"
+  for member in "$@"; do printf 'This is %s.\r\n' "$member" >"$members/$member"; done
+  mkdir -p "$(dirname "$DIR/$path")"
+  (cd "$members" && zip -q -X "$DIR/$path" "$@") || fail "zip could not build $path"
+  rm -rf "$members"
+}
+
+members_of() { unzip -Z1 "$DIR/$1" | sort | tr '\n' ' ' | sed 's/ $//'; }
+
+# expect_book PATH MEMBERS: the archive holds these members and unzip
+# finds it sound.
+expect_book() {
+  assert_eq "$2" "$(members_of "$1")" "the members of $1"
+  unzip -tq "$DIR/$1" >/dev/null || fail "unzip finds $1 damaged"
+}
