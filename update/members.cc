@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <functional>
 
 #include "system/fields.h"
 #include "system/files.h"
@@ -45,7 +44,25 @@ bool TakeNumber(std::string_view& text, unsigned long long& value) {
   return true;
 }
 
-using NameSink = std::function<void(ListedMember&& member)>;
+// One member as a layout's reader sees it: views into the listing's line
+// (or the reader's own copy), valid only while the sink is called.
+struct MemberSeen {
+  std::string_view name;
+  bool folder = false;  // a folder entry whose name may lack its "/"
+  bool empty = false;
+  bool anti = false;
+  unsigned long long size = 0;
+  std::string_view time{};
+  std::string_view crc{};
+};
+
+// Where the members go: most callers keep them, the question of whether
+// one is new keeps none.
+struct NameSink {
+  void (*take)(void* context, const MemberSeen& member) = nullptr;
+  void* context = nullptr;
+  void operator()(const MemberSeen& member) const { take(context, member); }
+};
 
 // The code point of digits hex digits at the start of text, if they are
 // there and it is no ASCII character (those zip prints as they are).
@@ -103,9 +120,16 @@ class ZipShortList {
     if (total_seen_) return false;
     if (TakePrefix(line, "  ")) {
       ++names_;
-      ListedMember member;
-      member.name = ZipStoredName(line);
-      sink_(std::move(member));
+      MemberSeen member;
+      member.name = line;
+      for (char c : line) {
+        if (c == '^' || c == '#') {
+          stored_ = ZipStoredName(line);
+          member.name = stored_;
+          break;
+        }
+      }
+      sink_(member);
       return true;
     }
     unsigned long long bytes = 0;
@@ -117,6 +141,7 @@ class ZipShortList {
 
  private:
   const NameSink& sink_;
+  std::string stored_;  // a name with escapes, taken back
   unsigned long long lines_ = 0;
   unsigned long long names_ = 0;
   unsigned long long total_ = 0;
@@ -227,19 +252,18 @@ class SevenZipTable : SevenZipListing {
     if (size > ~0ULL - size_ || packed > ~0ULL - packed_) return false;
     size_ += size;
     packed_ += packed;
-    const std::string_view name = line.substr(kNameColumn);
-    ListedMember member;
+    MemberSeen member;
+    member.name = line.substr(kNameColumn);
     member.size = size;
-    member.time = std::string(line.substr(0, 19));
+    member.time = line.substr(0, 19);
     if (attributes[0] == 'D') {
       ++folders_;
-      member.name = FolderEntry(name);
+      member.folder = true;
     } else {
       ++files_;
-      member.name = std::string(name);
       member.empty = size == 0;
     }
-    sink_(std::move(member));
+    sink_(member);
     return true;
   }
 
@@ -328,8 +352,14 @@ class SevenZipTechnical : SevenZipListing {
   void Flush() {
     if (!in_block_) return;
     in_block_ = false;
-    if (folder_) member_.name = FolderEntry(member_.name);
-    sink_(std::move(member_));
+    MemberSeen member;
+    member.name = member_.name;
+    member.folder = folder_;
+    member.empty = member_.empty;
+    member.anti = member_.anti;
+    member.size = member_.size;
+    member.crc = member_.crc;
+    sink_(member);
     member_ = ListedMember{};
   }
 
@@ -382,34 +412,52 @@ class MemberReader {
   SevenZipTechnical technical_;
 };
 
+bool TakeLine(void* context, std::string_view line) {
+  return static_cast<MemberReader*>(context)->Line(line);
+}
+
 // A listing's last line ends with a line feed, as every archiver writes
 // it; without one it may have been cut short.
 bool ReadText(ListingLayout layout, std::string_view text, const NameSink& sink) {
-  if (!text.empty() && !text.ends_with('\n')) return false;
   MemberReader reader(layout, sink);
-  while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    if (!reader.Line(text.substr(0, end))) return false;
-    text.remove_prefix(end == text.npos ? text.size() : end + 1);
-  }
-  return reader.End();
+  return ReadLinesOf(text, {TakeLine, &reader}, std::string_view::npos) && reader.End();
+}
+
+bool ReadOpen(ListingLayout layout, const NameSink& sink, int place) {
+  MemberReader reader(layout, sink);
+  return ReadLines({TakeLine, &reader}, kLongestLine, place) && reader.End();
 }
 
 bool ReadFile(ListingLayout layout, const std::string& path, const NameSink& sink, int place) {
   OpenInputPath(path, place);
-  MemberReader reader(layout, sink);
-  std::string line;
-  bool read = true;
-  for (;;) {
-    const LineRead got = ReadLine(line, kLongestLine, place);
-    if (got == LineRead::kEnd) break;
-    if (got == LineRead::kTooLong || got == LineRead::kUnended || !reader.Line(line)) {
-      read = false;
-      break;
-    }
-  }
+  const bool read = ReadOpen(layout, sink, place);
   CloseFile();
-  return read && reader.End();
+  return read;
+}
+
+std::string NameOf(const MemberSeen& member) {
+  return member.folder ? FolderEntry(member.name) : std::string(member.name);
+}
+
+void KeepName(void* context, const MemberSeen& member) {
+  static_cast<std::vector<std::string>*>(context)->push_back(NameOf(member));
+}
+
+void KeepMember(void* context, const MemberSeen& member) {
+  ListedMember kept;
+  kept.name = NameOf(member);
+  kept.empty = member.empty;
+  kept.anti = member.anti;
+  kept.size = member.size;
+  kept.time = member.time;
+  kept.crc = member.crc;
+  static_cast<std::vector<ListedMember>*>(context)->push_back(std::move(kept));
+}
+
+// A folder entry's name ends in "/", so it is never new.
+void NoteNew(void* context, const MemberSeen& member) {
+  bool& any = *static_cast<bool*>(context);
+  any = any || (!member.folder && IsNewMember(member.name));
 }
 
 }  // namespace
@@ -448,19 +496,40 @@ ArchiverKind KindOf(std::string_view archiver) {
   return ArchiverKind::kOther;
 }
 
-bool IsOldMember(std::string_view name) {
-  const std::string_view own = AfterLastSlash(name);
-  return own.size() >= 4 && SameIgnoringCase(own.substr(own.size() - 4), ".BRF");
+namespace {
+
+// The part of a name after its last "/" or "\".
+std::string_view OwnName(std::string_view name) {
+  std::size_t start = name.size();
+  while (start > 0 && name[start - 1] != '/' && name[start - 1] != '\\') --start;
+  return name.substr(start);
 }
 
+// Setting bit 5 folds an ASCII capital to its small letter, and takes no
+// other byte to a small b, r, e or f: a test of case without a table.
+bool Is(char c, char small) { return (static_cast<unsigned char>(c) | 0x20) == small; }
+
+bool OwnIsOld(std::string_view own) {
+  const std::size_t n = own.size();
+  return n >= 4 && own[n - 4] == '.' && Is(own[n - 3], 'b') && Is(own[n - 2], 'r') &&
+         Is(own[n - 1], 'f');
+}
+
+}  // namespace
+
+bool IsOldMember(std::string_view name) { return OwnIsOld(OwnName(name)); }
+
 bool IsNewMember(std::string_view name) {
-  return ContainsIgnoringCase(AfterLastSlash(name), "BRE") && !IsOldMember(name);
+  const std::string_view own = OwnName(name);
+  for (std::size_t at = 0; at + 3 <= own.size(); ++at) {
+    if (Is(own[at], 'b') && Is(own[at + 1], 'r') && Is(own[at + 2], 'e')) return !OwnIsOld(own);
+  }
+  return false;
 }
 
 bool ReadMemberNames(ListingLayout layout, std::string_view text, std::vector<std::string>& names) {
   names.clear();
-  const NameSink sink = [&](ListedMember&& member) { names.push_back(std::move(member.name)); };
-  if (ReadText(layout, text, sink)) return true;
+  if (ReadText(layout, text, {KeepName, &names})) return true;
   names.clear();
   return false;
 }
@@ -468,16 +537,14 @@ bool ReadMemberNames(ListingLayout layout, std::string_view text, std::vector<st
 bool ReadMemberNamesAt(ListingLayout layout, const std::string& path,
                        std::vector<std::string>& names, int place) {
   names.clear();
-  const NameSink sink = [&](ListedMember&& member) { names.push_back(std::move(member.name)); };
-  if (ReadFile(layout, path, sink, place)) return true;
+  if (ReadFile(layout, path, {KeepName, &names}, place)) return true;
   names.clear();
   return false;
 }
 
 bool ListingNamesNewMember(ListingLayout layout, const std::string& path, int place) {
   bool any = false;
-  const NameSink sink = [&](ListedMember&& member) { any = any || IsNewMember(member.name); };
-  return ReadFile(layout, path, sink, place) && any;
+  return ReadFile(layout, path, {NoteNew, &any}, place) && any;
 }
 
 bool ReadListingAt(ArchiverKind kind, const std::string& path, std::vector<ListedMember>& members,
@@ -485,10 +552,9 @@ bool ReadListingAt(ArchiverKind kind, const std::string& path, std::vector<Liste
   std::vector<ListingLayout> layouts;
   if (kind == ArchiverKind::kZip) layouts = {ListingLayout::kZipShortList};
   if (kind == ArchiverKind::k7Zip) layouts = {ListingLayout::k7zTable, ListingLayout::k7zTechnical};
-  const NameSink sink = [&](ListedMember&& member) { members.push_back(std::move(member)); };
   for (ListingLayout each : layouts) {
     members.clear();
-    if (ReadFile(each, path, sink, place)) {
+    if (ReadFile(each, path, {KeepMember, &members}, place)) {
       layout = each;
       return true;
     }
