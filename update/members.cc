@@ -61,6 +61,9 @@ struct MemberSeen {
 struct NameSink {
   void (*take)(void* context, const MemberSeen& member) = nullptr;
   void* context = nullptr;
+  // False when an old member's name is never looked at: zip's escapes in
+  // it need not be taken back.
+  bool old_names = true;
   void operator()(const MemberSeen& member) const { take(context, member); }
 };
 
@@ -118,15 +121,19 @@ class ZipShortList {
   bool Line(std::string_view line) {
     if (lines_++ == 0) return line == "Archive contains:";
     if (total_seen_) return false;
-    if (TakePrefix(line, "  ")) {
+    if (line.size() >= 2 && line[0] == ' ' && line[1] == ' ') {
+      line.remove_prefix(2);
       ++names_;
       MemberSeen member;
       member.name = line;
-      for (char c : line) {
-        if (c == '^' || c == '#') {
-          stored_ = ZipStoredName(line);
-          member.name = stored_;
-          break;
+      // No escape ends in ".BRF": a name shown so is stored so, and old.
+      if (sink_.old_names || !IsOldMember(line)) {
+        for (char c : line) {
+          if (c == '^' || c == '#') {
+            stored_ = ZipStoredName(line);
+            member.name = stored_;
+            break;
+          }
         }
       }
       sink_(member);
@@ -213,29 +220,35 @@ class SevenZipTable : SevenZipListing {
 
   // "2026-12-01 10:00:00", or blank when the archive keeps no time.
   static bool DateTime(std::string_view text) {
-    if (Blank(text)) return true;
     constexpr std::string_view kShape = "0000-00-00 00:00:00";
+    bool shaped = true;
     for (std::size_t i = 0; i < kShape.size(); ++i) {
-      if (kShape[i] == '0' ? !IsDigit(text[i]) : text[i] != kShape[i]) return false;
+      shaped &= kShape[i] == '0' ? IsDigit(text[i]) : text[i] == kShape[i];
     }
-    return true;
+    return shaped || Blank(text);
   }
 
   // A number right-aligned in its column, or nothing (0).
   static bool Count(std::string_view text, unsigned long long& value) {
     value = 0;
-    const std::size_t digits = text.find_first_not_of(' ');
-    if (digits == text.npos) return true;
-    return ReadNumber(text.substr(digits), value);
+    std::size_t at = 0;
+    while (at < text.size() && text[at] == ' ') ++at;
+    if (text.size() - at > 19) return false;
+    for (; at < text.size(); ++at) {
+      const unsigned digit = static_cast<unsigned char>(text[at]) - unsigned{'0'};
+      if (digit > 9) return false;
+      value = value * 10 + digit;
+    }
+    return true;
   }
 
   // The columns before the name: time, attributes, size and packed size.
   static bool Columns(std::string_view line, std::string_view attributes,
                       unsigned long long& size, unsigned long long& packed) {
     return line.size() > kNameColumn && DateTime(line.substr(0, 19)) && line[19] == ' ' &&
-           line.substr(20, 5) == attributes && line[25] == ' ' &&
-           Count(line.substr(26, 12), size) && line[38] == ' ' &&
-           Count(line.substr(39, 12), packed) && line.substr(51, 2) == "  ";
+           (attributes.data() == line.data() + 20 || line.substr(20, 5) == attributes) &&
+           line[25] == ' ' && Count(line.substr(26, 12), size) && line[38] == ' ' &&
+           Count(line.substr(39, 12), packed) && line[51] == ' ' && line[52] == ' ';
   }
 
   bool Row(std::string_view line) {
@@ -509,7 +522,7 @@ std::string_view OwnName(std::string_view name) {
 // other byte to a small b, r, e or f: a test of case without a table.
 bool Is(char c, char small) { return (static_cast<unsigned char>(c) | 0x20) == small; }
 
-bool OwnIsOld(std::string_view own) {
+bool EndsAsOld(std::string_view own) {
   const std::size_t n = own.size();
   return n >= 4 && own[n - 4] == '.' && Is(own[n - 3], 'b') && Is(own[n - 2], 'r') &&
          Is(own[n - 1], 'f');
@@ -517,12 +530,14 @@ bool OwnIsOld(std::string_view own) {
 
 }  // namespace
 
-bool IsOldMember(std::string_view name) { return OwnIsOld(OwnName(name)); }
+// ".BRF" holds no "/" or "\\": a name ending so has an own name ending so.
+bool IsOldMember(std::string_view name) { return EndsAsOld(name); }
 
 bool IsNewMember(std::string_view name) {
+  if (EndsAsOld(name)) return false;
   const std::string_view own = OwnName(name);
   for (std::size_t at = 0; at + 3 <= own.size(); ++at) {
-    if (Is(own[at], 'b') && Is(own[at + 1], 'r') && Is(own[at + 2], 'e')) return !OwnIsOld(own);
+    if (Is(own[at], 'b') && Is(own[at + 1], 'r') && Is(own[at + 2], 'e')) return true;
   }
   return false;
 }
@@ -544,7 +559,7 @@ bool ReadMemberNamesAt(ListingLayout layout, const std::string& path,
 
 bool ListingNamesNewMember(ListingLayout layout, const std::string& path, int place) {
   bool any = false;
-  return ReadFile(layout, path, {NoteNew, &any}, place) && any;
+  return ReadFile(layout, path, {NoteNew, &any, false}, place) && any;
 }
 
 bool ReadListingAt(ArchiverKind kind, const std::string& path, std::vector<ListedMember>& members,
