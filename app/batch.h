@@ -27,6 +27,9 @@ struct BatchJob {
   // For any other archiver: decide by the field rule and "*.BRF"
   // (--field-rule), else skip its archives.
   bool field_rule = false;
+  // Info-ZIP zip with its own -sf and -d: an archive whose directory reads
+  // whole and clean is decided and checked from it, with no listing run.
+  bool directory_decides = false;
 };
 
 // The job for the options and the archiver (the options' own, else
@@ -42,7 +45,8 @@ bool MakeJob(const BatchOptions& options, const std::string& settings_archiver, 
 // checks nothing itself (l -slt) and by a zip archive's directory where it
 // can be read; exactly the old members are deleted, by name, once it is
 // known that the deletion takes nothing else, and the archive is listed
-// again to see that they, and only they, are gone. Any other archiver
+// again to see that they, and only they, are gone; with directory_decides
+// a clean zip directory stands for both listings. Any other archiver
 // decides by the field rule only with field_rule, else is skipped. An archiver
 // that fails or cannot be started, a deletion that did not do what it was
 // asked, and a fault are a kFailed result; a signal that asks the program

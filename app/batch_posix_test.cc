@@ -433,6 +433,98 @@ TEST(Batch, UpdateArchiveDeletesOnlyWhatIsConfirmed) {
   unsetenv("TMPDIR");
 }
 
+// zip with its own switches reads the archive's directory for itself: a
+// clean one decides and checks the deletion with no listing run, with the
+// same questions and skips; one refused or not there brings both
+// witnesses back.
+TEST(Batch, UpdateArchiveDecidesZipFromACleanDirectoryAlone) {
+  using Step = SequenceRunner::Step;
+  ZipDirectory refused;
+  refused.state = ZipDirectoryState::kRefused;
+  refused.problem = "data before the archive";
+  const ZipDirectory kNone;
+  const ZipDirectory kBefore = Directory({{"CH1.BRE", 5}, {"CH1.BRF", 5}, {"DATA/CH1.BRF", 5}});
+  const ZipDirectory kAfter = Directory({{"CH1.BRE", 5}});
+  const Words kDeletion = {"zip", "-d", "-nw", "BOOK.BRC", "--", "CH1.BRF", "DATA/CH1.BRF"};
+  const Words kListing = {"zip", "-sf", "BOOK.BRC"};
+  struct Case {
+    const char* name;
+    std::vector<ZipDirectory> directories;
+    std::vector<Step> steps;
+    std::vector<Words> calls;
+    bool dry_run, yes;
+    Outcome outcome;
+    std::string detail;
+    long long before, after;  // the members, as --json tells them
+  };
+  const Case cases[] = {
+      {"new members", {kBefore, kAfter}, {{""}}, {kDeletion}, false, false, Outcome::kDeleted,
+       "new members: deleted 2 old members", 3, 1},
+      {"new members, --dry-run", {kBefore}, {}, {}, true, false, Outcome::kWouldDelete,
+       "new members: would delete 2 old members", 3, 3},
+      {"old members only", {Directory({{"CH1.BRF", 5}, {"BREVANTA/", 0}})}, {}, {}, false, false,
+       Outcome::kSkipped, "no new members: skipped", 2, 2},
+      {"old members only, --yes", {Directory({{"CH1.BRF", 5}}), Directory({})}, {{""}},
+       {{"zip", "-d", "-nw", "BOOK.BRC", "--", "CH1.BRF"}}, false, true, Outcome::kDeleted,
+       "no new members: deleted 1 old member (--yes)", 1, 0},
+      {"the only new member is empty, --yes", {Directory({{"CH1.BRE", 0}, {"CH1.BRF", 5}})}, {},
+       {}, false, true, Outcome::kSkipped,
+       "members not confirmed: its only new members are empty: skipped", -1, -1},
+      {"an old member still there after", {kBefore, Directory({{"CH1.BRE", 5}, {"CH1.BRF", 5}})},
+       {{""}}, {kDeletion}, false, false, Outcome::kFailed,
+       "deletion failed: 1 old member still there (CH1.BRF)", 3, 2},
+      {"zip's exit 12, nothing deleted", {kBefore}, {{"", 12}}, {kDeletion}, false, false,
+       Outcome::kFailed, "deletion failed: exit 12; 2 old members still there (CH1.BRF, "
+       "DATA/CH1.BRF)", 3, 3},
+      // Refused: the listing runs as before, and the directory still says no.
+      {"refused", {refused}, {{ZipListing({"CH1.BRE", "CH1.BRF"})}}, {kListing}, false, false,
+       Outcome::kSkipped, "members not confirmed: data before the archive: skipped", -1, -1},
+      {"refused after the deletion", {kBefore, refused}, {{""}, {ZipListing({"CH1.BRE"})}},
+       {kDeletion, kListing}, false, false, Outcome::kFailed,
+       "deletion not checked: data before the archive", 3, -1},
+      // Names zip lists with an escape, or that read as one: the listing
+      // runs, before and after, and decides with the directory as before.
+      {"a name zip lists escaped",
+       {Directory({{"caf\xc3\xa9.BRE", 5}, {"CH1.BRF", 5}}),
+        Directory({{"caf\xc3\xa9.BRE", 5}, {"CH1.BRF", 5}}), Directory({{"caf\xc3\xa9.BRE", 5}})},
+       {{ZipListing({"caf#U00e9.BRE", "CH1.BRF"})}, {""}, {ZipListing({"caf#U00e9.BRE"})}},
+       {kListing, {"zip", "-d", "-nw", "BOOK.BRC", "--", "CH1.BRF"}, kListing}, false, false,
+       Outcome::kDeleted, "new members: deleted 1 old member", 2, 1},
+      {"a name that reads as an escape", {Directory({{"#U00e9BRE.TXT", 5}, {"CH1.BRF", 5}})},
+       {{ZipListing({"#U00e9BRE.TXT", "CH1.BRF"})}}, {kListing}, false, false, Outcome::kSkipped,
+       "members not confirmed: zip's listing and the archive's directory name different members: "
+       "skipped", -1, -1},
+      // No reader here (Windows): the listing is the witness, before and after.
+      {"no directory", {kNone},
+       {{ZipListing({"CH1.BRE", "CH1.BRF", "DATA/CH1.BRF"})}, {""}, {ZipListing({"CH1.BRE"})}},
+       {kListing, kDeletion, kListing}, false, false, Outcome::kDeleted,
+       "new members: deleted 2 old members", 3, 1},
+  };
+  TempFolder folder;
+  std::filesystem::create_directory("tmp");
+  setenv("TMPDIR", (folder.path / "tmp").c_str(), 1);
+  SetDirectoryReader(SetDirectory);
+  for (const Case& c : cases) {
+    g_directories = c.directories;
+    g_directories_read = 0;
+    SequenceRunner runner;
+    runner.steps = c.steps;
+    BatchJob job{"zip", "-sf", "-d", c.dry_run, c.yes};
+    job.layout = ListingLayout::kZipShortList;
+    job.directory_decides = true;
+    const ArchiveResult result = UpdateArchive(job, "BOOK.BRC", runner);
+    EXPECT_EQ(OutcomeWord(c.outcome), std::string(OutcomeWord(result.outcome))) << c.name;
+    EXPECT_EQ(c.detail, result.detail) << c.name;
+    EXPECT_EQ(c.calls, runner.calls) << c.name;
+    EXPECT_EQ(c.before, result.members_before) << c.name;
+    EXPECT_EQ(c.after, result.members_after) << c.name;
+    RemoveListingFile();
+    EXPECT_TRUE(std::filesystem::is_empty(folder.path / "tmp")) << c.name << ": listing file left";
+  }
+  SetDirectoryReader(nullptr);
+  unsetenv("TMPDIR");
+}
+
 // Many old members go to the archiver in a list: zip reads it from its
 // standard input, 7-Zip from the file named after "@".
 TEST(Batch, UpdateArchiveNamesManyOldMembersInAList) {

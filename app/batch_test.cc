@@ -56,4 +56,34 @@ TEST(Batch, MakeJobTakesTheSwitchesGivenElseTheKnownOnes) {
   }
 }
 
+// Only zip run as the program knows it reads the archive as its directory
+// says: a listing the user names, or another deletion, is run as given.
+TEST(Batch, MakeJobLetsTheDirectoryDecideForZipWithItsOwnSwitches) {
+  struct Case {
+    const char* archiver;
+    const char* list_switch;
+    const char* delete_switch;
+    bool directory_decides;
+  };
+  const Case cases[] = {
+      {"zip", nullptr, nullptr, true},         {"/usr/bin/zip", nullptr, "-d", true},
+      {"ZIP.EXE", nullptr, nullptr, true},     {"zip", "-sf", nullptr, false},
+      {"zip", "-sf -v", nullptr, false},       {"zip", nullptr, "-d -T", false},
+      {"7z", nullptr, nullptr, false},         {"PKZIP", nullptr, nullptr, false},
+      {"zipx", "-sf", "-d", false},
+  };
+  for (const Case& c : cases) {
+    BatchOptions options;
+    options.archiver = c.archiver;
+    if (c.list_switch) options.list_switch = c.list_switch;
+    if (c.delete_switch) options.delete_switch = c.delete_switch;
+    BatchJob job;
+    std::string error;
+    ASSERT_TRUE(MakeJob(options, "", job, error)) << c.archiver << ": " << error;
+    EXPECT_EQ(c.directory_decides, job.directory_decides)
+        << c.archiver << " " << (c.list_switch ? c.list_switch : "") << " / "
+        << (c.delete_switch ? c.delete_switch : "");
+  }
+}
+
 }  // namespace

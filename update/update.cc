@@ -141,10 +141,17 @@ ArchiverCall WitnessListing(std::string_view archiver, std::string_view archive_
   return call;
 }
 
+ZipDirectory DirectoryOf(const std::string& archive_path) {
+  return directory_reader ? directory_reader(archive_path) : ReadZipDirectory(archive_path);
+}
+
 bool DirectoryAgrees(const std::string& archive_path, const std::vector<ListedMember>& members,
                      std::string& problem) {
-  const ZipDirectory directory =
-      directory_reader ? directory_reader(archive_path) : ReadZipDirectory(archive_path);
+  return DirectoryAgrees(DirectoryOf(archive_path), members, problem);
+}
+
+bool DirectoryAgrees(const ZipDirectory& directory, const std::vector<ListedMember>& members,
+                     std::string& problem) {
   if (directory.state == ZipDirectoryState::kNone) return true;
   if (directory.state == ZipDirectoryState::kRefused) {
     problem = directory.problem;

@@ -94,3 +94,9 @@ void SetDirectoryReader(ZipDirectory (*reader)(const std::string& path));
 // problem set and false otherwise.
 bool DirectoryAgrees(const std::string& archive_path, const std::vector<ListedMember>& members,
                      std::string& problem);
+
+// The zip archive's directory as DirectoryAgrees reads it, and the same
+// check on one read already.
+ZipDirectory DirectoryOf(const std::string& archive_path);
+bool DirectoryAgrees(const ZipDirectory& directory, const std::vector<ListedMember>& members,
+                     std::string& problem);

@@ -290,11 +290,22 @@ full_disk_case() {
   make_book "$kind" "$CASE/BIG.BRC" CH1.BRE CH1.BRF "${members[@]}"
   cp "$CASE/BIG.BRC" "$CASE/big.orig"
   OUT=$CASE/out ERR=$CASE/err
-  (cd "$CASE" && TMPDIR=$CASE/tmp "$BIN" --archiver "$kind" BIG.BRC </dev/null >"$OUT" 2>"$ERR")
+  # zip with its own switches reads the archive's directory and writes no
+  # listing: a list switch of the user's has its listing run.
+  local listing=()
+  [ "$kind" = zip ] && listing=(--list-switch -sf)
+  (cd "$CASE" && TMPDIR=$CASE/tmp "$BIN" --archiver "$kind" "${listing[@]}" BIG.BRC \
+    </dev/null >"$OUT" 2>"$ERR")
   assert_eq 1 "$?" "exit status"
   assert_line BIG.BRC "failed${TAB}listing failed: no space left on device (TMPDIR)"
   assert_same_file "$CASE/big.orig" "$CASE/BIG.BRC" "the archive"
   assert_empty_dir "$CASE/tmp" "the small TMPDIR after the run"
+  if [ "$kind" = zip ]; then
+    (cd "$CASE" && TMPDIR=$CASE/tmp "$BIN" --archiver zip BIG.BRC </dev/null >"$OUT" 2>"$ERR")
+    assert_eq 0 "$?" "exit status without a listing"
+    assert_line BIG.BRC "deleted${TAB}new members: deleted 1 old member"
+    assert_empty_dir "$CASE/tmp" "the small TMPDIR after the run without a listing"
+  fi
   # The archive on a small disk of its own, with room for the listing
   # elsewhere but none for the backup, which zip's run copies (7-Zip's is
   # a second name, which takes no room).

@@ -117,6 +117,31 @@ control_row() {
   assert_empty_dir "$E2E_TMP" "the temporary folder after batch mode"
 }
 TAB=$'\t'
+TAB=$'\t'
+
+# directory_row FIXTURE [MEMBERS]: zip with its own switches, which reads a
+# clean archive's directory in place of its listing: batch mode skips or
+# fails the trap, unchanged; with MEMBERS it deletes by name and the
+# archive holds MEMBERS after it.
+directory_row() {
+  ARCHIVE_FORMAT=zip ARCHIVE_COMMAND="zip a"
+  new_case directory
+  fixture "$1"
+  CASE=$WORK
+  batch --archiver zip BOOK.BRC
+  echo "batch: $(head -1 "$OUT")"
+  if [ -n "${2:-}" ]; then
+    assert_eq deleted "$(cut -f2 "$OUT" | head -1)" "batch mode's outcome ($(cat "$ERR"))"
+    assert_eq "$2" "$(zipinfo -1 "$WORK/BOOK.BRC" | sort | tr '\n' ' ')" "the members after batch mode"
+  else
+    local outcome
+    outcome=$(cut -f2 "$OUT" | head -1)
+    [ "$outcome" = skipped ] || [ "$outcome" = failed ] ||
+      fail "batch mode: $(head -1 "$OUT") ($(cat "$ERR"))"
+    assert_same_file "$ORIG/BOOK.BRC" "$WORK/BOOK.BRC" "the archive after batch mode"
+  fi
+  assert_empty_dir "$E2E_TMP" "the temporary folder after batch mode"
+}
 
 # batch ARGUMENT...: the program in CASE without a terminal; sets STATUS.
 batch() {
@@ -164,6 +189,28 @@ while IFS='|' read -r archiver format list delete; do
   run_case "${archiver##*/} ($format) '$list', new members confirmed: deleted without a question" \
     control_row "$archiver" "$format" "$list" "$delete"
 done <<<"$CONTROLS"
+
+# fixture|members after batch mode, where it deletes
+DIRECTORY_ROWS="
+crafted-clean|NEW.BRE 
+crafted-folder-brf|BOOK.BRF/ BOOK.BRF/BRENEW.TXT 
+crafted-file-and-folder|BOOK.BRF/BRENEW.TXT 
+old-names
+brenda
+comment
+member-comment
+crafted-local-differs
+crafted-twice
+crafted-unicode-path
+crafted-empty-new
+crafted-data-before
+crafted-nul-name
+"
+while IFS='|' read -r fixture after; do
+  [ -n "$fixture" ] || continue
+  run_case "zip's own switches, $fixture: ${after:+batch deletes by name, leaving }${after:-skipped or failed, unchanged}" \
+    directory_row "$fixture" "$after"
+done <<<"$DIRECTORY_ROWS"
 
 while IFS='|' read -r archiver format list delete fixture after; do
   [ -n "$archiver" ] || continue
