@@ -448,6 +448,13 @@ bool ReadFile(ListingLayout layout, const std::string& path, const NameSink& sin
   return read;
 }
 
+// The layouts of the kind's listings, in the order they are tried.
+std::vector<ListingLayout> LayoutsOf(ArchiverKind kind) {
+  if (kind == ArchiverKind::kZip) return {ListingLayout::kZipShortList};
+  if (kind == ArchiverKind::k7Zip) return {ListingLayout::k7zTable, ListingLayout::k7zTechnical};
+  return {};
+}
+
 std::string NameOf(const MemberSeen& member) {
   return member.folder ? FolderEntry(member.name) : std::string(member.name);
 }
@@ -564,10 +571,7 @@ bool ListingNamesNewMember(ListingLayout layout, const std::string& path, int pl
 
 bool ReadListingAt(ArchiverKind kind, const std::string& path, std::vector<ListedMember>& members,
                    ListingLayout& layout, int place) {
-  std::vector<ListingLayout> layouts;
-  if (kind == ArchiverKind::kZip) layouts = {ListingLayout::kZipShortList};
-  if (kind == ArchiverKind::k7Zip) layouts = {ListingLayout::k7zTable, ListingLayout::k7zTechnical};
-  for (ListingLayout each : layouts) {
+  for (ListingLayout each : LayoutsOf(kind)) {
     members.clear();
     if (ReadFile(each, path, {KeepMember, &members}, place)) {
       layout = each;
@@ -579,17 +583,24 @@ bool ReadListingAt(ArchiverKind kind, const std::string& path, std::vector<Liste
   return false;
 }
 
-bool CountsAsNew(const ListedMember& member, ArchiverKind kind) {
-  if (member.empty || member.anti || !IsNewMember(member.name)) return false;
-  for (char c : member.name) {
+namespace {
+
+bool NameCountsAsNew(std::string_view name, bool empty, bool anti, ArchiverKind kind) {
+  if (empty || anti || !IsNewMember(name)) return false;
+  for (char c : name) {
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return false;
   }
-  if (kind == ArchiverKind::k7Zip &&
-      (member.name.find_first_of("?_") != std::string::npos ||
-       member.name.find("\xEF\xBF\xBD") != std::string::npos)) {
+  if (kind == ArchiverKind::k7Zip && (name.find_first_of("?_") != std::string_view::npos ||
+                                      name.find("\xEF\xBF\xBD") != std::string_view::npos)) {
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool CountsAsNew(const ListedMember& member, ArchiverKind kind) {
+  return NameCountsAsNew(member.name, member.empty, member.anti, kind);
 }
 
 bool AnyCountsAsNew(const std::vector<ListedMember>& members, ArchiverKind kind) {
@@ -611,7 +622,44 @@ bool SomePartIsOld(std::string_view name) {
   return false;
 }
 
+// Whether the pattern "*.BRF" takes the member, old or not.
+bool TakenByPattern(ArchiverKind kind, std::string_view name) {
+  return kind == ArchiverKind::k7Zip ? SomePartIsOld(name) : EndsInIgnoringCase(name, ".BRF");
+}
+
+struct Verdict {
+  ArchiverKind kind;
+  bool any_new = false;
+  bool taken_beside_old = false;
+};
+
+void NoteVerdict(void* context, const MemberSeen& member) {
+  Verdict& verdict = *static_cast<Verdict*>(context);
+  // Only a folder entry's name is built: it gains its "/".
+  std::string folder;
+  const std::string_view name = member.folder ? (folder = NameOf(member)) : member.name;
+  verdict.any_new =
+      verdict.any_new || NameCountsAsNew(name, member.empty, member.anti, verdict.kind);
+  verdict.taken_beside_old =
+      verdict.taken_beside_old || (!IsOldMember(name) && TakenByPattern(verdict.kind, name));
+}
+
 }  // namespace
+
+ListingVerdict CheckListingAt(ArchiverKind kind, const std::string& path, int place) {
+  ListingVerdict verdict;
+  for (ListingLayout each : LayoutsOf(kind)) {
+    Verdict seen{kind};
+    if (ReadFile(each, path, {NoteVerdict, &seen}, place)) {
+      verdict.read = true;
+      verdict.layout = each;
+      verdict.any_new = seen.any_new;
+      verdict.taken_beside_old = seen.taken_beside_old;
+      return verdict;
+    }
+  }
+  return verdict;
+}
 
 std::string TakenBesideOld(ArchiverKind kind, const std::vector<ListedMember>& members,
                            const std::vector<std::string>& by_name) {
@@ -625,7 +673,7 @@ std::string TakenBesideOld(ArchiverKind kind, const std::vector<ListedMember>& m
     if (IsOldMember(name)) continue;
     bool taken = false;
     if (by_name.empty()) {
-      taken = kind == ArchiverKind::k7Zip ? SomePartIsOld(name) : EndsInIgnoringCase(name, ".BRF");
+      taken = TakenByPattern(kind, name);
     } else {
       taken = is_named(name);
       // 7-Zip takes a named member's folder, everything below it.

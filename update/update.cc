@@ -282,11 +282,20 @@ Listing ListArchive(std::string_view archiver, std::string_view list_switch,
   const ArchiverKind kind = KindOf(archiver);
   if (listing.new_members && kind != ArchiverKind::kOther) {
     CloseFile();
-    std::vector<ListedMember> members;
-    ListingLayout layout = ListingLayout::kFields;
-    listing.new_members =
-        ReadListingAt(kind, ListingFile, members, layout, kListingRead) &&
-        ConfirmedNewMembers(kind, layout, members, archiver, archive_path, ListingFile);
+    // A 7-Zip table of names that are no code page's is decided by the
+    // listing alone, and so without keeping a name.
+    const ListingVerdict verdict = kind == ArchiverKind::k7Zip && !kListingsInCodePage
+                                       ? CheckListingAt(kind, ListingFile, kListingRead)
+                                       : ListingVerdict{};
+    if (verdict.layout == ListingLayout::k7zTable) {
+      listing.new_members = verdict.any_new && !verdict.taken_beside_old;
+    } else {
+      std::vector<ListedMember> members;
+      ListingLayout layout = ListingLayout::kFields;
+      listing.new_members =
+          ReadListingAt(kind, ListingFile, members, layout, kListingRead) &&
+          ConfirmedNewMembers(kind, layout, members, archiver, archive_path, ListingFile);
+    }
   }
   return listing;
 }
