@@ -31,7 +31,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "fault/fault.h"
 #include "fault/places.h"
@@ -183,19 +182,14 @@ int Generate(const char* path, long lines, const Shape& shape) {
   return std::fclose(out) == 0 ? 0 : 1;
 }
 
-// The member names as ListArchive reads them after the scan: a 7-Zip table
-// without keeping a name, zip -sf with every member kept (the update then
-// holds them against the archive's directory, which no listing alone has).
+// The member names as ListArchive reads them after the scan, keeping no
+// name: a 7-Zip table by the listing alone, zip -sf by the listing (an
+// update then also holds it against the archive's directory, as it reads
+// it, which the bench has not: that part is left out).
 bool NamesDecide(ArchiverKind kind, const std::string& path) {
-  if (kind == ArchiverKind::k7Zip) {
-    const ListingVerdict verdict = CheckListingAt(kind, path, kListingRead);
-    if (verdict.layout == ListingLayout::k7zTable)
-      return verdict.any_new && !verdict.taken_beside_old;
-  }
-  std::vector<ListedMember> members;
-  ListingLayout layout = ListingLayout::kFields;
-  return ReadListingAt(kind, path, members, layout, kListingRead) &&
-         AnyCountsAsNew(members, kind) && TakenBesideOld(kind, members, {}).empty();
+  const ListingVerdict verdict = CheckListingAt(kind, path, kListingRead);
+  const bool decided = kind == ArchiverKind::kZip || verdict.layout == ListingLayout::k7zTable;
+  return decided && verdict.read && verdict.any_new && !verdict.taken_beside_old;
 }
 
 // The scan of an update, call for call; with names, then the member names

@@ -629,9 +629,28 @@ bool TakenByPattern(ArchiverKind kind, std::string_view name) {
 
 struct Verdict {
   ArchiverKind kind;
+  const std::vector<std::string_view>* stored;
+  std::vector<bool> matched{};
+  std::size_t matches = 0;
+  bool unmatched = false;
   bool any_new = false;
   bool taken_beside_old = false;
 };
+
+// Pairs a listed name with a stored one not paired yet.
+void Match(Verdict& verdict, std::string_view name) {
+  const std::vector<std::string_view>& stored = *verdict.stored;
+  for (auto at = std::lower_bound(stored.begin(), stored.end(), name);
+       at != stored.end() && *at == name; ++at) {
+    const auto index = static_cast<std::size_t>(at - stored.begin());
+    if (!verdict.matched[index]) {
+      verdict.matched[index] = true;
+      ++verdict.matches;
+      return;
+    }
+  }
+  verdict.unmatched = true;
+}
 
 void NoteVerdict(void* context, const MemberSeen& member) {
   Verdict& verdict = *static_cast<Verdict*>(context);
@@ -642,19 +661,23 @@ void NoteVerdict(void* context, const MemberSeen& member) {
       verdict.any_new || NameCountsAsNew(name, member.empty, member.anti, verdict.kind);
   verdict.taken_beside_old =
       verdict.taken_beside_old || (!IsOldMember(name) && TakenByPattern(verdict.kind, name));
+  if (verdict.stored != nullptr) Match(verdict, name);
 }
 
 }  // namespace
 
-ListingVerdict CheckListingAt(ArchiverKind kind, const std::string& path, int place) {
+ListingVerdict CheckListingAt(ArchiverKind kind, const std::string& path, int place,
+                              const std::vector<std::string_view>* stored) {
   ListingVerdict verdict;
   for (ListingLayout each : LayoutsOf(kind)) {
-    Verdict seen{kind};
+    Verdict seen{kind, stored};
+    if (stored != nullptr) seen.matched.assign(stored->size(), false);
     if (ReadFile(each, path, {NoteVerdict, &seen}, place)) {
       verdict.read = true;
       verdict.layout = each;
       verdict.any_new = seen.any_new;
       verdict.taken_beside_old = seen.taken_beside_old;
+      verdict.names_stored = stored != nullptr && !seen.unmatched && seen.matches == stored->size();
       return verdict;
     }
   }

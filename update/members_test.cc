@@ -326,6 +326,44 @@ TEST(Members, VerdictWithoutNamesIsTheMembersVerdict) {
   EXPECT_TRUE(some_taken);
 }
 
+// Held against a directory's names, the listing names each exactly once.
+TEST(Members, VerdictHoldsTheListingAgainstStoredNames) {
+  TempFolder folder;
+  const std::string path = (folder.path / "listing").string();
+  struct Case {
+    const char* listed;  // one name a line
+    std::vector<std::string_view> stored;
+    bool same;
+  };
+  const Case cases[] = {
+      {"A.BRF B.BRE", {"A.BRF", "B.BRE"}, true},
+      {"B.BRE A.BRF", {"A.BRF", "B.BRE"}, true},
+      {"A.BRF B.BRE", {"A.BRF"}, false},
+      {"A.BRF", {"A.BRF", "B.BRE"}, false},
+      {"A.BRF B.BRE", {"A.BRF", "B.BRX"}, false},
+      {"A.BRF B.BRE B.BRE", {"A.BRF", "B.BRE"}, false},
+      {"A.BRF B.BRE B.BRE", {"A.BRF", "B.BRE", "B.BRE"}, true},
+      {"A.BRF B.BRE", {"A.BRF", "B.BRE", "B.BRE"}, false},
+      {"", {}, true},
+  };
+  for (const Case& c : cases) {
+    std::string listing = "Archive contains:\n";
+    std::size_t count = 0;
+    for (std::string_view rest = c.listed; !rest.empty();) {
+      const std::size_t space = rest.find(' ');
+      listing += "  " + std::string(rest.substr(0, space)) + "\n";
+      ++count;
+      rest.remove_prefix(space == rest.npos ? rest.size() : space + 1);
+    }
+    listing += "Total " + std::to_string(count) + " entries (1 bytes)\n";
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << listing;
+    const ListingVerdict verdict = CheckListingAt(ArchiverKind::kZip, path, 1, &c.stored);
+    EXPECT_TRUE(verdict.read) << c.listed;
+    EXPECT_EQ(c.same, verdict.names_stored) << c.listed;
+    EXPECT_FALSE(CheckListingAt(ArchiverKind::kZip, path, 1).names_stored) << c.listed;
+  }
+}
+
 TEST(Members, OverlongLineIsNoListing) {
   TempFolder folder;
   const std::string path = (folder.path / "listing").string();
