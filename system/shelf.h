@@ -37,12 +37,14 @@ std::string MakeBackup(const std::string& path, const std::string& backup, bool 
 std::string FollowedPath(const std::string& path);
 
 // What a run needs of an archive's file to know what an archiver did to it,
-// and to put its mode, owner and group back on the new file one leaves.
+// and to put its mode, owner and group (on Windows its attributes and
+// access list) back on the new file one leaves.
 struct FileState {
   bool known = false;
   unsigned long long device = 0, inode = 0, size = 0, links = 0;
   long long modified_ns = 0;
-  unsigned mode = 0, owner = 0, group = 0;
+  unsigned mode = 0, owner = 0, group = 0;  // on Windows mode holds the attributes
+  std::string security;  // on Windows the security descriptor, where it may be read
 };
 FileState StateOf(const std::string& path);
 
