@@ -21,7 +21,8 @@
 //       vectors (Windows) run;
 //   scan_bench decide FILE ARCHIVER LIST-SWITCH [ARCHIVE]
 //       the whole decision after a listing, as an update makes it: the scan,
-//       then the member names where the archiver's layout is known;
+//       then the member names where the archiver is zip or 7-Zip (the list
+//       switch is read and not used: an update reads the names by kind);
 //   scan_bench names FILE ARCHIVER LIST-SWITCH
 //       the member names alone;
 //   scan_bench fields FILE        (ReadField alone, every field built)
@@ -181,17 +182,26 @@ int Generate(const char* path, long lines, const Shape& shape) {
   return std::fclose(out) == 0 ? 0 : 1;
 }
 
+// The member names as ListArchive reads them after the scan, keeping no
+// name: a 7-Zip table by the listing alone, zip -sf by the listing (an
+// update then also holds it against the archive's directory, as it reads
+// it, which the bench has not: that part is left out).
+bool NamesDecide(ArchiverKind kind, const std::string& path) {
+  const ListingVerdict verdict = CheckListingAt(kind, path, kListingRead);
+  const bool decided = kind == ArchiverKind::kZip || verdict.layout == ListingLayout::k7zTable;
+  return decided && verdict.read && verdict.any_new && !verdict.taken_beside_old;
+}
+
 // The scan of an update, call for call; with names, then the member names
-// of a listing in a known layout, as ListArchive reads them.
+// of a zip or 7-Zip listing, as ListArchive reads them.
 int Scan(const std::string& path, const std::string& archive_path, bool names = false,
-         ListingLayout layout = ListingLayout::kFields) {
+         ArchiverKind kind = ArchiverKind::kOther) {
   bool found = false;
   try {
     OpenInputPath(path, kListingOpen);
     found = ListingShowsNewMembers(archive_path, kListingRead);
     CloseFile();
-    if (names && found && layout != ListingLayout::kFields)
-      found = ListingNamesNewMember(layout, path, kListingRead);
+    if (names && found && kind != ArchiverKind::kOther) found = NamesDecide(kind, path);
   } catch (const Fault& fault) {
     std::fprintf(stderr, "scan: error %d at %d\n", fault.number, fault.place);
     return 1;
@@ -202,10 +212,10 @@ int Scan(const std::string& path, const std::string& archive_path, bool names = 
 
 // The member names alone, as an update reads them: whether they name a new
 // member (never when the listing is not wholly in the layout).
-int Names(const std::string& path, ListingLayout layout) {
+int Names(const std::string& path, ArchiverKind kind) {
   bool found = false;
   try {
-    found = ListingNamesNewMember(layout, path, kListingRead);
+    found = NamesDecide(kind, path);
   } catch (const Fault& fault) {
     std::fprintf(stderr, "names: error %d at %d\n", fault.number, fault.place);
     return 1;
@@ -246,8 +256,8 @@ int main(int argc, char** argv) {
     return Scan(argv[2], argc == 4 ? argv[3] : "BOOK.BRC");
   }
   if ((argc == 5 || argc == 6) && std::strcmp(argv[1], "decide") == 0)
-    return Scan(argv[2], argc == 6 ? argv[5] : "BOOK.BRC", true, LayoutFor(argv[3], argv[4]));
-  if (argc == 5 && std::strcmp(argv[1], "names") == 0) return Names(argv[2], LayoutFor(argv[3], argv[4]));
+    return Scan(argv[2], argc == 6 ? argv[5] : "BOOK.BRC", true, KindOf(argv[3]));
+  if (argc == 5 && std::strcmp(argv[1], "names") == 0) return Names(argv[2], KindOf(argv[3]));
   if (argc == 3 && std::strcmp(argv[1], "fields") == 0) return Fields(argv[2]);
   std::fprintf(stderr,
                "usage: scan_bench generate FILE LINES [lf|crlf] [tenth|none|last]\n"

@@ -5,32 +5,45 @@
 #include "fault/fault.h"
 #include "system/input.h"
 
-LineRead ReadLine(std::string& line, std::size_t limit, int place) {
+bool LineSplitter::Feed(std::string_view piece) {
+  const char* data = piece.data();
+  const std::size_t size = piece.size();
+  std::size_t at = 0;
+  while (at < size) {
+    const void* hit = std::memchr(data + at, '\n', size - at);
+    if (hit == nullptr) {
+      if (carry_.size() + (size - at) > limit_) return false;
+      carry_.append(data + at, size - at);
+      return true;
+    }
+    const std::size_t end = static_cast<std::size_t>(static_cast<const char*>(hit) - data);
+    std::string_view line(data + at, end - at);
+    if (!carry_.empty()) {
+      if (carry_.size() + line.size() > limit_) return false;
+      carry_.append(line);
+      line = carry_;
+    }
+    if (line.size() > limit_ || !taker_.take(taker_.context, line)) return false;
+    carry_.clear();
+    at = end + 1;
+  }
+  return true;
+}
+
+bool ReadLines(LineTaker taker, std::size_t limit, int place) {
   InputFile& f = g_input;
   if (f.handle == -1 && f.reader.read == nullptr) Fail(kInternalError, place);
-  line.clear();
-  bool any = false;
-  bool too_long = false;
-  bool ended = false;
+  LineSplitter lines(taker, limit);
   for (;;) {
     if (f.pos == f.len && !RefillInput(place)) break;
-    any = true;
-    const void* hit = std::memchr(f.data + f.pos, '\n', f.len - f.pos);
-    const std::size_t stop =
-        hit ? static_cast<std::size_t>(static_cast<const unsigned char*>(hit) - f.data) : f.len;
-    if (!too_long && line.size() + (stop - f.pos) > limit) {
-      too_long = true;
-      line.clear();
-    }
-    if (!too_long) line.append(reinterpret_cast<const char*>(f.data + f.pos), stop - f.pos);
-    f.pos = stop;
-    if (hit) {
-      ++f.pos;
-      ended = true;
-      break;
-    }
+    const std::string_view piece(reinterpret_cast<const char*>(f.data + f.pos), f.len - f.pos);
+    f.pos = f.len;
+    if (!lines.Feed(piece)) return false;
   }
-  if (!any) return LineRead::kEnd;
-  if (too_long) return LineRead::kTooLong;
-  return ended ? LineRead::kLine : LineRead::kUnended;
+  return lines.Finish();
+}
+
+bool ReadLinesOf(std::string_view text, LineTaker taker, std::size_t limit) {
+  LineSplitter lines(taker, limit);
+  return lines.Feed(text) && lines.Finish();
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <functional>
 
 #include "system/fields.h"
 #include "system/files.h"
@@ -45,7 +44,28 @@ bool TakeNumber(std::string_view& text, unsigned long long& value) {
   return true;
 }
 
-using NameSink = std::function<void(ListedMember&& member)>;
+// One member as a layout's reader sees it: views into the listing's line
+// (or the reader's own copy), valid only while the sink is called.
+struct MemberSeen {
+  std::string_view name;
+  bool folder = false;  // a folder entry whose name may lack its "/"
+  bool empty = false;
+  bool anti = false;
+  unsigned long long size = 0;
+  std::string_view time{};
+  std::string_view crc{};
+};
+
+// Where the members go: most callers keep them, the question of whether
+// one is new keeps none.
+struct NameSink {
+  void (*take)(void* context, const MemberSeen& member) = nullptr;
+  void* context = nullptr;
+  // False when an old member's name is never looked at: zip's escapes in
+  // it need not be taken back.
+  bool old_names = true;
+  void operator()(const MemberSeen& member) const { take(context, member); }
+};
 
 // The code point of digits hex digits at the start of text, if they are
 // there and it is no ASCII character (those zip prints as they are).
@@ -101,11 +121,22 @@ class ZipShortList {
   bool Line(std::string_view line) {
     if (lines_++ == 0) return line == "Archive contains:";
     if (total_seen_) return false;
-    if (TakePrefix(line, "  ")) {
+    if (line.size() >= 2 && line[0] == ' ' && line[1] == ' ') {
+      line.remove_prefix(2);
       ++names_;
-      ListedMember member;
-      member.name = ZipStoredName(line);
-      sink_(std::move(member));
+      MemberSeen member;
+      member.name = line;
+      // No escape ends in ".BRF": a name shown so is stored so, and old.
+      if (sink_.old_names || !IsOldMember(line)) {
+        for (char c : line) {
+          if (c == '^' || c == '#') {
+            stored_ = ZipStoredName(line);
+            member.name = stored_;
+            break;
+          }
+        }
+      }
+      sink_(member);
       return true;
     }
     unsigned long long bytes = 0;
@@ -117,6 +148,7 @@ class ZipShortList {
 
  private:
   const NameSink& sink_;
+  std::string stored_;  // a name with escapes, taken back
   unsigned long long lines_ = 0;
   unsigned long long names_ = 0;
   unsigned long long total_ = 0;
@@ -188,29 +220,35 @@ class SevenZipTable : SevenZipListing {
 
   // "2026-12-01 10:00:00", or blank when the archive keeps no time.
   static bool DateTime(std::string_view text) {
-    if (Blank(text)) return true;
     constexpr std::string_view kShape = "0000-00-00 00:00:00";
+    bool shaped = true;
     for (std::size_t i = 0; i < kShape.size(); ++i) {
-      if (kShape[i] == '0' ? !IsDigit(text[i]) : text[i] != kShape[i]) return false;
+      shaped &= kShape[i] == '0' ? IsDigit(text[i]) : text[i] == kShape[i];
     }
-    return true;
+    return shaped || Blank(text);
   }
 
   // A number right-aligned in its column, or nothing (0).
   static bool Count(std::string_view text, unsigned long long& value) {
     value = 0;
-    const std::size_t digits = text.find_first_not_of(' ');
-    if (digits == text.npos) return true;
-    return ReadNumber(text.substr(digits), value);
+    std::size_t at = 0;
+    while (at < text.size() && text[at] == ' ') ++at;
+    if (text.size() - at > 19) return false;
+    for (; at < text.size(); ++at) {
+      const unsigned digit = static_cast<unsigned char>(text[at]) - unsigned{'0'};
+      if (digit > 9) return false;
+      value = value * 10 + digit;
+    }
+    return true;
   }
 
   // The columns before the name: time, attributes, size and packed size.
   static bool Columns(std::string_view line, std::string_view attributes,
                       unsigned long long& size, unsigned long long& packed) {
     return line.size() > kNameColumn && DateTime(line.substr(0, 19)) && line[19] == ' ' &&
-           line.substr(20, 5) == attributes && line[25] == ' ' &&
-           Count(line.substr(26, 12), size) && line[38] == ' ' &&
-           Count(line.substr(39, 12), packed) && line.substr(51, 2) == "  ";
+           (attributes.data() == line.data() + 20 || line.substr(20, 5) == attributes) &&
+           line[25] == ' ' && Count(line.substr(26, 12), size) && line[38] == ' ' &&
+           Count(line.substr(39, 12), packed) && line[51] == ' ' && line[52] == ' ';
   }
 
   bool Row(std::string_view line) {
@@ -227,19 +265,18 @@ class SevenZipTable : SevenZipListing {
     if (size > ~0ULL - size_ || packed > ~0ULL - packed_) return false;
     size_ += size;
     packed_ += packed;
-    const std::string_view name = line.substr(kNameColumn);
-    ListedMember member;
+    MemberSeen member;
+    member.name = line.substr(kNameColumn);
     member.size = size;
-    member.time = std::string(line.substr(0, 19));
+    member.time = line.substr(0, 19);
     if (attributes[0] == 'D') {
       ++folders_;
-      member.name = FolderEntry(name);
+      member.folder = true;
     } else {
       ++files_;
-      member.name = std::string(name);
       member.empty = size == 0;
     }
-    sink_(std::move(member));
+    sink_(member);
     return true;
   }
 
@@ -328,8 +365,14 @@ class SevenZipTechnical : SevenZipListing {
   void Flush() {
     if (!in_block_) return;
     in_block_ = false;
-    if (folder_) member_.name = FolderEntry(member_.name);
-    sink_(std::move(member_));
+    MemberSeen member;
+    member.name = member_.name;
+    member.folder = folder_;
+    member.empty = member_.empty;
+    member.anti = member_.anti;
+    member.size = member_.size;
+    member.crc = member_.crc;
+    sink_(member);
     member_ = ListedMember{};
   }
 
@@ -382,34 +425,59 @@ class MemberReader {
   SevenZipTechnical technical_;
 };
 
+bool TakeLine(void* context, std::string_view line) {
+  return static_cast<MemberReader*>(context)->Line(line);
+}
+
 // A listing's last line ends with a line feed, as every archiver writes
 // it; without one it may have been cut short.
 bool ReadText(ListingLayout layout, std::string_view text, const NameSink& sink) {
-  if (!text.empty() && !text.ends_with('\n')) return false;
   MemberReader reader(layout, sink);
-  while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    if (!reader.Line(text.substr(0, end))) return false;
-    text.remove_prefix(end == text.npos ? text.size() : end + 1);
-  }
-  return reader.End();
+  return ReadLinesOf(text, {TakeLine, &reader}, std::string_view::npos) && reader.End();
+}
+
+bool ReadOpen(ListingLayout layout, const NameSink& sink, int place) {
+  MemberReader reader(layout, sink);
+  return ReadLines({TakeLine, &reader}, kLongestLine, place) && reader.End();
 }
 
 bool ReadFile(ListingLayout layout, const std::string& path, const NameSink& sink, int place) {
   OpenInputPath(path, place);
-  MemberReader reader(layout, sink);
-  std::string line;
-  bool read = true;
-  for (;;) {
-    const LineRead got = ReadLine(line, kLongestLine, place);
-    if (got == LineRead::kEnd) break;
-    if (got == LineRead::kTooLong || got == LineRead::kUnended || !reader.Line(line)) {
-      read = false;
-      break;
-    }
-  }
+  const bool read = ReadOpen(layout, sink, place);
   CloseFile();
-  return read && reader.End();
+  return read;
+}
+
+// The layouts of the kind's listings, in the order they are tried.
+std::vector<ListingLayout> LayoutsOf(ArchiverKind kind) {
+  if (kind == ArchiverKind::kZip) return {ListingLayout::kZipShortList};
+  if (kind == ArchiverKind::k7Zip) return {ListingLayout::k7zTable, ListingLayout::k7zTechnical};
+  return {};
+}
+
+std::string NameOf(const MemberSeen& member) {
+  return member.folder ? FolderEntry(member.name) : std::string(member.name);
+}
+
+void KeepName(void* context, const MemberSeen& member) {
+  static_cast<std::vector<std::string>*>(context)->push_back(NameOf(member));
+}
+
+void KeepMember(void* context, const MemberSeen& member) {
+  ListedMember kept;
+  kept.name = NameOf(member);
+  kept.empty = member.empty;
+  kept.anti = member.anti;
+  kept.size = member.size;
+  kept.time = member.time;
+  kept.crc = member.crc;
+  static_cast<std::vector<ListedMember>*>(context)->push_back(std::move(kept));
+}
+
+// A folder entry's name ends in "/", so it is never new.
+void NoteNew(void* context, const MemberSeen& member) {
+  bool& any = *static_cast<bool*>(context);
+  any = any || (!member.folder && IsNewMember(member.name));
 }
 
 }  // namespace
@@ -448,19 +516,42 @@ ArchiverKind KindOf(std::string_view archiver) {
   return ArchiverKind::kOther;
 }
 
-bool IsOldMember(std::string_view name) {
-  const std::string_view own = AfterLastSlash(name);
-  return own.size() >= 4 && SameIgnoringCase(own.substr(own.size() - 4), ".BRF");
+namespace {
+
+// The part of a name after its last "/" or "\".
+std::string_view OwnName(std::string_view name) {
+  std::size_t start = name.size();
+  while (start > 0 && name[start - 1] != '/' && name[start - 1] != '\\') --start;
+  return name.substr(start);
 }
 
+// Setting bit 5 folds an ASCII capital to its small letter, and takes no
+// other byte to a small b, r, e or f: a test of case without a table.
+bool Is(char c, char small) { return (static_cast<unsigned char>(c) | 0x20) == small; }
+
+bool EndsAsOld(std::string_view own) {
+  const std::size_t n = own.size();
+  return n >= 4 && own[n - 4] == '.' && Is(own[n - 3], 'b') && Is(own[n - 2], 'r') &&
+         Is(own[n - 1], 'f');
+}
+
+}  // namespace
+
+// ".BRF" holds no "/" or "\\": a name ending so has an own name ending so.
+bool IsOldMember(std::string_view name) { return EndsAsOld(name); }
+
 bool IsNewMember(std::string_view name) {
-  return ContainsIgnoringCase(AfterLastSlash(name), "BRE") && !IsOldMember(name);
+  if (EndsAsOld(name)) return false;
+  const std::string_view own = OwnName(name);
+  for (std::size_t at = 0; at + 3 <= own.size(); ++at) {
+    if (Is(own[at], 'b') && Is(own[at + 1], 'r') && Is(own[at + 2], 'e')) return true;
+  }
+  return false;
 }
 
 bool ReadMemberNames(ListingLayout layout, std::string_view text, std::vector<std::string>& names) {
   names.clear();
-  const NameSink sink = [&](ListedMember&& member) { names.push_back(std::move(member.name)); };
-  if (ReadText(layout, text, sink)) return true;
+  if (ReadText(layout, text, {KeepName, &names})) return true;
   names.clear();
   return false;
 }
@@ -468,27 +559,21 @@ bool ReadMemberNames(ListingLayout layout, std::string_view text, std::vector<st
 bool ReadMemberNamesAt(ListingLayout layout, const std::string& path,
                        std::vector<std::string>& names, int place) {
   names.clear();
-  const NameSink sink = [&](ListedMember&& member) { names.push_back(std::move(member.name)); };
-  if (ReadFile(layout, path, sink, place)) return true;
+  if (ReadFile(layout, path, {KeepName, &names}, place)) return true;
   names.clear();
   return false;
 }
 
 bool ListingNamesNewMember(ListingLayout layout, const std::string& path, int place) {
   bool any = false;
-  const NameSink sink = [&](ListedMember&& member) { any = any || IsNewMember(member.name); };
-  return ReadFile(layout, path, sink, place) && any;
+  return ReadFile(layout, path, {NoteNew, &any, false}, place) && any;
 }
 
 bool ReadListingAt(ArchiverKind kind, const std::string& path, std::vector<ListedMember>& members,
                    ListingLayout& layout, int place) {
-  std::vector<ListingLayout> layouts;
-  if (kind == ArchiverKind::kZip) layouts = {ListingLayout::kZipShortList};
-  if (kind == ArchiverKind::k7Zip) layouts = {ListingLayout::k7zTable, ListingLayout::k7zTechnical};
-  const NameSink sink = [&](ListedMember&& member) { members.push_back(std::move(member)); };
-  for (ListingLayout each : layouts) {
+  for (ListingLayout each : LayoutsOf(kind)) {
     members.clear();
-    if (ReadFile(each, path, sink, place)) {
+    if (ReadFile(each, path, {KeepMember, &members}, place)) {
       layout = each;
       return true;
     }
@@ -498,17 +583,24 @@ bool ReadListingAt(ArchiverKind kind, const std::string& path, std::vector<Liste
   return false;
 }
 
-bool CountsAsNew(const ListedMember& member, ArchiverKind kind) {
-  if (member.empty || member.anti || !IsNewMember(member.name)) return false;
-  for (char c : member.name) {
+namespace {
+
+bool NameCountsAsNew(std::string_view name, bool empty, bool anti, ArchiverKind kind) {
+  if (empty || anti || !IsNewMember(name)) return false;
+  for (char c : name) {
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return false;
   }
-  if (kind == ArchiverKind::k7Zip &&
-      (member.name.find_first_of("?_") != std::string::npos ||
-       member.name.find("\xEF\xBF\xBD") != std::string::npos)) {
+  if (kind == ArchiverKind::k7Zip && (name.find_first_of("?_") != std::string_view::npos ||
+                                      name.find("\xEF\xBF\xBD") != std::string_view::npos)) {
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool CountsAsNew(const ListedMember& member, ArchiverKind kind) {
+  return NameCountsAsNew(member.name, member.empty, member.anti, kind);
 }
 
 bool AnyCountsAsNew(const std::vector<ListedMember>& members, ArchiverKind kind) {
@@ -530,7 +622,67 @@ bool SomePartIsOld(std::string_view name) {
   return false;
 }
 
+// Whether the pattern "*.BRF" takes the member, old or not.
+bool TakenByPattern(ArchiverKind kind, std::string_view name) {
+  return kind == ArchiverKind::k7Zip ? SomePartIsOld(name) : EndsInIgnoringCase(name, ".BRF");
+}
+
+struct Verdict {
+  ArchiverKind kind;
+  const std::vector<std::string_view>* stored;
+  std::vector<bool> matched{};
+  std::size_t matches = 0;
+  bool unmatched = false;
+  bool any_new = false;
+  bool taken_beside_old = false;
+};
+
+// Pairs a listed name with a stored one not paired yet.
+void Match(Verdict& verdict, std::string_view name) {
+  const std::vector<std::string_view>& stored = *verdict.stored;
+  for (auto at = std::lower_bound(stored.begin(), stored.end(), name);
+       at != stored.end() && *at == name; ++at) {
+    const auto index = static_cast<std::size_t>(at - stored.begin());
+    if (!verdict.matched[index]) {
+      verdict.matched[index] = true;
+      ++verdict.matches;
+      return;
+    }
+  }
+  verdict.unmatched = true;
+}
+
+void NoteVerdict(void* context, const MemberSeen& member) {
+  Verdict& verdict = *static_cast<Verdict*>(context);
+  // Only a folder entry's name is built: it gains its "/".
+  std::string folder;
+  const std::string_view name = member.folder ? (folder = NameOf(member)) : member.name;
+  verdict.any_new =
+      verdict.any_new || NameCountsAsNew(name, member.empty, member.anti, verdict.kind);
+  verdict.taken_beside_old =
+      verdict.taken_beside_old || (!IsOldMember(name) && TakenByPattern(verdict.kind, name));
+  if (verdict.stored != nullptr) Match(verdict, name);
+}
+
 }  // namespace
+
+ListingVerdict CheckListingAt(ArchiverKind kind, const std::string& path, int place,
+                              const std::vector<std::string_view>* stored) {
+  ListingVerdict verdict;
+  for (ListingLayout each : LayoutsOf(kind)) {
+    Verdict seen{kind, stored};
+    if (stored != nullptr) seen.matched.assign(stored->size(), false);
+    if (ReadFile(each, path, {NoteVerdict, &seen}, place)) {
+      verdict.read = true;
+      verdict.layout = each;
+      verdict.any_new = seen.any_new;
+      verdict.taken_beside_old = seen.taken_beside_old;
+      verdict.names_stored = stored != nullptr && !seen.unmatched && seen.matches == stored->size();
+      return verdict;
+    }
+  }
+  return verdict;
+}
 
 std::string TakenBesideOld(ArchiverKind kind, const std::vector<ListedMember>& members,
                            const std::vector<std::string>& by_name) {
@@ -544,7 +696,7 @@ std::string TakenBesideOld(ArchiverKind kind, const std::vector<ListedMember>& m
     if (IsOldMember(name)) continue;
     bool taken = false;
     if (by_name.empty()) {
-      taken = kind == ArchiverKind::k7Zip ? SomePartIsOld(name) : EndsInIgnoringCase(name, ".BRF");
+      taken = TakenByPattern(kind, name);
     } else {
       taken = is_named(name);
       // 7-Zip takes a named member's folder, everything below it.

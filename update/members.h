@@ -71,6 +71,22 @@ bool ListingNamesNewMember(ListingLayout layout, const std::string& path, int pl
 bool ReadListingAt(ArchiverKind kind, const std::string& path, std::vector<ListedMember>& members,
                    ListingLayout& layout, int place);
 
+// What a decision needs of the listing file at path, read as ReadListingAt
+// reads it but keeping no name: the layout it is wholly in (kFields, and
+// read false, when none), whether a member counts as new (CountsAsNew) and
+// whether TakenBesideOld with no names finds a member; given the names an
+// archive's directory holds (sorted), also whether the listing names
+// exactly those, each once.
+struct ListingVerdict {
+  bool read = false;
+  ListingLayout layout = ListingLayout::kFields;
+  bool any_new = false;
+  bool taken_beside_old = false;
+  bool names_stored = false;
+};
+ListingVerdict CheckListingAt(ArchiverKind kind, const std::string& path, int place,
+                              const std::vector<std::string_view>* stored = nullptr);
+
 // Whether the member counts as the new generation: a new member's name
 // (IsNewMember) with something in it, no anti-item, and no character in its
 // name that a listing shows in place of another: no control character, and

@@ -288,6 +288,82 @@ TEST(Members, ListingFileReadsAsItsText) {
   }
 }
 
+// The decision read without names answers as the members kept would.
+TEST(Members, VerdictWithoutNamesIsTheMembersVerdict) {
+  TempFolder folder;
+  const std::string path = (folder.path / "listing").string();
+  bool some_new = false;
+  bool some_taken = false;
+  // An old folder: 7-Zip's pattern takes it, and what is in it.
+  const std::string rule =
+      "------------------- ----- ------------ ------------  ------------------------\n";
+  const std::string old_folder =
+      "Listing archive: BOOK.BRC\n\n"
+      "   Date      Time    Attr         Size   Compressed  Name\n" +
+      rule +
+      "2026-12-01 10:00:00 D....            0            0  OLD.BRF\n"
+      "2026-12-01 10:00:00 ....A            5            5  OLD.BRF/NEW.BRE\n" +
+      rule + "2026-12-01 10:00:00                  5            5  1 files, 1 folders\n\n";
+  std::vector<CapturedListing> listings(std::begin(kCapturedListings), std::end(kCapturedListings));
+  listings.push_back({"old folder", old_folder});
+  for (const CapturedListing& listing : listings) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << listing.text;
+    for (ArchiverKind kind : {ArchiverKind::kZip, ArchiverKind::k7Zip, ArchiverKind::kOther}) {
+      std::vector<ListedMember> members;
+      ListingLayout layout = ListingLayout::kFields;
+      const bool read = ReadListingAt(kind, path, members, layout, 1);
+      const ListingVerdict verdict = CheckListingAt(kind, path, 1);
+      EXPECT_EQ(read, verdict.read) << listing.name;
+      EXPECT_EQ(static_cast<int>(layout), static_cast<int>(verdict.layout)) << listing.name;
+      EXPECT_EQ(AnyCountsAsNew(members, kind), verdict.any_new) << listing.name;
+      EXPECT_EQ(!TakenBesideOld(kind, members, {}).empty(), verdict.taken_beside_old)
+          << listing.name;
+      some_new = some_new || verdict.any_new;
+      some_taken = some_taken || verdict.taken_beside_old;
+    }
+  }
+  EXPECT_TRUE(some_new);
+  EXPECT_TRUE(some_taken);
+}
+
+// Held against a directory's names, the listing names each exactly once.
+TEST(Members, VerdictHoldsTheListingAgainstStoredNames) {
+  TempFolder folder;
+  const std::string path = (folder.path / "listing").string();
+  struct Case {
+    const char* listed;  // one name a line
+    std::vector<std::string_view> stored;
+    bool same;
+  };
+  const Case cases[] = {
+      {"A.BRF B.BRE", {"A.BRF", "B.BRE"}, true},
+      {"B.BRE A.BRF", {"A.BRF", "B.BRE"}, true},
+      {"A.BRF B.BRE", {"A.BRF"}, false},
+      {"A.BRF", {"A.BRF", "B.BRE"}, false},
+      {"A.BRF B.BRE", {"A.BRF", "B.BRX"}, false},
+      {"A.BRF B.BRE B.BRE", {"A.BRF", "B.BRE"}, false},
+      {"A.BRF B.BRE B.BRE", {"A.BRF", "B.BRE", "B.BRE"}, true},
+      {"A.BRF B.BRE", {"A.BRF", "B.BRE", "B.BRE"}, false},
+      {"", {}, true},
+  };
+  for (const Case& c : cases) {
+    std::string listing = "Archive contains:\n";
+    std::size_t count = 0;
+    for (std::string_view rest = c.listed; !rest.empty();) {
+      const std::size_t space = rest.find(' ');
+      listing += "  " + std::string(rest.substr(0, space)) + "\n";
+      ++count;
+      rest.remove_prefix(space == rest.npos ? rest.size() : space + 1);
+    }
+    listing += "Total " + std::to_string(count) + " entries (1 bytes)\n";
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << listing;
+    const ListingVerdict verdict = CheckListingAt(ArchiverKind::kZip, path, 1, &c.stored);
+    EXPECT_TRUE(verdict.read) << c.listed;
+    EXPECT_EQ(c.same, verdict.names_stored) << c.listed;
+    EXPECT_FALSE(CheckListingAt(ArchiverKind::kZip, path, 1).names_stored) << c.listed;
+  }
+}
+
 TEST(Members, OverlongLineIsNoListing) {
   TempFolder folder;
   const std::string path = (folder.path / "listing").string();

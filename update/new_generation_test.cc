@@ -12,6 +12,7 @@
 #include "temp_folder.h"
 #include "tests/listings.h"
 #include "text/text.h"
+#include "system/zip_directory.h"
 #include "update/update.h"
 
 namespace {
@@ -153,6 +154,59 @@ TEST(NewGeneration, OnlyEverAddsTheQuestion) {
     }
   }
   SetWitnessRunner(nullptr);
+#ifndef _WIN32
+  unsetenv("TMPDIR");
+#endif
+}
+
+// The directory a test hands the update in place of the archive's.
+ZipDirectory g_directory;
+ZipDirectory GivenDirectory(const std::string&) { return g_directory; }
+
+ZipDirectory Directory(ZipDirectoryState state, std::vector<ZipEntry> entries) {
+  ZipDirectory directory;
+  directory.state = state;
+  directory.entries = std::move(entries);
+  if (state == ZipDirectoryState::kRefused) directory.problem = "refused";
+  return directory;
+}
+
+// zip's listing counts only as the archive's directory has it, name for
+// name, the new members not all empty there.
+TEST(NewGeneration, ZipListingHeldAgainstTheDirectory) {
+  TempFolder folder;
+  std::filesystem::create_directory(folder.path / "tmp");
+#ifndef _WIN32
+  setenv("TMPDIR", (folder.path / "tmp").string().c_str(), 1);
+#endif
+  using State = ZipDirectoryState;
+  struct Case {
+    const char* what;
+    ZipDirectory directory;
+    bool seen;
+  };
+  const Case cases[] = {
+      {"the same members", Directory(State::kRead, {{"CH1.BRF", 5}, {"DIR/", 0}, {"CH1.BRE", 5}}),
+       true},
+      {"no reader", Directory(State::kNone, {}), true},
+      {"refused", Directory(State::kRefused, {}), false},
+      {"one member fewer", Directory(State::kRead, {{"CH1.BRF", 5}, {"CH1.BRE", 5}}), false},
+      {"one member more",
+       Directory(State::kRead, {{"CH1.BRF", 5}, {"DIR/", 0}, {"CH1.BRE", 5}, {"CH2.BRF", 5}}),
+       false},
+      {"another name", Directory(State::kRead, {{"CH1.BRF", 5}, {"DIR/", 0}, {"CH2.BRE", 5}}),
+       false},
+      {"the new member empty",
+       Directory(State::kRead, {{"CH1.BRF", 5}, {"DIR/", 0}, {"CH1.BRE", 0}}), false},
+  };
+  ListingRunner runner;
+  runner.listing = "Archive contains:\n  CH1.BRF\n  DIR/\n  CH1.BRE\nTotal 3 entries (10 bytes)\n";
+  SetDirectoryReader(GivenDirectory);
+  for (const Case& c : cases) {
+    g_directory = c.directory;
+    EXPECT_EQ(c.seen, ListArchive("zip", "-sf", "shelf/BOOK.BRC", runner).new_members) << c.what;
+  }
+  SetDirectoryReader(nullptr);
 #ifndef _WIN32
   unsetenv("TMPDIR");
 #endif

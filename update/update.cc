@@ -197,6 +197,33 @@ bool ConfirmedNewMembers(ArchiverKind kind, ListingLayout layout,
          AnyCountsAsNew(witnessed, kind) && TakenBesideOld(kind, witnessed, {}).empty();
 }
 
+namespace {
+
+// ConfirmedNewMembers for zip, with the listing held against the archive's
+// directory as it is read: no name is kept but the directory's.
+bool ZipListingConfirms(std::string_view archive_path, const std::string& listing_path) {
+  const ZipDirectory directory = DirectoryOf(std::string(archive_path));
+  if (directory.state == ZipDirectoryState::kRefused) return false;
+  const bool held = directory.state == ZipDirectoryState::kRead;
+  std::vector<std::string_view> stored;
+  // The directory knows the sizes the listing does not show.
+  bool stored_new = false;
+  for (const ZipEntry& entry : directory.entries) {
+    stored.push_back(entry.name);
+    ListedMember member;
+    member.name = entry.name;
+    member.empty = entry.size == 0;
+    stored_new = stored_new || CountsAsNew(member, ArchiverKind::kZip);
+  }
+  std::sort(stored.begin(), stored.end());
+  const ListingVerdict verdict =
+      CheckListingAt(ArchiverKind::kZip, listing_path, kListingRead, held ? &stored : nullptr);
+  return verdict.read && verdict.any_new && !verdict.taken_beside_old &&
+         (!held || (verdict.names_stored && stored_new));
+}
+
+}  // namespace
+
 std::string ArchiverOf(std::string_view archive_command) {
   return TrimLeft(BeforeFirst(archive_command, " "));
 }
@@ -282,11 +309,23 @@ Listing ListArchive(std::string_view archiver, std::string_view list_switch,
   const ArchiverKind kind = KindOf(archiver);
   if (listing.new_members && kind != ArchiverKind::kOther) {
     CloseFile();
-    std::vector<ListedMember> members;
-    ListingLayout layout = ListingLayout::kFields;
-    listing.new_members =
-        ReadListingAt(kind, ListingFile, members, layout, kListingRead) &&
-        ConfirmedNewMembers(kind, layout, members, archiver, archive_path, ListingFile);
+    // A 7-Zip table of names that are no code page's is decided by the
+    // listing alone, zip's by the listing and the directory, and so
+    // without keeping a listed name.
+    const ListingVerdict verdict = kind == ArchiverKind::k7Zip && !kListingsInCodePage
+                                       ? CheckListingAt(kind, ListingFile, kListingRead)
+                                       : ListingVerdict{};
+    if (kind == ArchiverKind::kZip) {
+      listing.new_members = ZipListingConfirms(archive_path, ListingFile);
+    } else if (verdict.layout == ListingLayout::k7zTable) {
+      listing.new_members = verdict.any_new && !verdict.taken_beside_old;
+    } else {
+      std::vector<ListedMember> members;
+      ListingLayout layout = ListingLayout::kFields;
+      listing.new_members =
+          ReadListingAt(kind, ListingFile, members, layout, kListingRead) &&
+          ConfirmedNewMembers(kind, layout, members, archiver, archive_path, ListingFile);
+    }
   }
   return listing;
 }
