@@ -52,6 +52,37 @@ bool ReadAt(int fd, unsigned char* into, std::size_t size, off_t at) {
   return true;
 }
 
+// The local headers read through one window of the file: an archive of
+// many small members holds many of them in each, where a read apiece
+// would cost more than libzip's own reading.
+class LocalHeaders {
+ public:
+  explicit LocalHeaders(int fd) : fd_(fd), window_(64 * 1024) {}
+  bool Read(unsigned char* into, std::size_t size, off_t at) {
+    if (size > window_.size()) return ReadAt(fd_, into, size, at);
+    if (at < start_ || at + static_cast<off_t>(size) > start_ + static_cast<off_t>(held_)) {
+      held_ = 0;
+      start_ = at;
+      for (;;) {
+        const ssize_t got = ::pread(fd_, window_.data() + held_, window_.size() - held_,
+                                    at + static_cast<off_t>(held_));
+        if (got <= 0) break;
+        held_ += static_cast<std::size_t>(got);
+        if (held_ >= size) break;
+      }
+      if (held_ < size) return false;
+    }
+    std::memcpy(into, window_.data() + (at - start_), size);
+    return true;
+  }
+
+ private:
+  int fd_;
+  std::vector<unsigned char> window_;
+  off_t start_ = 0;
+  std::size_t held_ = 0;
+};
+
 // What libzip does not tell: the stored names' lengths (a name with a NUL
 // in it reads shorter as a C string) and where the archive starts. The
 // central directory is walked as the end record places it; "" when the
@@ -91,6 +122,7 @@ std::string RawProblem(const std::string& path) {
   if (!ReadAt(fd, central.data(), size, static_cast<off_t>(offset))) return "it cannot be read";
   std::size_t at = 0;
   unsigned long lowest = 0xFFFFFFFF;
+  LocalHeaders headers(fd);
   for (unsigned long i = 0; i < count; ++i) {
     if (at + 46 > central.size() || Get32(&central[at]) != 0x02014B50)
       return "its directory is not sound";
@@ -105,10 +137,10 @@ std::string RawProblem(const std::string& path) {
       return "a member's Unicode Path field differs from its name";
     // The local header's own extra fields, which unzip reads on extracting.
     unsigned char header[30];
-    if (!ReadAt(fd, header, 30, static_cast<off_t>(local)) || Get32(header) != 0x04034B50)
+    if (!headers.Read(header, 30, static_cast<off_t>(local)) || Get32(header) != 0x04034B50)
       return "its directory is not sound";
     std::vector<unsigned char> local_fields(Get16(header + 26) + std::size_t{Get16(header + 28)});
-    if (!ReadAt(fd, local_fields.data(), local_fields.size(), static_cast<off_t>(local) + 30))
+    if (!headers.Read(local_fields.data(), local_fields.size(), static_cast<off_t>(local) + 30))
       return "its directory is not sound";
     if (UnicodePathDiffers(name, name_length, local_fields.data() + Get16(header + 26),
                            Get16(header + 28)))
