@@ -53,7 +53,7 @@ std::optional<ArchiveResult> ArchiveRun::NotReadyToDelete(bool renames_new_file)
     }
   }
   if (int signal = CaughtEndingSignal()) {
-    DropBackupIfUnchanged(true);
+    DropBackupIfUnchanged();
     before_ = FileState();
     return Interrupted(path_, signal, "listing");
   }
@@ -73,7 +73,7 @@ std::optional<ArchiveResult> ArchiveRun::NotWritable() const {
 ArchiveResult ArchiveRun::InterruptedDeletion(const ArchiverDone& deleted,
                                               const std::string& done_detail) {
   const bool changed = before_.known && ChangedSince(work_, before_);
-  DropBackupIfUnchanged(false);
+  DropBackupIfUnchanged();
   if (changed && deleted.status == 0)
     return Result(path_, Outcome::kDeleted,
                   done_detail + " (not checked: interrupted by " + SignalName(deleted.signal) +
@@ -86,7 +86,7 @@ ArchiveResult ArchiveRun::InterruptedDeletion(const ArchiverDone& deleted,
 
 // The backup goes only when the archive is byte for byte as it was; one
 // that is still the archive's own file was written in place with it.
-void ArchiveRun::DropBackupIfUnchanged(bool) {
+void ArchiveRun::DropBackupIfUnchanged() {
   if (backup_.empty()) return;
   if (SameHostFile(work_, backup_)) {
     if (before_.known && ChangedSince(work_, before_)) backup_lost_ = true;
@@ -104,7 +104,7 @@ void ArchiveRun::DropBackupIfUnchanged(bool) {
 // went with the archive.
 ArchiveResult ArchiveRun::Settled(ArchiveResult result) {
   if (!before_.known) return result;
-  if (!backup_.empty() && SameHostFile(work_, backup_)) DropBackupIfUnchanged(false);
+  if (!backup_.empty() && SameHostFile(work_, backup_)) DropBackupIfUnchanged();
   const FileState now = StateOf(work_);
   const bool replaced = now.known && (now.device != before_.device || now.inode != before_.inode);
   if (replaced) RestoreAttributes(work_, before_);

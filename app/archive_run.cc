@@ -38,6 +38,19 @@ ArchiveResult Interrupted(const std::string& path, int signal, const char* durin
                 "interrupted by " + SignalName(signal) + " during the " + during, signal);
 }
 
+std::optional<ArchiveResult> NotLocked(ArchiveLock& lock, const std::string& path) {
+  std::string error;
+  switch (lock.Take(path, error)) {
+    case LockState::kBusy:
+      return Result(path, Outcome::kSkipped, "busy: another run is working on it: skipped");
+    case LockState::kFailed:
+      return Result(path, Outcome::kFailed, error);
+    case LockState::kTaken:
+      break;
+  }
+  return std::nullopt;
+}
+
 std::string Plural(std::size_t count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
@@ -116,7 +129,7 @@ ArchiveResult ArchiveRun::Update() {
     return result;
   } catch (const Fault& fault) {
     const char* during = before_.known ? "deletion failed: " : "listing failed: ";
-    DropBackupIfUnchanged(false);
+    DropBackupIfUnchanged();
     return Settled(Failed(during + FaultSaid(fault)));
   }
 }
@@ -150,16 +163,16 @@ ArchiveResult ArchiveRun::ByFieldRule() {
   // A second run over a shelf already done must not read as a failure.
   // -1 is also an archiver that could not be started: no word of its own.
   if (done.status > 0 && known_ != nullptr && done.status == known_->nothing_to_delete) {
-    DropBackupIfUnchanged(true);
+    DropBackupIfUnchanged();
     return Result(path_, Outcome::kSkipped, seen + "no old members to delete");
   }
   if (std::string failure = RunFailure(done); !failure.empty()) {
-    DropBackupIfUnchanged(false);
+    DropBackupIfUnchanged();
     return Failed("deletion failed: " + failure);
   }
   // Nothing tells whether the pattern matched: a backup of an archive left
   // as it was would be a backup of nothing.
-  DropBackupIfUnchanged(false);
+  DropBackupIfUnchanged();
   return Result(path_, Outcome::kDeleted, seen + "deleted old members" + because);
 }
 
@@ -264,7 +277,7 @@ ArchiveResult ArchiveRun::ByNames() {
   const ArchiverDone deleted = runner_.Run(deletion);
   if (deleted.signal != 0) return InterruptedDeletion(deleted, seen + "deleted " + count + because);
   if (deleted.status == -1) {
-    DropBackupIfUnchanged(false);
+    DropBackupIfUnchanged();
     return Failed("deletion failed: " + deleted.error);
   }
 
@@ -276,7 +289,7 @@ ArchiveResult ArchiveRun::ByNames() {
     if (std::string relisting = List(done); done.signal != 0) {
       if (deleted.status == 0 && before_.known && ChangedSince(work_, before_))
         return InterruptedDeletion(deleted, seen + "deleted " + count + because);
-      DropBackupIfUnchanged(false);
+      DropBackupIfUnchanged();
       return Interrupted(path_, done.signal, "listing after the deletion");
     } else if (!relisting.empty()) {
       return Failed("deletion not checked: listing failed: " + relisting);
@@ -285,7 +298,7 @@ ArchiveResult ArchiveRun::ByNames() {
   }
   if (!unknown.empty()) {
     if (done.signal != 0) {
-      DropBackupIfUnchanged(false);
+      DropBackupIfUnchanged();
       return Interrupted(path_, done.signal, "listing after the deletion");
     }
     if (unknown == kNotItsLayout)
@@ -299,11 +312,7 @@ ArchiveResult ArchiveRun::ByNames() {
   std::sort(others.begin(), others.end());
   const std::string differences = Differences(others, after);
   if (deleted.status != 0 || !differences.empty()) {
-    const bool nothing_deleted =
-        std::all_of(old.begin(), old.end(), [&after](const std::string& name) {
-          return std::binary_search(after.begin(), after.end(), name);
-        });
-    DropBackupIfUnchanged(nothing_deleted);
+    DropBackupIfUnchanged();
     std::string detail = "deletion failed: ";
     if (deleted.status != 0) detail += ExitDetail(deleted) + (differences.empty() ? "" : "; ");
     return Failed(detail + differences);

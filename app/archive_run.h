@@ -12,6 +12,7 @@
 #include "app/archivers.h"
 #include "app/batch.h"
 #include "app/report.h"
+#include "system/archive_lock.h"
 #include "system/archiver_runner.h"
 #include "system/files.h"
 #include "system/shelf.h"
@@ -32,6 +33,10 @@ std::string RunFailure(const ArchiverDone& done);
 
 // "interrupted by SIGTERM during the listing".
 ArchiveResult Interrupted(const std::string& path, int signal, const char* during);
+
+// Takes the archive's lock; nothing when it is taken, else the archive's
+// line: skipped when another run holds it, failed when it cannot be had.
+std::optional<ArchiveResult> NotLocked(ArchiveLock& lock, const std::string& path);
 
 // "1 old member", "2 old members".
 std::string Plural(std::size_t count, const char* one, const char* many);
@@ -85,7 +90,7 @@ class ArchiveRun {
   std::string Witnessed(std::vector<ListedMember>& members, ArchiverDone& done);
   bool FromDirectory(std::vector<ListedMember>& members, std::string& problem) const;
   ArchiverCall DeletionByName(const std::vector<std::string>& old, std::string& failure);
-  void DropBackupIfUnchanged(bool nothing_deleted);
+  void DropBackupIfUnchanged();
   ArchiveResult Failed(std::string detail) const {
     return Result(path_, Outcome::kFailed, std::move(detail));
   }

@@ -93,15 +93,7 @@ class Worker : public WordsOut {
     if (const std::string problem = HandedProblem(path, any_wide); !problem.empty())
       return Result(path, Outcome::kFailed, problem);
     ArchiveLock lock;
-    std::string error;
-    switch (lock.Take(path, error)) {
-      case LockState::kBusy:
-        return Result(path, Outcome::kSkipped, "busy: another run is working on it: skipped");
-      case LockState::kFailed:
-        return Result(path, Outcome::kFailed, error);
-      case LockState::kTaken:
-        break;
-    }
+    if (std::optional<ArchiveResult> refused = archive_run::NotLocked(lock, path)) return *refused;
     std::vector<std::string> archivers;
     for (const BatchJob& job : jobs) archivers.push_back(job.archiver);
     std::string refusal;

@@ -347,6 +347,28 @@ ZipDirectory SetDirectory(const std::string&) {
   return g_directories[at];
 }
 
+// The archive's directories stand in for the real reader, and the
+// listing file goes to a temporary folder of the test's own, while it lasts.
+struct StandInDirectories {
+  StandInDirectories() {
+    std::filesystem::create_directory("tmp");
+    setenv("TMPDIR", (folder.path / "tmp").c_str(), 1);
+    SetDirectoryReader(SetDirectory);
+  }
+  ~StandInDirectories() {
+    SetDirectoryReader(nullptr);
+    unsetenv("TMPDIR");
+  }
+  // One archive's update with these directories, one for each reading.
+  ArchiveResult Update(const BatchJob& job, const std::vector<ZipDirectory>& directories,
+                       SequenceRunner& runner) {
+    g_directories = directories;
+    g_directories_read = 0;
+    return UpdateArchive(job, "BOOK.BRC", runner);
+  }
+  TempFolder folder;
+};
+
 ZipDirectory Directory(const std::vector<std::pair<std::string, unsigned long long>>& entries) {
   ZipDirectory directory;
   directory.state = ZipDirectoryState::kRead;
@@ -409,17 +431,12 @@ TEST(Batch, UpdateArchiveDeletesOnlyWhatIsConfirmed) {
        {{ZipListing(kZipBook)}, {""}, {ZipListing({"CH1.BRE"})}}, Outcome::kFailed,
        "deletion not checked: zip's listing and the archive's directory name different members"},
   };
-  TempFolder folder;
-  std::filesystem::create_directory("tmp");
-  setenv("TMPDIR", (folder.path / "tmp").c_str(), 1);
-  SetDirectoryReader(SetDirectory);
+  StandInDirectories directories;
   for (const Case& c : cases) {
-    g_directories = c.directories;
-    g_directories_read = 0;
     SequenceRunner runner;
     runner.steps = c.steps;
     const BatchJob job{c.archiver, c.list_switch, c.archiver == std::string("zip") ? "-d" : "d"};
-    const ArchiveResult result = UpdateArchive(job, "BOOK.BRC", runner);
+    const ArchiveResult result = directories.Update(job, c.directories, runner);
     EXPECT_EQ(OutcomeWord(c.outcome), std::string(OutcomeWord(result.outcome))) << c.name;
     EXPECT_EQ(c.detail, result.detail) << c.name;
     EXPECT_EQ(c.steps.size(), runner.calls.size()) << c.name;
@@ -429,8 +446,6 @@ TEST(Batch, UpdateArchiveDeletesOnlyWhatIsConfirmed) {
     }
     RemoveListingFile();
   }
-  SetDirectoryReader(nullptr);
-  unsetenv("TMPDIR");
 }
 
 // zip with its own switches reads the archive's directory for itself: a
@@ -500,29 +515,23 @@ TEST(Batch, UpdateArchiveDecidesZipFromACleanDirectoryAlone) {
        {kListing, kDeletion, kListing}, false, false, Outcome::kDeleted,
        "new members: deleted 2 old members", 3, 1},
   };
-  TempFolder folder;
-  std::filesystem::create_directory("tmp");
-  setenv("TMPDIR", (folder.path / "tmp").c_str(), 1);
-  SetDirectoryReader(SetDirectory);
+  StandInDirectories directories;
   for (const Case& c : cases) {
-    g_directories = c.directories;
-    g_directories_read = 0;
     SequenceRunner runner;
     runner.steps = c.steps;
     BatchJob job{"zip", "-sf", "-d", c.dry_run, c.yes};
     job.layout = ListingLayout::kZipShortList;
     job.directory_decides = true;
-    const ArchiveResult result = UpdateArchive(job, "BOOK.BRC", runner);
+    const ArchiveResult result = directories.Update(job, c.directories, runner);
     EXPECT_EQ(OutcomeWord(c.outcome), std::string(OutcomeWord(result.outcome))) << c.name;
     EXPECT_EQ(c.detail, result.detail) << c.name;
     EXPECT_EQ(c.calls, runner.calls) << c.name;
     EXPECT_EQ(c.before, result.members_before) << c.name;
     EXPECT_EQ(c.after, result.members_after) << c.name;
     RemoveListingFile();
-    EXPECT_TRUE(std::filesystem::is_empty(folder.path / "tmp")) << c.name << ": listing file left";
+    EXPECT_TRUE(std::filesystem::is_empty(directories.folder.path / "tmp"))
+        << c.name << ": listing file left";
   }
-  SetDirectoryReader(nullptr);
-  unsetenv("TMPDIR");
 }
 
 // Many old members go to the archiver in a list: zip reads it from its

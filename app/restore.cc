@@ -7,6 +7,7 @@
 #include <tuple>
 #include <vector>
 
+#include "app/archive_run.h"
 #include "app/batch.h"
 #include "app/fault_words.h"
 #include "app/formats.h"
@@ -26,9 +27,7 @@
 
 namespace {
 
-ArchiveResult Result(const std::string& path, Outcome outcome, std::string detail) {
-  return ArchiveResult{path, outcome, std::move(detail), 0};
-}
+using archive_run::Result;
 
 std::string LastPart(const std::string& path) {
   const std::size_t slash = path.find_last_of(kFolderSeparator == '\\' ? "/\\" : "/");
@@ -144,15 +143,7 @@ ArchiveResult RestoreArchive(const std::string& path, const std::string& suffix,
   const std::string backup = path + suffix;
   const std::string name = LastPart(backup);
   ArchiveLock lock;
-  std::string error;
-  switch (lock.Take(path, error)) {
-    case LockState::kBusy:
-      return Result(path, Outcome::kSkipped, "busy: another run is working on it: skipped");
-    case LockState::kFailed:
-      return Result(path, Outcome::kFailed, error);
-    case LockState::kTaken:
-      break;
-  }
+  if (std::optional<ArchiveResult> refused = archive_run::NotLocked(lock, path)) return *refused;
   const FileFacts kept = FactsOf(backup, false);
   if (!kept.found) return Result(path, Outcome::kSkipped, "no backup " + name + ": skipped");
   if (!kept.regular)

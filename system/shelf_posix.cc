@@ -211,12 +211,6 @@ FileState StateOf(const std::string& path) {
   return state;
 }
 
-bool ChangedSince(const std::string& path, const FileState& before) {
-  const FileState now = StateOf(path);
-  return !before.known || !now.known || now.device != before.device || now.inode != before.inode ||
-         now.size != before.size || now.modified_ns != before.modified_ns;
-}
-
 void RestoreAttributes(const std::string& path, const FileState& before) {
   if (!before.known) return;
   const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);

@@ -474,12 +474,6 @@ void KeepMember(void* context, const MemberSeen& member) {
   static_cast<std::vector<ListedMember>*>(context)->push_back(std::move(kept));
 }
 
-// A folder entry's name ends in "/", so it is never new.
-void NoteNew(void* context, const MemberSeen& member) {
-  bool& any = *static_cast<bool*>(context);
-  any = any || (!member.folder && IsNewMember(member.name));
-}
-
 }  // namespace
 
 std::string_view ArchiverName(std::string_view archiver) {
@@ -562,11 +556,6 @@ bool ReadMemberNamesAt(ListingLayout layout, const std::string& path,
   if (ReadFile(layout, path, {KeepName, &names}, place)) return true;
   names.clear();
   return false;
-}
-
-bool ListingNamesNewMember(ListingLayout layout, const std::string& path, int place) {
-  bool any = false;
-  return ReadFile(layout, path, {NoteNew, &any, false}, place) && any;
 }
 
 bool ReadListingAt(ArchiverKind kind, const std::string& path, std::vector<ListedMember>& members,

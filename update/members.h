@@ -60,10 +60,6 @@ bool ReadMemberNames(ListingLayout layout, std::string_view text, std::vector<st
 bool ReadMemberNamesAt(ListingLayout layout, const std::string& path,
                        std::vector<std::string>& names, int place);
 
-// Whether the listing file at path, in a known layout, names a new member;
-// false when it is not wholly in that layout. Keeps no names.
-bool ListingNamesNewMember(ListingLayout layout, const std::string& path, int place);
-
 // The members of the listing file at path, read in the first layout of the
 // archiver's kind that the whole listing is in (zip -sf; 7-Zip's table,
 // then l -slt), which is set. False, with members empty, when it is in

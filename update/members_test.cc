@@ -22,13 +22,6 @@ std::string_view Captured(std::string_view name) {
   return {};
 }
 
-bool AnyNew(const Names& names) {
-  for (const std::string& name : names) {
-    if (IsNewMember(name)) return true;
-  }
-  return false;
-}
-
 TEST(Members, LayoutByArchiverAndListSwitch) {
   struct Case {
     const char* archiver;
@@ -283,7 +276,6 @@ TEST(Members, ListingFileReadsAsItsText) {
       const bool read = ReadMemberNames(layout, listing.text, from_text);
       EXPECT_EQ(read, ReadMemberNamesAt(layout, path, from_file, 1)) << listing.name;
       EXPECT_EQ(from_text, from_file) << listing.name;
-      EXPECT_EQ(read && AnyNew(from_text), ListingNamesNewMember(layout, path, 1)) << listing.name;
     }
   }
 }

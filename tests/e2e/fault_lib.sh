@@ -43,22 +43,7 @@ fault_setup() {
     sleep 1
   done
 
-  # AS_OTHER: the command prefix that runs the program as a user without
-  # root's powers; OTHER_SKIP why permission runs cannot work here (empty
-  # when they can).
-  AS_OTHER=()
-  OTHER_SKIP=
-  if [ "$(id -u)" = 0 ]; then
-    if ! id nobody >/dev/null 2>&1; then
-      OTHER_SKIP="running as root and there is no user nobody"
-    elif ! command -v setpriv >/dev/null; then
-      OTHER_SKIP="running as root and setpriv (util-linux) is missing"
-    else
-      AS_OTHER=(setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups)
-      "${AS_OTHER[@]}" test -x "$PROGRAM" 2>/dev/null ||
-        OTHER_SKIP="running as root and nobody cannot run the program from $FAULT_ROOT"
-    fi
-  fi
+  other_user "$PROGRAM"
 }
 
 # ---------------------------------------------------------------- users

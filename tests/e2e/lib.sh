@@ -463,3 +463,21 @@ recorded_runs() {
 # recorded_outputs: for each run, the mode and path of its standard output
 # and the mode of the folder that holds it.
 recorded_outputs() { cat "$RECORD_LOG.stdout" 2>/dev/null; }
+
+# other_user PROGRAM: sets AS_OTHER, the command prefix that runs a command
+# as a user without root's powers, and OTHER_SKIP, why such runs cannot
+# work here (empty when they can, and when not running as root).
+other_user() {
+  AS_OTHER=()
+  OTHER_SKIP=
+  [ "$(id -u)" = 0 ] || return 0
+  if ! id nobody >/dev/null 2>&1; then
+    OTHER_SKIP="running as root and there is no user nobody"
+  elif ! command -v setpriv >/dev/null; then
+    OTHER_SKIP="running as root and setpriv (util-linux) is missing"
+  else
+    AS_OTHER=(setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups)
+    "${AS_OTHER[@]}" test -x "$1" 2>/dev/null ||
+      OTHER_SKIP="running as root and nobody cannot run $1"
+  fi
+}

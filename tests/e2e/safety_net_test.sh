@@ -32,19 +32,7 @@ process_gone() { ! kill -0 "$1" 2>/dev/null; }
 file_there() { [ -s "$1" ]; }
 
 # AS_OTHER: runs a command as nobody, for what root's powers would hide.
-AS_OTHER=()
-OTHER_SKIP=
-if [ "$(id -u)" = 0 ]; then
-  if ! id nobody >/dev/null 2>&1; then
-    OTHER_SKIP="running as root and there is no user nobody"
-  elif ! command -v setpriv >/dev/null; then
-    OTHER_SKIP="running as root and setpriv (util-linux) is missing"
-  else
-    AS_OTHER=(setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups)
-    "${AS_OTHER[@]}" test -x "$BIN" 2>/dev/null ||
-      OTHER_SKIP="running as root and nobody cannot run $BIN"
-  fi
-fi
+other_user "$BIN"
 
 # ---------------------------------------------------------------- backups
 

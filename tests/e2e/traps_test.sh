@@ -84,12 +84,18 @@ trap_row() {
       tr '\n' ' ')" "the members after batch mode"
     return
   fi
+  batch_left_it_alone
+  assert_empty_dir "$E2E_TMP" "the temporary folder after batch mode"
+}
+
+# batch_left_it_alone: batch mode skipped or failed the archive, and it is
+# as it was.
+batch_left_it_alone() {
   local outcome
   outcome=$(cut -f2 "$OUT" | head -1)
   [ "$outcome" = skipped ] || [ "$outcome" = failed ] ||
     fail "batch mode: $(head -1 "$OUT") ($(cat "$ERR"))"
   assert_same_file "$ORIG/BOOK.BRC" "$WORK/BOOK.BRC" "the archive after batch mode"
-  assert_empty_dir "$E2E_TMP" "the temporary folder after batch mode"
 }
 
 # control_row ARCHIVER FORMAT LIST: an archive of both generations, whose
@@ -117,7 +123,6 @@ control_row() {
   assert_empty_dir "$E2E_TMP" "the temporary folder after batch mode"
 }
 TAB=$'\t'
-TAB=$'\t'
 
 # directory_row FIXTURE [MEMBERS]: zip with its own switches, which reads a
 # clean archive's directory in place of its listing: batch mode skips or
@@ -134,11 +139,7 @@ directory_row() {
     assert_eq deleted "$(cut -f2 "$OUT" | head -1)" "batch mode's outcome ($(cat "$ERR"))"
     assert_eq "$2" "$(zipinfo -1 "$WORK/BOOK.BRC" | sort | tr '\n' ' ')" "the members after batch mode"
   else
-    local outcome
-    outcome=$(cut -f2 "$OUT" | head -1)
-    [ "$outcome" = skipped ] || [ "$outcome" = failed ] ||
-      fail "batch mode: $(head -1 "$OUT") ($(cat "$ERR"))"
-    assert_same_file "$ORIG/BOOK.BRC" "$WORK/BOOK.BRC" "the archive after batch mode"
+    batch_left_it_alone
   fi
   assert_empty_dir "$E2E_TMP" "the temporary folder after batch mode"
 }
